@@ -1,0 +1,99 @@
+// The post office speaks DOS: drive letters, backslashes, names that match
+// without regard to letter case. FileSystem is the only place that turns such
+// paths into host paths; nothing else touches host paths, chdir or
+// QDir::setCurrent.
+//
+// Drives: C: maps to / unless the drive table says otherwise (PARCELO_DRIVES,
+// for example "F=/srv/post;H=/home/jo"). Each drive has its own current
+// directory and there is one current drive, as under DOS: changeDirectory()
+// sets the current directory of the path's drive and leaves the current drive
+// alone. At start both follow the host directory the program was started in.
+//
+// Names: each component of a path is looked up without regard to letter case;
+// an existing name in another case is the one opened, replaced or renamed; a
+// new file or directory is created as spelled.
+//
+// Every failing operation throws SystemError with the system's own text.
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace parcelo::platform {
+
+using DriveTable = QMap<QChar, QString>; // upper-case letter -> absolute host directory
+
+class FileSystem
+{
+public:
+    // drives: the drive table; startHostDir: the host directory the program
+    // was started in (sets the current drive and its current directory).
+    FileSystem(DriveTable drives, const QString &startHostDir);
+    ~FileSystem();
+    FileSystem(const FileSystem &) = delete;
+    FileSystem &operator=(const FileSystem &) = delete;
+
+    // The default table (C: = /) with the setting's drives added or replaced.
+    // Malformed entries are skipped.
+    static DriveTable drivesFromSetting(const QString &setting);
+
+    // --- drives and current directories -----------------------------------
+    QList<QChar> driveLetters() const;            // mapped drives, in letter order
+    QString driveRoot(QChar letter) const;        // host directory of a drive; empty if unmapped
+    QChar currentDrive() const;                   // upper case
+    void changeDrive(QChar letter);               // DriveNotFound if unmapped
+    QString currentDirectory() const;             // of the current drive, e.g. "F:\MAIL" or "F:\"
+    QString currentDirectory(QChar letter) const; // of any mapped drive
+    // Sets the current directory of the drive named in the path (or of the
+    // current drive); PathNotFound if it is not an existing directory.
+    void changeDirectory(const QString &dosPath);
+
+    // --- paths --------------------------------------------------------------
+    // Full DOS form of a path ("F:\MAIL\JOHN"): resolves relative paths, a
+    // drive without a root ("F:JOHN"), ".", ".." and repeated backslashes.
+    // Letter case is kept as given.
+    QString absolute(const QString &dosPath) const;
+    // Host path of a DOS path, each existing component in its stored case.
+    QString hostPath(const QString &dosPath) const;
+    // A native absolute path ("/srv/post/mail") in DOS form on the drive whose
+    // root is its longest prefix ("F:\mail"); empty when no drive covers it.
+    QString fromNative(const QString &nativePath) const;
+    // Where the user gives a path: a native absolute path is converted with
+    // fromNative(), anything else is returned unchanged.
+    QString acceptUserPath(const QString &path) const;
+
+    // --- queries ------------------------------------------------------------
+    bool exists(const QString &dosPath) const;
+    bool isDirectory(const QString &dosPath) const;
+    // Names (without directory) of the entries of the pattern's directory that
+    // match its last component as a DOS wildcard, files and directories alike,
+    // sorted by name without regard to case. PathNotFound when the directory
+    // does not exist.
+    QStringList list(const QString &dosPattern) const;
+
+    // --- reading and writing -------------------------------------------------
+    // A file opened for reading; the caller reads what it needs and drops it.
+    std::unique_ptr<QIODevice> openRead(const QString &dosPath) const;
+    QByteArray readAll(const QString &dosPath) const;
+    // Replaces a file as a whole: written under a temporary name in the same
+    // directory, synced, then renamed over the old one, so that a crash leaves
+    // either the old or the new content, never a short file.
+    void writeReplace(const QString &dosPath, const QByteArray &bytes);
+    // Creates a new file that must not exist yet (FileExists otherwise).
+    void createNew(const QString &dosPath, const QByteArray &bytes);
+    void makeDirectory(const QString &dosPath);
+    // Renames a file; never replaces an existing file (FileExists then).
+    void rename(const QString &fromDosPath, const QString &toDosPath);
+    void remove(const QString &dosPath);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace parcelo::platform

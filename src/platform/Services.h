@@ -1,0 +1,21 @@
+// The outside world as the program sees it, handed around inside the Session:
+// file system, dialogs, clock and environment. main() wires the real ones,
+// tests wire fakes.
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
+
+namespace parcelo::platform {
+
+struct Services
+{
+    FileSystem &fs;
+    DialogServices &dialogs;
+    Clock &clock;
+    Environment &env;
+};
+
+} // namespace parcelo::platform

@@ -1,0 +1,22 @@
+// The options file <id>\Pref.yma: one record of eleven quoted fields. Read when
+// the options window loads (start-up does that before the password check),
+// written whole by the options dialog and by the colour menu. Both writers use
+// WriteOptionsFile, so they write the same fields in the same order.
+#pragma once
+
+namespace parcelo {
+struct Session;
+}
+
+namespace parcelo::startup {
+
+// Reads CurrentUserId\Pref.yma (relative to the current directory) into the
+// option variables. A missing file, one that ends before the eleventh field,
+// or one that cannot be read changes nothing and returns false.
+bool ReadOptionsFile(Session &s);
+
+// Writes all seven options, replacing the file atomically (a crash mid-write
+// leaves the old file). Throws SystemError.
+void WriteOptionsFile(Session &s);
+
+} // namespace parcelo::startup

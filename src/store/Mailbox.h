@@ -1,0 +1,56 @@
+// The user's messages as the main list shows them: which files there are, the
+// fixed-column list line of each, and moving a message between the mailbox
+// and the archive or deleting it. The list itself is the main window's; this
+// file returns values and the window turns them into widget state.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace parcelo {
+struct Session;
+}
+
+namespace parcelo::store {
+
+inline constexpr int kListFileColumn = 61; // 1-based column where the file name starts
+
+// "dd-mm-yy" -> "dd/mm/yy": first two characters, "/", two from position 4,
+// "/", the last two.
+QString ToListDate(const QString &storedDate);
+
+// date (8) blank, sender name (20) blank, subject (30), file name.
+QString MessageListLine(const QString &storedDate, const QString &senderName, const QString &subject,
+                        const QString &fileName);
+
+// Parts of a list line.
+QString ListLineFileName(const QString &line); // column 61 on
+QString ListLineDate(const QString &line);     // columns 1-8
+QString ListLineSender(const QString &line);   // the 20 characters from column 10
+
+// Makes PostOfficeDir current if it is not.
+void MakePostOfficeCurrent(Session &s);
+
+// Names of the message files CurrentUserId\*.<kind>, in directory order.
+// Makes PostOfficeDir current first. Throws SystemError.
+QStringList ListMessageFiles(Session &s, const QString &kind);
+
+// The list line of one message file of the user's directory: reads its first
+// three fields only. Throws SystemError (file vanished, fewer than three
+// fields, not a file).
+QString ReadListLine(Session &s, const QString &fileName);
+
+// CurrentUserId + "\" + the file name of a list line.
+QString MessagePathOfLine(const Session &s, const QString &listLine);
+
+// Removes a message file (path relative to the post office). Throws.
+void RemoveMessageFile(Session &s, const QString &path);
+// Renames a message file to the other kind: .YMF when listKind is not "YMF",
+// .YMM when it is. Returns the new path. Throws.
+QString ArchiveMessageFile(Session &s, const QString &path, const QString &listKind);
+
+// Whether the user's directory holds at least one *.YMM file.
+bool HasMailboxMessages(Session &s);
+
+} // namespace parcelo::store

@@ -1,0 +1,54 @@
+// Message records and the reading rule that every reader of the post office
+// shares. A record is a line of fields; a field that begins with a double
+// quote runs to the next double quote (commas and line breaks inside belong to
+// it), after which the reader skips to the next comma or line end; a bare
+// field runs to the next comma or line end. Readers that only list messages
+// read three fields and stop there, so the size of a body never matters.
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+namespace parcelo {
+struct Session;
+}
+
+namespace parcelo::store {
+
+// Replaces, in place, every occurrence of `find` by `replacement`, scanning
+// from the start and searching again from the replaced position.
+void ReplaceChar(QString &text, QChar find, QChar replacement);
+
+// "EMAIL" + number with three digits + "." + extension, e.g. EMAIL007.YMM.
+QString MessageFileName(int number, const QString &extension);
+
+// Reads the first `count` fields of a record from a device, reading no more
+// of it than those fields need. Throws SystemError (PastEnd) when the record
+// ends before the last requested field, or when a quoted field has no closing
+// quote.
+QStringList ReadFields(QIODevice &in, int count);
+QStringList ReadFields(const QByteArray &bytes, int count);
+
+// One record of quoted fields, comma-separated, ended by CR LF, in ANSI.
+QByteArray EncodeQuotedRecord(const QStringList &fields);
+
+struct MessageRecord
+{
+    QString date;    // "dd-mm-yy"
+    QString sender;  // the sender's user id
+    QString subject;
+    QString body;    // as stored: character 127 in place of each double quote
+};
+
+// Reads the first three fields of a message file (path relative to the current
+// directory or absolute, in DOS form). Throws SystemError.
+MessageRecord ReadMessageHeader(Session &s, const QString &dosPath);
+// Reads all four fields. Throws SystemError.
+MessageRecord ReadMessage(Session &s, const QString &dosPath);
+
+// The record of a message as delivery writes it.
+QByteArray EncodeMessage(const MessageRecord &m);
+
+} // namespace parcelo::store
