@@ -1,0 +1,235 @@
+// Start-up in the order the program has always run it; see Startup.h. Every
+// step that can fail throws SystemError, and one handler at the end shows
+// "Error in Main " with the registry file being read and ends the program.
+#include "startup/Startup.h"
+
+#include "app/Session.h"
+#include "platform/AnsiText.h"
+#include "platform/SystemError.h"
+#include "startup/OptionsFile.h"
+#include "store/Mailbox.h"
+#include "store/Records.h"
+#include "store/Registry.h"
+
+namespace parcelo::startup {
+
+using platform::ErrorKind;
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::SystemError;
+
+namespace {
+
+bool isYes(const QString &v)
+{
+    return v.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
+}
+
+// Characters that no file name of the post office's file systems may hold.
+// An id names a registry file and a directory in the shared post office, so
+// one that could step outside it must never reach the file system.
+void checkIdIsFileName(const QString &id)
+{
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    for (QChar c : id) {
+        if (c.unicode() < 32 || forbidden.contains(c))
+            throw SystemError(ErrorKind::BadFileName, QStringLiteral("Bad file name"));
+    }
+}
+
+// The id prompt, repeated while the answer holds a dot or a blank. Returns an
+// empty id when the prompt was cancelled or left empty.
+QString promptForId(Session &s)
+{
+    for (;;) {
+        QString id = s.sys.dialogs.inputBox(QStringLiteral("Enter userid (1-8 chars)"), kProgramTitle).trimmed();
+        id.truncate(8);
+        if (id.isEmpty())
+            return id;
+        if (!id.contains(QLatin1Char('.')) && !id.contains(QLatin1Char(' ')))
+            return id;
+    }
+}
+
+// Registers a new id: asks for the name, writes <id>.USR and makes the
+// directory <id>. Returns false when the name prompt was cancelled.
+bool registerUser(Session &s)
+{
+    QString name = s.sys.dialogs.inputBox(QStringLiteral("Benutzer Name (max. 20 Zeichen)"), kProgramTitle).trimmed();
+    name.truncate(20);
+    name = name.trimmed();
+    if (name.isEmpty()) {
+        s.sys.dialogs.beep();
+        return false;
+    }
+    checkIdIsFileName(s.CurrentUserId);
+    store::WriteRegistryFile(s, s.CurrentUserId, name);
+    s.CurrentUserName = name;
+    s.sys.fs.makeDirectory(s.CurrentUserId);
+    return true;
+}
+
+// The password kept in <id>\pref.ymp: eight fields, each the character code
+// of one character, padded with blanks; blanks at both ends do not count.
+QString storedPassword(Session &s, const QString &path)
+{
+    auto in = s.sys.fs.openRead(path);
+    const QStringList fields = store::ReadFields(*in, 8);
+    QByteArray bytes;
+    for (const QString &f : fields) {
+        bool ok = false;
+        const int code = f.trimmed().toInt(&ok);
+        if (!ok || code < 0 || code > 255)
+            throw SystemError(ErrorKind::Other, QStringLiteral("Invalid password file"));
+        bytes.append(char(code));
+    }
+    return platform::fromAnsi(bytes).trimmed();
+}
+
+// One attempt per start. Returns false when the password was wrong.
+bool checkPassword(Session &s)
+{
+    const QString path = s.CurrentUserId + QStringLiteral("\\pref.ymp");
+    if (!s.sys.fs.exists(path))
+        return true;
+    const QString stored = storedPassword(s, path);
+    const QString answer =
+        s.sys.dialogs.inputBox(QStringLiteral("Enter your password:"), QStringLiteral("Parcelo"), true).trimmed();
+    if (answer == stored)
+        return true;
+    // The notice of the failed attempt is delivered into the account's own
+    // mailbox once delivery exists; until then the attempt only ends the run.
+    s.sys.dialogs.messageBox(QStringLiteral("Password is incorrect"), kProgramTitle, MsgButtons::Ok, MsgIcon::None);
+    return false;
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const QString &line)
+{
+    CommandLine c;
+    const int first = line.indexOf(QLatin1Char(' '));
+    if (first < 0) {
+        c.userId = line;
+        return c;
+    }
+    c.userId = line.left(first);
+    const int second = line.indexOf(QLatin1Char(' '), first + 1);
+    if (second >= 0) {
+        c.postOfficeDir = line.mid(first + 1, second - first - 1);
+        c.homeDrive = line.mid(second + 1);
+    } else {
+        c.postOfficeDir = line.mid(first + 1);
+    }
+    return c;
+}
+
+void LoadOptions(Session &s)
+{
+    if (!s.HomeDrive.isEmpty())
+        s.sys.fs.changeDrive(s.HomeDrive.at(0));
+    ReadOptionsFile(s);
+}
+
+QString StartupErrorText(const QString &errorText, const QString &registryFile)
+{
+    return QStringLiteral("Error in Main ") + errorText + QStringLiteral("\r\rFileName: ") + registryFile;
+}
+
+StartupResult Main(Session &s, StartupWindows &windows)
+{
+    auto &fs = s.sys.fs;
+    auto &env = s.sys.env;
+    try {
+        // 1-3: the post office from EMAH, written with its drive.
+        const QString emah = fs.acceptUserPath(env.value(QStringLiteral("EMAH")));
+        if (isYes(env.value(QStringLiteral("EMAF"))) && !emah.isEmpty()) {
+            s.HomeDrive = emah.left(1);
+            fs.changeDrive(emah.at(0));
+        }
+        if (!emah.isEmpty()) {
+            fs.changeDrive(emah.at(0));
+            fs.changeDirectory(emah.mid(2));
+        }
+        s.PostOfficeDir = fs.currentDirectory();
+
+        // 4: the command line.
+        const QString line = env.commandLine();
+        if (!line.isEmpty()) {
+            const CommandLine c = ParseCommandLine(line);
+            s.CurrentUserId = c.userId;
+            if (!c.postOfficeDir.isEmpty())
+                s.PostOfficeDir = fs.absolute(fs.acceptUserPath(c.postOfficeDir));
+            if (!c.homeDrive.isEmpty())
+                s.HomeDrive = c.homeDrive;
+        }
+
+        // 5-6
+        s.SlowPolling = isYes(env.value(QStringLiteral("EMAT")));
+        s.FastMode = true;
+        s.PopUpOption = true;
+        if (s.CurrentUserId.isEmpty())
+            s.CurrentUserId = env.value(QStringLiteral("USR"));
+
+        // 7: the registry. One unreadable registry file must not keep every
+        // workstation from starting: it is reported and left out.
+        windows.LoadAddressBook();
+        store::ScanRegistry(s, [&](const QString &fileName, const QString &errorText) {
+            s.sys.dialogs.messageBox(StartupErrorText(errorText, fileName), kProgramTitle, MsgButtons::Ok,
+                                     MsgIcon::None);
+        });
+        windows.FillAddressBook();
+
+        // 8-9: log-in dialog, then the id prompt.
+        if (s.CurrentUserId.isEmpty()) {
+            windows.ShowLoginDialog();
+            s.CurrentUserId = s.PickedUserId;
+        }
+        bool typedAtPrompt = false;
+        if (s.CurrentUserId.isEmpty()) {
+            s.CurrentUserId = promptForId(s);
+            if (s.CurrentUserId.isEmpty())
+                return StartupResult::ProgramEnded;
+            typedAtPrompt = true;
+        }
+        // The scan could name the user only when the id was known before it;
+        // an id chosen in the log-in dialog or typed at the prompt is looked up
+        // now, so that a registered user is never registered a second time.
+        if (s.CurrentUserName.isEmpty())
+            s.CurrentUserName = store::GetUserName(s, s.CurrentUserId);
+
+        // 10
+        if (!typedAtPrompt)
+            s.MailWaiting = store::HasMailboxMessages(s);
+
+        // 11
+        if (s.CurrentUserName.isEmpty() && !registerUser(s))
+            return StartupResult::ProgramEnded;
+
+        // 12-13
+        LoadOptions(s);
+        if (!checkPassword(s))
+            return StartupResult::ProgramEnded;
+
+        // 14: in fast mode the editor, reply and attachment-viewer windows
+        // are preloaded here, and the options window otherwise unloaded, once
+        // those windows exist.
+
+        // 15-20
+        windows.LoadMainWindow();
+        s.MailboxView = true;
+        windows.BuildMailboxList();
+        windows.UpdateMailIcon();
+        windows.PrepareAddressBook();
+        windows.StartPolling(100);
+        windows.ShowMainWindow();
+        return StartupResult::MainWindowShown;
+    } catch (const SystemError &e) {
+        // Files of the registry that cannot be read are reported by the scan
+        // itself, so no registry file is being read when an error gets here.
+        s.sys.dialogs.messageBox(StartupErrorText(e.text(), QString()), kProgramTitle, MsgButtons::Ok, MsgIcon::None);
+        return StartupResult::ProgramEnded;
+    }
+}
+
+} // namespace parcelo::startup

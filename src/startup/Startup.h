@@ -1,0 +1,61 @@
+// Start-up: the procedure Main runs once before any window is shown. It reads
+// the workstation's settings and the command line, makes the post office
+// current, loads the registry, logs the user in (registering a new id), reads
+// the options, checks the password and finally shows the main window
+// minimized. The windows it loads are reached through StartupWindows, so that
+// start-up knows no widget and its steps can be tested on their own.
+#pragma once
+
+#include <QString>
+
+namespace parcelo {
+struct Session;
+}
+
+namespace parcelo::startup {
+
+// The command line: up to three items separated by single blanks.
+struct CommandLine
+{
+    QString userId;
+    QString postOfficeDir; // empty when not given
+    QString homeDrive;     // empty when not given
+};
+
+// No blank: the whole line is the user id. Otherwise the id is the text before
+// the first blank; with a second blank the directory is the text between the
+// two and the drive everything after the second; else the directory is
+// everything after the first blank.
+CommandLine ParseCommandLine(const QString &line);
+
+// The windows start-up loads, in the order it needs them.
+class StartupWindows
+{
+public:
+    virtual ~StartupWindows() = default;
+    virtual void LoadAddressBook() = 0;    // before the registry scan
+    virtual void FillAddressBook() = 0;    // after it: the list shows Session::Registry
+    virtual void ShowLoginDialog() = 0;    // leaves its choice in PickedUserId / PickedUserName
+    virtual void LoadMainWindow() = 0;     // created, its window state set to minimized
+    virtual void BuildMailboxList() = 0;   // the list of kind "YMM"
+    virtual void UpdateMailIcon() = 0;
+    virtual void PrepareAddressBook() = 0; // own entry removed unless EMAS, OK disabled, colours
+    virtual void StartPolling(int intervalMs) = 0;
+    virtual void ShowMainWindow() = 0;
+};
+
+// Loading the options window reads the options file (HomeDrive made current
+// first, since the file is addressed from the post office). The options
+// window calls this when it loads; start-up calls it at the same step.
+void LoadOptions(Session &s);
+
+// Text of the box that ends a failed start-up.
+QString StartupErrorText(const QString &errorText, const QString &registryFile);
+
+enum class StartupResult { MainWindowShown, ProgramEnded };
+
+// Runs every step of start-up. Returns ProgramEnded when the user cancelled,
+// the password was wrong or an error ended start-up (its box has been shown).
+StartupResult Main(Session &s, StartupWindows &windows);
+
+} // namespace parcelo::startup

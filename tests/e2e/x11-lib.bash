@@ -1,0 +1,107 @@
+# Shared pieces of the end-to-end tests: an Xvfb display with the openbox
+# window manager, the program under test started in the background, and
+# xdotool helpers that wait for windows by title. Sourced, not run.
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+start_x() {
+    command -v Xvfb >/dev/null || fail "Xvfb is not installed"
+    local dfile=$work/display
+    : >"$dfile"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dfile" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [[ -s "$dfile" ]] && break
+        sleep 0.1
+    done
+    [[ -s "$dfile" ]] || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$dfile")"
+    unset WAYLAND_DISPLAY
+    export QT_QPA_PLATFORM=xcb
+    openbox >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    sleep 0.5
+}
+
+stop_x() {
+    [[ -n "${wm_pid:-}" ]] && kill "$wm_pid" 2>/dev/null || true
+    [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+}
+
+start_program() {
+    (cd "$po" && exec "$prog" "$@") >"$work/program.log" 2>&1 &
+    prog_pid=$!
+}
+
+stop_program() {
+    if [[ -n "${prog_pid:-}" ]]; then
+        kill "$prog_pid" 2>/dev/null || true
+        wait "$prog_pid" 2>/dev/null || true
+        prog_pid=""
+    fi
+}
+
+# Prints the id of the first visible window whose title matches the regex.
+wait_window() {
+    local pattern=$1 id
+    for _ in $(seq 150); do
+        id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1 || true)
+        [[ -n "$id" ]] && { echo "$id"; return 0; }
+        if [[ -n "${prog_pid:-}" ]] && ! kill -0 "$prog_pid" 2>/dev/null; then
+            cat "$work/program.log" >&2
+            fail "the program ended while waiting for a window titled $pattern"
+        fi
+        sleep 0.1
+    done
+    echo "windows:" >&2
+    xdotool search --name . 2>/dev/null | while read -r w; do xdotool getwindowname "$w" >&2 || true; done
+    fail "no window titled $pattern"
+}
+
+wait_gone() {
+    for _ in $(seq 100); do
+        xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+        xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
+        sleep 0.1
+    done
+    fail "window $1 did not close"
+}
+
+wait_title() {
+    local id=$1 pattern=$2 t=""
+    for _ in $(seq 100); do
+        t=$(xdotool getwindowname "$id" 2>/dev/null || true)
+        [[ "$t" =~ $pattern ]] && return 0
+        sleep 0.1
+    done
+    fail "window title is '$t', expected $pattern"
+}
+
+# Activates a window and types into it: plain words are typed, the names
+# Return, Escape and Tab are pressed as keys.
+type_into() {
+    local id=$1; shift
+    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+    sleep 0.2
+    for item in "$@"; do
+        case "$item" in
+            Return|Escape|Tab) xdotool key --clearmodifiers "$item" ;;
+            *) xdotool type --delay 20 -- "$item" ;;
+        esac
+    done
+}
+
+restore_window() {
+    xdotool windowmap "$1" 2>/dev/null || true
+    xdotool windowactivate --sync "$1" 2>/dev/null || true
+}
+
+expect_file_bytes() {
+    local file=$1 want
+    want=$(printf "$2" | od -An -c)
+    [[ -f "$file" ]] || fail "$file was not written"
+    local got
+    got=$(od -An -c <"$file")
+    [[ "$got" == "$want" ]] || fail "$file holds [$got], expected [$want]"
+}
