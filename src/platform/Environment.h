@@ -20,6 +20,8 @@ public:
 };
 
 // The real process: environ, and the arguments joined by single blanks.
+// arguments: the command-line arguments after the program name, that is
+// QCoreApplication::arguments().mid(1).
 class SystemEnvironment : public Environment
 {
 public:

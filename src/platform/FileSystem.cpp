@@ -1,0 +1,651 @@
+// DOS paths on a Linux host. The post office lives on shares that compare
+// names without regard to case, while the host file system compares them
+// exactly; every path is therefore resolved component by component, using an
+// entry of exactly the given name where there is one and otherwise an entry
+// that differs only in case. Message files are opened by the thousand, so the
+// case-insensitive answer is cached per (host directory, folded name) and only
+// re-checked with one lstat before it is trusted; a directory is listed only
+// when a name is neither found exactly nor in the cache.
+//
+// Operations go through POSIX calls rather than QFile where the errno matters:
+// the kind of error and the system's own message both come from it.
+#include "platform/FileSystem.h"
+
+#include "platform/SystemError.h"
+#include "platform/Wildcard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace parcelo::platform {
+
+namespace {
+
+// Bound on the case cache; past it the cache starts afresh (it only saves
+// listings, it never decides an answer on its own).
+constexpr qsizetype kCaseCacheLimit = 200000;
+
+QByteArray encoded(const QString &hostPath)
+{
+    return QFile::encodeName(hostPath);
+}
+
+bool entryExists(const QString &hostPath)
+{
+    struct stat st;
+    return ::lstat(encoded(hostPath).constData(), &st) == 0;
+}
+
+bool isHostDirectory(const QString &hostPath)
+{
+    struct stat st;
+    return ::stat(encoded(hostPath).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QString joinHost(const QString &dir, const QString &name)
+{
+    return dir.endsWith(u'/') ? dir + name : dir + u'/' + name;
+}
+
+QString parentOf(const QString &hostPath)
+{
+    const qsizetype slash = hostPath.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : hostPath.left(slash);
+}
+
+QString lastComponent(const QString &hostPath)
+{
+    return hostPath.mid(hostPath.lastIndexOf(u'/') + 1);
+}
+
+QString cleanHostDir(const QString &path)
+{
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+}
+
+// Throws the error for a failed call on hostPath. A missing entry whose
+// directory is missing as well is the path-not-found error, as the programs
+// that share the post office tell the two apart.
+[[noreturn]] void fail(int err, const QString &hostPath)
+{
+    if (err == ENOENT && !isHostDirectory(parentOf(hostPath)))
+        throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
+    throw SystemError::fromErrno(err);
+}
+
+[[noreturn]] void failDriveNotFound()
+{
+    // No drive of that letter: the host's own word for a missing device.
+    throw SystemError(ErrorKind::DriveNotFound, SystemError::fromErrno(ENODEV).text());
+}
+
+bool lessByName(const QString &a, const QString &b)
+{
+    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+// rest: the part of path below root, '/'-separated, empty for the root itself.
+bool underRoot(const QString &path, const QString &root, QString *rest)
+{
+    if (root == u"/") {
+        *rest = path.mid(1);
+        return path.startsWith(u'/');
+    }
+    if (path == root) {
+        rest->clear();
+        return true;
+    }
+    if (path.startsWith(root) && path.at(root.size()) == u'/') {
+        *rest = path.mid(root.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+void writeAllTo(int fd, const QByteArray &bytes)
+{
+    const char *p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw SystemError::fromErrno(errno);
+        }
+        p += n;
+        left -= n;
+    }
+}
+
+void syncDirectory(const QString &hostDir)
+{
+    // Makes a new name survive a crash. Shares that cannot sync a directory
+    // refuse it; the file's own content is synced already, so that is fine.
+    const int fd = ::open(encoded(hostDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+struct DosPath
+{
+    QChar drive;
+    QStringList parts;
+};
+
+} // namespace
+
+struct FileSystem::Private
+{
+    DriveTable roots;                 // letter -> cleaned host directory
+    QMap<QChar, QString> realRoots;   // the same with symbolic links resolved
+    QMap<QChar, QStringList> current; // letter -> components of its current directory
+    QChar currentDrive;
+    mutable QHash<QString, QString> caseCache; // host dir + '\0' + folded name -> stored name
+
+    DosPath parse(const QString &dosPath) const;
+    QString root(QChar letter) const;
+    QString resolve(const QString &root, const QStringList &parts) const;
+    QString findIgnoringCase(const QString &hostDir, const QString &name) const;
+    QString hostPath(const DosPath &p) const { return resolve(root(p.drive), p.parts); }
+    QString driveForNative(const QString &path, QString *rest) const;
+};
+
+DosPath FileSystem::Private::parse(const QString &dosPath) const
+{
+    QString s = dosPath;
+    s.replace(u'/', u'\\');
+    DosPath p{currentDrive, current.value(currentDrive)};
+    if (s.size() >= 2 && s.at(1) == u':' && s.at(0).isLetter() && s.at(0).unicode() < 128) {
+        p.drive = s.at(0).toUpper();
+        p.parts = current.value(p.drive);
+        s = s.mid(2);
+    }
+    if (s.startsWith(u'\\'))
+        p.parts.clear();
+    for (const QString &part : s.split(u'\\', Qt::SkipEmptyParts)) {
+        if (part == u".")
+            continue;
+        if (part == u"..") {
+            if (!p.parts.isEmpty())
+                p.parts.removeLast();
+            continue;
+        }
+        p.parts.append(part);
+    }
+    return p;
+}
+
+QString FileSystem::Private::root(QChar letter) const
+{
+    const auto it = roots.constFind(letter);
+    if (it == roots.constEnd())
+        failDriveNotFound();
+    return it.value();
+}
+
+QString FileSystem::Private::resolve(const QString &root, const QStringList &parts) const
+{
+    if (parts.isEmpty())
+        return root;
+    // The common case, every name spelled as stored: one lstat.
+    QString path = root;
+    for (const QString &part : parts)
+        path = joinHost(path, part);
+    if (entryExists(path))
+        return path;
+
+    path = root;
+    bool missing = false; // below a missing component nothing can be found
+    for (const QString &part : parts) {
+        const QString exact = joinHost(path, part);
+        if (missing || entryExists(exact)) {
+            path = exact;
+            continue;
+        }
+        const QString stored = findIgnoringCase(path, part);
+        if (stored.isNull()) {
+            missing = true;
+            path = exact;
+        } else {
+            path = joinHost(path, stored);
+        }
+    }
+    return path;
+}
+
+QString FileSystem::Private::findIgnoringCase(const QString &hostDir, const QString &name) const
+{
+    const QString prefix = hostDir + QChar(0);
+    const QString key = prefix + name.toCaseFolded();
+    const auto cached = caseCache.constFind(key);
+    if (cached != caseCache.constEnd()) {
+        if (entryExists(joinHost(hostDir, cached.value())))
+            return cached.value();
+        caseCache.erase(cached);
+    }
+
+    DIR *dir = ::opendir(encoded(hostDir).constData());
+    if (!dir)
+        return QString();
+    // One listing answers every name of this directory: remember them all.
+    // Where several stored names differ only in case, the lowest by code
+    // point wins, so that the answer does not depend on listing order.
+    QHash<QString, QString> found;
+    while (const dirent *e = ::readdir(dir)) {
+        const QString entry = QFile::decodeName(e->d_name);
+        if (entry == u"." || entry == u"..")
+            continue;
+        QString &slot = found[entry.toCaseFolded()];
+        if (slot.isNull() || entry < slot)
+            slot = entry;
+    }
+    ::closedir(dir);
+    if (caseCache.size() + found.size() > kCaseCacheLimit)
+        caseCache.clear();
+    for (auto it = found.cbegin(); it != found.cend(); ++it)
+        caseCache.insert(prefix + it.key(), it.value());
+    return found.value(name.toCaseFolded());
+}
+
+QString FileSystem::Private::driveForNative(const QString &path, QString *rest) const
+{
+    QChar best;
+    qsizetype bestLength = -1;
+    for (auto it = roots.cbegin(); it != roots.cend(); ++it) {
+        for (const QString &r : {it.value(), realRoots.value(it.key())}) {
+            QString below;
+            if (r.size() > bestLength && underRoot(path, r, &below)) {
+                best = it.key();
+                bestLength = r.size();
+                *rest = below;
+            }
+        }
+    }
+    return bestLength < 0 ? QString() : QString(best);
+}
+
+FileSystem::FileSystem(DriveTable drives, const QString &startHostDir) : d(std::make_unique<Private>())
+{
+    for (auto it = drives.cbegin(); it != drives.cend(); ++it) {
+        if (it.value().isEmpty() || !it.key().isLetter())
+            continue;
+        const QChar letter = it.key().toUpper();
+        const QString root = cleanHostDir(it.value());
+        d->roots.insert(letter, root);
+        const QString real = QFileInfo(root).canonicalFilePath();
+        d->realRoots.insert(letter, real.isEmpty() ? root : real);
+        d->current.insert(letter, {});
+    }
+    QString rest;
+    const QString start = d->driveForNative(cleanHostDir(startHostDir), &rest);
+    if (!start.isEmpty()) {
+        d->currentDrive = start.at(0);
+        d->current[d->currentDrive] = rest.split(u'/', Qt::SkipEmptyParts);
+    } else {
+        d->currentDrive = d->roots.contains(u'C') || d->roots.isEmpty() ? QChar(u'C') : d->roots.firstKey();
+    }
+}
+
+FileSystem::~FileSystem() = default;
+
+DriveTable FileSystem::drivesFromSetting(const QString &setting)
+{
+    DriveTable table{{QChar(u'C'), QStringLiteral("/")}};
+    for (const QString &entry : setting.split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype eq = entry.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        QString key = entry.left(eq).trimmed();
+        if (key.endsWith(u':'))
+            key.chop(1);
+        const QString dir = entry.mid(eq + 1).trimmed();
+        if (key.size() != 1 || key.at(0).unicode() >= 128 || !key.at(0).isLetter() || dir.isEmpty())
+            continue;
+        table.insert(key.at(0).toUpper(), cleanHostDir(dir));
+    }
+    return table;
+}
+
+QList<QChar> FileSystem::driveLetters() const
+{
+    return d->roots.keys();
+}
+
+QString FileSystem::driveRoot(QChar letter) const
+{
+    return d->roots.value(letter.toUpper());
+}
+
+QChar FileSystem::currentDrive() const
+{
+    return d->currentDrive;
+}
+
+void FileSystem::changeDrive(QChar letter)
+{
+    const QChar upper = letter.toUpper();
+    if (!d->roots.contains(upper))
+        failDriveNotFound();
+    d->currentDrive = upper;
+}
+
+QString FileSystem::currentDirectory() const
+{
+    return currentDirectory(d->currentDrive);
+}
+
+QString FileSystem::currentDirectory(QChar letter) const
+{
+    const QChar upper = letter.toUpper();
+    return QString(upper) + QStringLiteral(":\\") + d->current.value(upper).join(u'\\');
+}
+
+void FileSystem::changeDirectory(const QString &dosPath)
+{
+    const DosPath p = d->parse(dosPath);
+    const QString host = d->hostPath(p);
+    struct stat st;
+    if (::stat(encoded(host).constData(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT)
+            throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
+        fail(err, host);
+    }
+    if (!S_ISDIR(st.st_mode))
+        throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOTDIR).text());
+    d->current[p.drive] = p.parts;
+}
+
+QString FileSystem::absolute(const QString &dosPath) const
+{
+    const DosPath p = d->parse(dosPath);
+    return QString(p.drive) + QStringLiteral(":\\") + p.parts.join(u'\\');
+}
+
+QString FileSystem::hostPath(const QString &dosPath) const
+{
+    return d->hostPath(d->parse(dosPath));
+}
+
+QString FileSystem::fromNative(const QString &nativePath) const
+{
+    if (!QDir::isAbsolutePath(nativePath))
+        return QString();
+    QString rest;
+    const QString letter = d->driveForNative(QDir::cleanPath(nativePath), &rest);
+    if (letter.isEmpty())
+        return QString();
+    rest.replace(u'/', u'\\');
+    return letter + QStringLiteral(":\\") + rest;
+}
+
+QString FileSystem::acceptUserPath(const QString &path) const
+{
+    if (!path.startsWith(u'/'))
+        return path;
+    const QString dos = fromNative(path);
+    return dos.isEmpty() ? path : dos;
+}
+
+bool FileSystem::exists(const QString &dosPath) const
+{
+    try {
+        struct stat st;
+        return ::stat(encoded(hostPath(dosPath)).constData(), &st) == 0;
+    } catch (const SystemError &) {
+        return false;
+    }
+}
+
+bool FileSystem::isDirectory(const QString &dosPath) const
+{
+    try {
+        return isHostDirectory(hostPath(dosPath));
+    } catch (const SystemError &) {
+        return false;
+    }
+}
+
+QStringList FileSystem::list(const QString &dosPattern) const
+{
+    QString s = dosPattern;
+    s.replace(u'/', u'\\');
+    QString dirPart, pattern;
+    const qsizetype slash = s.lastIndexOf(u'\\');
+    if (slash >= 0) {
+        dirPart = s.left(slash + 1);
+        pattern = s.mid(slash + 1);
+    } else if (s.size() >= 2 && s.at(1) == u':') {
+        dirPart = s.left(2);
+        pattern = s.mid(2);
+    } else {
+        pattern = s;
+    }
+    if (pattern.isEmpty())
+        pattern = QStringLiteral("*.*"); // a bare directory lists all of it
+
+    const QString hostDir = hostPath(dirPart);
+    DIR *dir = ::opendir(encoded(hostDir).constData());
+    if (!dir) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(err).text());
+        fail(err, hostDir);
+    }
+    QStringList names;
+    while (const dirent *e = ::readdir(dir)) {
+        const QString entry = QFile::decodeName(e->d_name);
+        if (entry != u"." && entry != u".." && matchesDosPattern(entry, pattern))
+            names.append(entry);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), lessByName);
+    return names;
+}
+
+namespace {
+
+// Opens a file for reading; a directory is refused although the host would
+// open it.
+int openForReading(const QString &host)
+{
+    const int fd = ::open(encoded(host).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail(errno, host);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw SystemError::fromErrno(EISDIR);
+    }
+    return fd;
+}
+
+} // namespace
+
+std::unique_ptr<QIODevice> FileSystem::openRead(const QString &dosPath) const
+{
+    const int fd = openForReading(hostPath(dosPath));
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw SystemError(ErrorKind::Other, file->errorString());
+    }
+    return file;
+}
+
+QByteArray FileSystem::readAll(const QString &dosPath) const
+{
+    const int fd = openForReading(hostPath(dosPath));
+    QByteArray bytes;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        bytes.reserve(static_cast<qsizetype>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            throw SystemError::fromErrno(err);
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+void FileSystem::writeReplace(const QString &dosPath, const QByteArray &bytes)
+{
+    const QString host = hostPath(dosPath);
+    if (isHostDirectory(host))
+        throw SystemError::fromErrno(EISDIR);
+    if (!isHostDirectory(parentOf(host)))
+        throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
+
+    // QSaveFile writes a temporary file beside the target, syncs it and
+    // renames it over the target on commit. Its errors carry Qt's wording of
+    // the failing call; errno still holds that call's number for the kind.
+    QSaveFile file(host);
+    auto failed = [&file](int err) -> SystemError {
+        if (err != 0)
+            return SystemError::fromErrno(err);
+        return SystemError(ErrorKind::Other, file.errorString());
+    };
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly))
+        throw failed(errno);
+    errno = 0;
+    if (file.write(bytes) != bytes.size()) {
+        const int err = errno;
+        file.cancelWriting();
+        throw failed(err);
+    }
+    errno = 0;
+    if (!file.commit())
+        throw failed(errno);
+}
+
+void FileSystem::createNew(const QString &dosPath, const QByteArray &bytes)
+{
+    const QString host = hostPath(dosPath);
+    const int fd = ::open(encoded(host).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        fail(errno, host);
+    // All or nothing: a file that could not be written whole is taken away
+    // again, so that no reader ever finds a short record under the new name.
+    try {
+        writeAllTo(fd, bytes);
+        if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+            throw SystemError::fromErrno(errno);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(encoded(host).constData());
+        throw;
+    }
+    // Network file systems report failed writes as late as close().
+    if (::close(fd) != 0 && errno != EINTR) {
+        const int err = errno;
+        ::unlink(encoded(host).constData());
+        throw SystemError::fromErrno(err);
+    }
+    syncDirectory(parentOf(host));
+}
+
+void FileSystem::makeDirectory(const QString &dosPath)
+{
+    const QString host = hostPath(dosPath);
+    if (::mkdir(encoded(host).constData(), 0777) != 0)
+        fail(errno, host);
+}
+
+namespace {
+
+// A rename that never replaces an existing target, on every kind of share:
+//  1. renameat2(RENAME_NOREPLACE): atomic; local file systems and NFS have it.
+//  2. Where the file system does not know the flag (EINVAL, ENOSYS; CIFS and
+//     some FUSE file systems), link() + unlink(): link() fails atomically
+//     with EEXIST on a taken name.
+//  3. Where hard links are refused too (EPERM, EOPNOTSUPP, ENOSYS: SMB shares
+//     without Unix extensions, FAT, or a file owned by someone else under
+//     protected_hardlinks), a check that the target is free right before a
+//     plain rename(). Two workstations could still meet between the two
+//     calls; no cheaper guarantee exists on such shares.
+void renameWithoutReplacing(const QString &from, const QString &to)
+{
+    const QByteArray f = encoded(from), t = encoded(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    int err = errno;
+    if (err != EINVAL && err != ENOSYS)
+        fail(err, to);
+
+    if (::link(f.constData(), t.constData()) == 0) {
+        if (::unlink(f.constData()) != 0) {
+            err = errno;
+            ::unlink(t.constData());
+            fail(err, from);
+        }
+        return;
+    }
+    err = errno;
+    if (err != EPERM && err != EOPNOTSUPP && err != ENOSYS)
+        fail(err, to);
+
+    if (entryExists(to))
+        throw SystemError::fromErrno(EEXIST);
+    if (::rename(f.constData(), t.constData()) != 0)
+        fail(errno, to);
+}
+
+} // namespace
+
+void FileSystem::rename(const QString &fromDosPath, const QString &toDosPath)
+{
+    const QString from = hostPath(fromDosPath);
+    if (!entryExists(from))
+        fail(ENOENT, from);
+    const DosPath target = d->parse(toDosPath);
+    QString to = d->hostPath(target);
+    if (to == from) {
+        // The target names the source itself. A change of letter case only
+        // is a real rename (the shares allow it); the same name is taken.
+        const QString spelled = target.parts.isEmpty() ? QString() : target.parts.last();
+        if (spelled.isEmpty() || spelled == lastComponent(from))
+            throw SystemError::fromErrno(EEXIST);
+        to = joinHost(parentOf(from), spelled);
+    }
+    renameWithoutReplacing(from, to);
+}
+
+void FileSystem::remove(const QString &dosPath)
+{
+    const QString host = hostPath(dosPath);
+    struct stat st;
+    if (::lstat(encoded(host).constData(), &st) != 0)
+        fail(errno, host);
+    if (S_ISDIR(st.st_mode))
+        throw SystemError::fromErrno(EISDIR);
+    if (::unlink(encoded(host).constData()) != 0)
+        fail(errno, host);
+}
+
+} // namespace parcelo::platform
