@@ -7,7 +7,6 @@
 
 #include "platform/Services.h"
 
-#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -38,7 +37,9 @@ struct Session
     bool Monitor8514Option = false;
     int ColorScheme = 0; // 0 standard, 1 black and white, 2 reds, 3 greens, 4 blues
 
-    QColor FrameHighlightColor = QColor(255, 255, 255);
+    // Light edges of the painted frames, as 0xRRGGBB (QtCore has no colour
+    // type; windows turn it into a QColor).
+    quint32 FrameHighlightColor = 0xFFFFFF;
 
     // The main list.
     bool MailWaiting = false;
