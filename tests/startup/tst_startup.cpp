@@ -1,0 +1,395 @@
+// Start-up from the workstation's point of view: which settings and command
+// lines lead to which user, post office and state, what a registration writes,
+// and which boxes a person sees on the way. The windows are a recorder, so the
+// order of the window steps is checked too.
+#include "platform/AnsiText.h"
+#include "startup/Startup.h"
+#include "support/TestPostOffice.h"
+
+#include <QTest>
+
+using namespace parcelo;
+using namespace parcelo::test;
+using startup::StartupResult;
+
+namespace {
+
+class RecordingWindows : public startup::StartupWindows
+{
+public:
+    explicit RecordingWindows(Session &s) : s(s) {}
+    Session &s;
+    QStringList steps;
+    QString loginId, loginName; // what the log-in dialog answers; empty = cancel
+    int pollInterval = -1;
+    int registryLinesWhenFilled = -1;
+
+    void LoadAddressBook() override { steps << "LoadAddressBook"; }
+    void FillAddressBook() override
+    {
+        steps << "FillAddressBook";
+        registryLinesWhenFilled = int(s.Registry.size());
+    }
+    void ShowLoginDialog() override
+    {
+        steps << "ShowLoginDialog";
+        s.PickedUserId = loginId;
+        s.PickedUserName = loginName;
+    }
+    void LoadMainWindow() override { steps << "LoadMainWindow"; }
+    void BuildMailboxList() override { steps << "BuildMailboxList"; }
+    void UpdateMailIcon() override { steps << "UpdateMailIcon"; }
+    void PrepareAddressBook() override { steps << "PrepareAddressBook"; }
+    void StartPolling(int ms) override
+    {
+        steps << "StartPolling";
+        pollInterval = ms;
+    }
+    void ShowMainWindow() override { steps << "ShowMainWindow"; }
+};
+
+const QStringList kMainWindowSteps = {"LoadMainWindow",     "BuildMailboxList", "UpdateMailIcon",
+                                      "PrepareAddressBook", "StartPolling",     "ShowMainWindow"};
+
+const QString kIdPrompt = QStringLiteral("Enter userid (1-8 chars)");
+const QString kNamePrompt = QStringLiteral("Benutzer Name (max. 20 Zeichen)");
+
+QByteArray passwordFile(const QByteArray &password)
+{
+    QByteArray out;
+    for (int i = 0; i < 8; ++i) {
+        if (i)
+            out += ',';
+        out += QByteArray::number(i < password.size() ? uchar(password.at(i)) : 32);
+    }
+    return out + "\r\n";
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void parseCommandLine_data();
+    void parseCommandLine();
+    void settings_data();
+    void settings();
+    void logInWithUsr();
+    void logInThroughDialog();
+    void idPrompt_data();
+    void idPrompt();
+    void registration_data();
+    void registration();
+    void registeredIdTypedAtPrompt();
+    void idThatIsNoFileName();
+    void password_data();
+    void password();
+    void optionsReadBeforePasswordCheck();
+    void brokenRegistryFiles();
+    void missingPostOffice();
+};
+
+void TestStartup::parseCommandLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<QString>("drive");
+    QTest::newRow("id only") << "JOHN" << "JOHN" << "" << "";
+    QTest::newRow("id and directory") << "JOHN F:\\MAIL" << "JOHN" << "F:\\MAIL" << "";
+    QTest::newRow("id, directory and drive") << "JOHN F:\\MAIL F" << "JOHN" << "F:\\MAIL" << "F";
+    QTest::newRow("leading blank") << " JOHN" << "" << "JOHN" << "";
+    QTest::newRow("two blanks") << "JOHN  F" << "JOHN" << "" << "F";
+}
+
+void TestStartup::parseCommandLine()
+{
+    QFETCH(QString, line);
+    const auto c = startup::ParseCommandLine(line);
+    QTEST(c.userId, "id");
+    QTEST(c.postOfficeDir, "dir");
+    QTEST(c.homeDrive, "drive");
+}
+
+// The environment and the command line decide the post office and the flags.
+void TestStartup::settings_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("postOfficeDir");
+    QTest::addColumn<QString>("homeDrive");
+    QTest::addColumn<bool>("slowPolling");
+
+    QTest::newRow("nothing set: the start directory") << QStringList{"USR=JOHN"} << "" << "F:\\" << "" << false;
+    QTest::newRow("EMAH") << QStringList{"EMAH=F:\\MAIL"} << "JOHN" << "F:\\MAIL" << "" << false;
+    QTest::newRow("EMAH and EMAF in lower case")
+        << QStringList{"EMAH=F:\\MAIL", "EMAF=yes"} << "JOHN" << "F:\\MAIL" << "F" << false;
+    QTest::newRow("EMAT yes in lower case") << QStringList{"EMAT=yes"} << "JOHN" << "F:\\" << "" << true;
+    QTest::newRow("EMAT other word") << QStringList{"EMAT=ja"} << "JOHN" << "F:\\" << "" << false;
+    QTest::newRow("command line directory and drive")
+        << QStringList{} << "JOHN F:\\MAIL F" << "F:\\MAIL" << "F" << false;
+}
+
+void TestStartup::settings()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QString, commandLine);
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    po.makeDirectory("MAIL/JOHN");
+    po.writeFile("MAIL/JOHN.USR", TestPostOffice::registryRecord("Miller, John"));
+    for (const QString &e : environment)
+        po.env().set(e.section('=', 0, 0), e.section('=', 1));
+    po.env().setCommandLine(commandLine);
+    RecordingWindows w(po.session());
+
+    QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
+    QTEST(po.session().PostOfficeDir, "postOfficeDir");
+    QTEST(po.session().HomeDrive, "homeDrive");
+    QTEST(po.session().SlowPolling, "slowPolling");
+    QCOMPARE(po.session().CurrentUserId, QString("JOHN"));
+    QCOMPARE(po.session().CurrentUserName, QString("Miller, John"));
+    QVERIFY(po.session().FastMode);
+    QVERIFY(po.session().PopUpOption);
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+}
+
+void TestStartup::logInWithUsr()
+{
+    TestPostOffice po;
+    po.addUser("ZANDER", "Zander, Zoe");
+    po.addUser("JOHN", "Miller, John");
+    po.addMessage("JOHN", "EMAIL001.YMM", "07-03-95", "ZANDER", "Hallo", "Text");
+    po.env().set("USR", "john");
+    RecordingWindows w(po.session());
+
+    QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
+    QCOMPARE(w.steps, QStringList({"LoadAddressBook", "FillAddressBook"}) + kMainWindowSteps);
+    QCOMPARE(w.registryLinesWhenFilled, 2);
+    QCOMPARE(w.pollInterval, 100);
+    QCOMPARE(po.session().CurrentUserId, QString("john"));
+    QCOMPARE(po.session().CurrentUserName, QString("Miller, John"));
+    QVERIFY(po.session().MailWaiting);
+    QVERIFY(po.session().MailboxView);
+}
+
+void TestStartup::logInThroughDialog()
+{
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    po.addMessage("JOHN", "EMAIL001.YMM", "07-03-95", "JOHN", "Hallo", "Text");
+    RecordingWindows w(po.session());
+    w.loginId = "JOHN";
+    w.loginName = "Miller, John";
+
+    QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
+    QCOMPARE(w.steps, QStringList({"LoadAddressBook", "FillAddressBook", "ShowLoginDialog"}) + kMainWindowSteps);
+    QCOMPARE(po.session().CurrentUserId, QString("JOHN"));
+    // A user picked in the log-in dialog is registered already.
+    QCOMPARE(po.session().CurrentUserName, QString("Miller, John"));
+    QVERIFY(po.session().MailWaiting);
+    QCOMPARE(po.readFile("JOHN.USR"), TestPostOffice::registryRecord("Miller, John"));
+}
+
+// The id prompt after a cancelled log-in dialog: answers in order, and the id
+// that start-up ends up with (empty: the program ends).
+void TestStartup::idPrompt_data()
+{
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QString>("id");
+    QTest::newRow("blanks around") << QStringList{" jdoe "} << "jdoe";
+    QTest::newRow("nine characters cut to eight") << QStringList{"abcdefghi"} << "abcdefgh";
+    QTest::newRow("dot and blank refused") << QStringList{"j.doe", "j doe", "jdoe"} << "jdoe";
+    QTest::newRow("cancelled") << QStringList{""} << "";
+    QTest::newRow("only blanks") << QStringList{"   "} << "";
+}
+
+void TestStartup::idPrompt()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(QString, id);
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    for (const QString &a : answers)
+        po.dialogs().expectInput(kIdPrompt, a);
+    if (!id.isEmpty())
+        po.dialogs().expectInput(kNamePrompt, "Doe, Jane");
+    RecordingWindows w(po.session());
+
+    const auto result = startup::Main(po.session(), w);
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    if (id.isEmpty()) {
+        QCOMPARE(result, StartupResult::ProgramEnded);
+        QVERIFY(!w.steps.contains("LoadMainWindow"));
+        return;
+    }
+    QCOMPARE(result, StartupResult::MainWindowShown);
+    QCOMPARE(po.session().CurrentUserId, id);
+    QVERIFY(po.exists(id + ".USR"));
+}
+
+// What a registration writes, and what a cancelled one leaves.
+void TestStartup::registration_data()
+{
+    QTest::addColumn<QString>("typedName");
+    QTest::addColumn<QString>("storedName"); // empty: the program ends, nothing written
+    QTest::newRow("comma name") << "Doe, Jane" << "Doe, Jane";
+    QTest::newRow("blanks around") << "  Doe, Jane  " << "Doe, Jane";
+    QTest::newRow("25 characters keep 20") << "Abcdefghij, Klmnopqrst" << "Abcdefghij, Klmnopqr";
+    QTest::newRow("umlauts") << QString::fromUtf8("Müller, Jürgen") << QString::fromUtf8("Müller, Jürgen");
+    QTest::newRow("cancelled") << "" << "";
+}
+
+void TestStartup::registration()
+{
+    QFETCH(QString, typedName);
+    QFETCH(QString, storedName);
+    TestPostOffice po;
+    po.env().setCommandLine("JDOE");
+    po.dialogs().expectInput(kNamePrompt, typedName);
+    RecordingWindows w(po.session());
+
+    const auto result = startup::Main(po.session(), w);
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    if (storedName.isEmpty()) {
+        QCOMPARE(result, StartupResult::ProgramEnded);
+        QCOMPARE(po.dialogs().beeps(), 1);
+        QVERIFY(!po.exists("JDOE.USR"));
+        QVERIFY(!po.exists("JDOE"));
+        return;
+    }
+    QCOMPARE(result, StartupResult::MainWindowShown);
+    QCOMPARE(po.readFile("JDOE.USR"), QByteArray("\"") + platform::toAnsi(storedName) + "\"\r\n");
+    QVERIFY(QFileInfo(po.hostPath("JDOE")).isDir());
+    QCOMPARE(po.session().CurrentUserName, storedName);
+    // The running program does not list its own new registration.
+    QCOMPARE(w.registryLinesWhenFilled, 0);
+}
+
+// An id typed at the prompt never looks for waiting mail, and a registered
+// one is not registered again.
+void TestStartup::registeredIdTypedAtPrompt()
+{
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    po.addMessage("JOHN", "EMAIL001.YMM", "07-03-95", "JOHN", "Hallo", "Text");
+    po.dialogs().expectInput(kIdPrompt, "john");
+    RecordingWindows w(po.session());
+
+    QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    QCOMPARE(po.session().CurrentUserName, QString("Miller, John"));
+    QVERIFY(!po.session().MailWaiting);
+    QCOMPARE(po.readFile("JOHN.USR"), TestPostOffice::registryRecord("Miller, John"));
+}
+
+// An id that would name a path outside the post office is refused when the
+// registry file would be written, and start-up ends.
+void TestStartup::idThatIsNoFileName()
+{
+    TestPostOffice po;
+    po.dialogs().expectInput(kIdPrompt, "\\evil");
+    po.dialogs().expectInput(kNamePrompt, "Evil, Eve");
+    po.dialogs().expectMessage("Error in Main ");
+    RecordingWindows w(po.session());
+
+    QCOMPARE(startup::Main(po.session(), w), StartupResult::ProgramEnded);
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    QVERIFY(po.dialogs().messages().at(0).endsWith("\r\rFileName: "));
+    QCOMPARE(QDir(po.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestStartup::password_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("upper case accepted") << passwordFile("ABC") << "ABC" << true;
+    QTest::newRow("blanks around the answer") << passwordFile("ABC") << " ABC " << true;
+    QTest::newRow("lower case refused") << passwordFile("ABC") << "abc" << false;
+    QTest::newRow("cancelled") << passwordFile("ABC") << "" << false;
+    QTest::newRow("quoted fields") << QByteArray("\"83\",\"69\",\"67\",\"82\",\"69\",\"84\",\"32\",\"32\"\r\n")
+                                   << "SECRET" << true;
+    QTest::newRow("eight characters") << passwordFile("Geheim12") << "Geheim12" << true;
+}
+
+void TestStartup::password()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, answer);
+    QFETCH(bool, accepted);
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    po.writeFile("JOHN/pref.ymp", file);
+    po.env().set("USR", "JOHN");
+    po.dialogs().expectInput("Enter your password:", answer);
+    if (!accepted)
+        po.dialogs().expectMessage("Password is incorrect");
+    RecordingWindows w(po.session());
+
+    const auto result = startup::Main(po.session(), w);
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    const ShownBox &prompt = po.dialogs().shown().at(0);
+    QCOMPARE(prompt.title, QString("Parcelo"));
+    QVERIFY(prompt.hidden);
+    QCOMPARE(result, accepted ? StartupResult::MainWindowShown : StartupResult::ProgramEnded);
+    QCOMPARE(w.steps.contains("LoadMainWindow"), accepted);
+}
+
+void TestStartup::optionsReadBeforePasswordCheck()
+{
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    po.writeFile("JOHN/Pref.yma", "\" 0\",\" 0\",\" 0\",\" 0\",\"\",\" 0\",\"\",\"\",\" 0\",\" 4\",\"\"\r\n");
+    po.writeFile("JOHN/pref.ymp", passwordFile("X"));
+    po.env().set("USR", "JOHN");
+    po.dialogs().expectInput("Enter your password:", "wrong");
+    po.dialogs().expectMessage("Password is incorrect");
+    RecordingWindows w(po.session());
+
+    QCOMPARE(startup::Main(po.session(), w), StartupResult::ProgramEnded);
+    QCOMPARE(po.session().ColorScheme, 4);
+    QVERIFY(!po.session().FastMode);
+    QVERIFY(!po.session().PopUpOption);
+}
+
+// One unreadable registry file is reported with its name; the others load
+// and start-up goes on.
+void TestStartup::brokenRegistryFiles()
+{
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    po.addUser("ANNA", "Adams, Anna");
+    po.writeFile("EMPTY.USR", "");
+    po.makeDirectory("FOLDER.USR");
+    po.env().set("USR", "JOHN");
+    po.dialogs().expectMessage("Error in Main ");
+    po.dialogs().expectMessage("Error in Main ");
+    RecordingWindows w(po.session());
+
+    QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    const QStringList boxes = po.dialogs().messages();
+    QVERIFY2(boxes.at(0).endsWith("\r\rFileName: EMPTY.USR"), qPrintable(boxes.at(0)));
+    QVERIFY2(boxes.at(1).endsWith("\r\rFileName: FOLDER.USR"), qPrintable(boxes.at(1)));
+    QCOMPARE(w.registryLinesWhenFilled, 2);
+    QCOMPARE(po.session().CurrentUserName, QString("Miller, John"));
+}
+
+void TestStartup::missingPostOffice()
+{
+    TestPostOffice po;
+    po.env().set("EMAH", "F:\\NOWHERE");
+    po.env().set("USR", "JOHN");
+    po.dialogs().expectMessage("Error in Main ");
+    RecordingWindows w(po.session());
+
+    QCOMPARE(startup::Main(po.session(), w), StartupResult::ProgramEnded);
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    QVERIFY(po.dialogs().messages().at(0).endsWith("\r\rFileName: "));
+    QVERIFY(w.steps.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
