@@ -577,7 +577,7 @@ void FileSystem::makeDirectory(const QString &dosPath)
         fail(errno, host);
 }
 
-namespace {
+namespace detail {
 
 // A rename that never replaces an existing target, on every kind of share:
 //  1. renameat2(RENAME_NOREPLACE): atomic; local file systems and NFS have it.
@@ -589,34 +589,37 @@ namespace {
 //     protected_hardlinks), a check that the target is free right before a
 //     plain rename(). Two workstations could still meet between the two
 //     calls; no cheaper guarantee exists on such shares.
-void renameWithoutReplacing(const QString &from, const QString &to)
+void renameWithoutReplacing(const QString &from, const QString &to, NoReplaceRename start)
 {
     const QByteArray f = encoded(from), t = encoded(to);
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
-        return;
-    int err = errno;
-    if (err != EINVAL && err != ENOSYS)
-        fail(err, to);
-
-    if (::link(f.constData(), t.constData()) == 0) {
-        if (::unlink(f.constData()) != 0) {
-            err = errno;
-            ::unlink(t.constData());
-            fail(err, from);
-        }
-        return;
+    if (start == NoReplaceRename::RenameAt2) {
+        if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+            return;
+        const int err = errno;
+        if (err != EINVAL && err != ENOSYS)
+            fail(err, to);
+        start = NoReplaceRename::LinkUnlink;
     }
-    err = errno;
-    if (err != EPERM && err != EOPNOTSUPP && err != ENOSYS)
-        fail(err, to);
-
+    if (start == NoReplaceRename::LinkUnlink) {
+        if (::link(f.constData(), t.constData()) == 0) {
+            if (::unlink(f.constData()) != 0) {
+                const int err = errno;
+                ::unlink(t.constData()); // leave the file under one name only
+                fail(err, from);
+            }
+            return;
+        }
+        const int err = errno;
+        if (err != EPERM && err != EOPNOTSUPP && err != ENOSYS)
+            fail(err, to);
+    }
     if (entryExists(to))
         throw SystemError::fromErrno(EEXIST);
     if (::rename(f.constData(), t.constData()) != 0)
         fail(errno, to);
 }
 
-} // namespace
+} // namespace detail
 
 void FileSystem::rename(const QString &fromDosPath, const QString &toDosPath)
 {
@@ -633,7 +636,7 @@ void FileSystem::rename(const QString &fromDosPath, const QString &toDosPath)
             throw SystemError::fromErrno(EEXIST);
         to = joinHost(parentOf(from), spelled);
     }
-    renameWithoutReplacing(from, to);
+    detail::renameWithoutReplacing(from, to);
 }
 
 void FileSystem::remove(const QString &dosPath)

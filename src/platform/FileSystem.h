@@ -96,4 +96,13 @@ private:
     std::unique_ptr<Private> d;
 };
 
+namespace detail {
+// The ways rename() keeps a target from being replaced, strongest first.
+// rename() starts with the first and falls back as the file system refuses
+// one; tests start further down to exercise what network shares run.
+enum class NoReplaceRename { RenameAt2, LinkUnlink, CheckThenRename };
+void renameWithoutReplacing(const QString &fromHost, const QString &toHost,
+                            NoReplaceRename start = NoReplaceRename::RenameAt2);
+} // namespace detail
+
 } // namespace parcelo::platform

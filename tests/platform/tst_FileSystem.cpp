@@ -1,0 +1,555 @@
+// Drives, DOS paths and case-insensitive names on the host: each case builds
+// a small tree in a temporary post office and checks what the program would
+// see, including the error kind and that nothing was replaced by mistake.
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+#include "support/TestPostOffice.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace parcelo;
+using namespace parcelo::platform;
+using parcelo::test::TestPostOffice;
+
+Q_DECLARE_METATYPE(parcelo::platform::ErrorKind)
+
+namespace {
+
+// Runs f and returns the kind it threw; fails the test when it did not throw.
+template <typename F> ErrorKind kindThrown(F &&f)
+{
+    try {
+        f();
+    } catch (const SystemError &e) {
+        if (e.text().isEmpty())
+            qWarning("SystemError without a text");
+        return e.text().isEmpty() ? ErrorKind::Other : e.kind();
+    }
+    QTest::qFail("no SystemError was thrown", __FILE__, __LINE__);
+    return ErrorKind::Other;
+}
+
+QStringList hostEntries(const QString &dir)
+{
+    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestFileSystem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void drivesFromSetting_data();
+    void drivesFromSetting();
+    void startDirectory_data();
+    void startDirectory();
+    void absolute_data();
+    void absolute();
+    void perDriveCurrentDirectory();
+    void changeDirectoryErrors_data();
+    void changeDirectoryErrors();
+    void hostPathFindsStoredCase_data();
+    void hostPathFindsStoredCase();
+    void hostPathFollowsRenamedEntries();
+    void fromNative_data();
+    void fromNative();
+    void list_data();
+    void list();
+    void listErrors();
+    void readErrors_data();
+    void readErrors();
+    void readBytesExactly();
+    void writeReplace();
+    void writeReplaceErrors();
+    void createNew();
+    void createNewRefusesTakenName_data();
+    void createNewRefusesTakenName();
+    void rename_data();
+    void rename();
+    void renameRefusesTakenName_data();
+    void renameRefusesTakenName();
+    void removeAndMakeDirectory();
+};
+
+void TestFileSystem::drivesFromSetting_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("expected"); // "L=root" in letter order
+
+    QTest::newRow("empty") << "" << QStringList{"C=/"};
+    QTest::newRow("two drives") << "F=/srv/post;H=/home/jo" << QStringList{"C=/", "F=/srv/post", "H=/home/jo"};
+    QTest::newRow("replaces C") << "C=/mnt/c" << QStringList{"C=/mnt/c"};
+    QTest::newRow("lower-case letter, colon, blanks") << " f: = /srv/post/ ; " << QStringList{"C=/", "F=/srv/post"};
+    QTest::newRow("cleaned") << "F=/srv//post/../mail/." << QStringList{"C=/", "F=/srv/mail"};
+    QTest::newRow("malformed skipped") << "F;=/x;GH=/y;1=/z;K=;M=/m" << QStringList{"C=/", "M=/m"};
+    QTest::newRow("relative made absolute") << "F=post" << QStringList{"C=/", "F=" + QDir::current().absoluteFilePath("post")};
+}
+
+void TestFileSystem::drivesFromSetting()
+{
+    QFETCH(QString, setting);
+    QFETCH(QStringList, expected);
+    const DriveTable table = FileSystem::drivesFromSetting(setting);
+    QStringList got;
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+        got << QString(it.key()) + u'=' + it.value();
+    QCOMPARE(got, expected);
+}
+
+void TestFileSystem::startDirectory_data()
+{
+    QTest::addColumn<QString>("start");       // below the temporary directory
+    QTest::addColumn<QString>("currentDrive");
+    QTest::addColumn<QString>("current");     // current directory of the current drive
+    QTest::addColumn<QString>("otherDrive");  // a drive that must stay at its root
+
+    // Drives: C=/, F=<tmp>/post, G=<tmp>/post/sub (nested: the longer root wins).
+    QTest::newRow("drive root") << "post" << "F" << "F:\\" << "G";
+    QTest::newRow("below a drive") << "post/Mail/John" << "F" << "F:\\Mail\\John" << "G";
+    QTest::newRow("nested drive wins") << "post/sub/x" << "G" << "G:\\x" << "F";
+    QTest::newRow("name that only starts like a root") << "postal" << "C" << "" << "F";
+}
+
+void TestFileSystem::startDirectory()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, currentDrive);
+    QFETCH(QString, current);
+    QFETCH(QString, otherDrive);
+    QTemporaryDir tmp;
+    const QString base = QFileInfo(tmp.path()).canonicalFilePath();
+    FileSystem fs({{u'C', "/"}, {u'F', base + "/post"}, {u'G', base + "/post/sub/"}}, base + u'/' + start);
+    QCOMPARE(QString(fs.currentDrive()), currentDrive);
+    if (current.isEmpty()) // on C: the whole host path
+        current = "C:" + QString(base + u'/' + start).replace(u'/', u'\\');
+    QCOMPARE(fs.currentDirectory(), current);
+    QCOMPARE(fs.currentDirectory(otherDrive.at(0)), otherDrive + ":\\");
+    QCOMPARE(fs.driveRoot(u'g'), base + "/post/sub");
+}
+
+void TestFileSystem::absolute_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+
+    // Current drive F at F:\MAIL\JOHN; H's current directory is H:\DOCS.
+    QTest::newRow("full") << "F:\\A\\B" << "F:\\A\\B";
+    QTest::newRow("other drive full") << "h:\\x" << "H:\\x";
+    QTest::newRow("drive relative") << "H:notes" << "H:\\DOCS\\notes";
+    QTest::newRow("bare drive") << "H:" << "H:\\DOCS";
+    QTest::newRow("root of current drive") << "\\POST" << "F:\\POST";
+    QTest::newRow("relative") << "EMAIL001.YMM" << "F:\\MAIL\\JOHN\\EMAIL001.YMM";
+    QTest::newRow("empty is current") << "" << "F:\\MAIL\\JOHN";
+    QTest::newRow("dot") << "." << "F:\\MAIL\\JOHN";
+    QTest::newRow("dotdot") << "..\\MARY" << "F:\\MAIL\\MARY";
+    QTest::newRow("dotdot above root") << "F:\\..\\..\\X" << "F:\\X";
+    QTest::newRow("doubled backslashes") << "F:\\\\A\\\\\\B\\" << "F:\\A\\B";
+    QTest::newRow("forward slashes") << "F:/A/./B/../C" << "F:\\A\\C";
+    QTest::newRow("case kept") << "f:\\Post\\mIxEd" << "F:\\Post\\mIxEd";
+    QTest::newRow("root") << "F:\\" << "F:\\";
+}
+
+void TestFileSystem::absolute()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    TestPostOffice po;
+    po.makeDirectory("MAIL/JOHN");
+    QTemporaryDir h;
+    QDir(h.path()).mkdir("DOCS");
+    FileSystem fs({{u'C', "/"}, {u'F', po.root()}, {u'H', h.path()}}, po.root() + "/MAIL/JOHN");
+    fs.changeDirectory("H:\\DOCS");
+    QCOMPARE(fs.absolute(path), expected);
+}
+
+void TestFileSystem::perDriveCurrentDirectory()
+{
+    TestPostOffice po;
+    po.makeDirectory("post/mail");
+    QTemporaryDir h;
+    QDir(h.path()).mkdir("Docs");
+    FileSystem fs({{u'C', "/"}, {u'F', po.root()}, {u'H', h.path()}}, po.root());
+
+    // Changing H's directory leaves the current drive and F alone.
+    fs.changeDirectory("H:\\DOCS");
+    QCOMPARE(fs.currentDrive(), QChar(u'F'));
+    QCOMPARE(fs.currentDirectory(), QString("F:\\"));
+    QCOMPARE(fs.currentDirectory(u'h'), QString("H:\\DOCS"));
+
+    fs.changeDirectory("POST\\MAIL");
+    fs.changeDirectory("..");
+    QCOMPARE(fs.currentDirectory(), QString("F:\\POST"));
+
+    fs.changeDrive(u'h');
+    QCOMPARE(fs.currentDirectory(), QString("H:\\DOCS"));
+    QCOMPARE(fs.absolute("x"), QString("H:\\DOCS\\x"));
+    QCOMPARE(fs.hostPath("x"), h.path() + "/Docs/x");
+    QCOMPARE(fs.driveLetters(), (QList<QChar>{u'C', u'F', u'H'}));
+}
+
+void TestFileSystem::changeDirectoryErrors_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<ErrorKind>("kind");
+
+    QTest::newRow("missing") << "F:\\NOWHERE" << ErrorKind::PathNotFound;
+    QTest::newRow("below missing") << "F:\\NOWHERE\\DEEPER" << ErrorKind::PathNotFound;
+    QTest::newRow("a file") << "F:\\JOHN.USR" << ErrorKind::PathNotFound;
+    QTest::newRow("unmapped drive") << "Q:\\" << ErrorKind::DriveNotFound;
+}
+
+void TestFileSystem::changeDirectoryErrors()
+{
+    QFETCH(QString, path);
+    QFETCH(ErrorKind, kind);
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    QCOMPARE(kindThrown([&] { po.fs().changeDirectory(path); }), kind);
+    QCOMPARE(po.fs().currentDirectory(), QString("F:\\"));
+    QCOMPARE(kindThrown([&] { po.fs().changeDrive(u'q'); }), ErrorKind::DriveNotFound);
+    QCOMPARE(po.fs().currentDrive(), QChar(u'F'));
+}
+
+void TestFileSystem::hostPathFindsStoredCase_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected"); // below the post office
+
+    // Stored: john/EMAIL001.yms, john/Pref.yma, Mary/, Mary/MARY/, MARY.USR, mary.usr
+    QTest::newRow("as stored") << "F:\\john\\EMAIL001.yms" << "john/EMAIL001.yms";
+    QTest::newRow("directory in other case") << "F:\\JOHN\\EMAIL001.yms" << "john/EMAIL001.yms";
+    QTest::newRow("every level in other case") << "F:\\JOHN\\email001.YMS" << "john/EMAIL001.yms";
+    QTest::newRow("missing file keeps its spelling") << "F:\\JOHN\\EMAIL002.YMS" << "john/EMAIL002.YMS";
+    QTest::newRow("below a missing directory") << "F:\\NEW\\Sub\\X" << "NEW/Sub/X";
+    QTest::newRow("exact name preferred") << "F:\\mary.usr" << "mary.usr";
+    QTest::newRow("exact name preferred, other") << "F:\\MARY.USR" << "MARY.USR";
+    QTest::newRow("several in other case: lowest code point") << "F:\\Mary.Usr" << "MARY.USR";
+    QTest::newRow("same name at two levels") << "F:\\mary\\mary" << "Mary/MARY";
+    QTest::newRow("root") << "F:\\" << "";
+}
+
+void TestFileSystem::hostPathFindsStoredCase()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    TestPostOffice po;
+    po.writeFile("john/EMAIL001.yms", "x");
+    po.writeFile("john/Pref.yma", "x");
+    po.makeDirectory("Mary/MARY");
+    po.writeFile("MARY.USR", "x");
+    po.writeFile("mary.usr", "x");
+    QCOMPARE(po.fs().hostPath(path), po.hostPath(expected));
+    // Asked again (now from the cache) the answer is the same.
+    QCOMPARE(po.fs().hostPath(path), po.hostPath(expected));
+}
+
+void TestFileSystem::hostPathFollowsRenamedEntries()
+{
+    // Another workstation renames or replaces entries between two lookups.
+    TestPostOffice po;
+    po.writeFile("john/EMAIL001.YMM", "x");
+    QCOMPARE(po.fs().hostPath("F:\\JOHN\\email001.ymm"), po.hostPath("john/EMAIL001.YMM"));
+
+    QVERIFY(QDir(po.root()).rename("john", "John"));
+    QCOMPARE(po.fs().hostPath("F:\\JOHN\\email001.ymm"), po.hostPath("John/EMAIL001.YMM"));
+
+    QVERIFY(QDir(po.hostPath("John")).rename("EMAIL001.YMM", "Email001.Ymm"));
+    QCOMPARE(po.fs().hostPath("F:\\JOHN\\email001.ymm"), po.hostPath("John/Email001.Ymm"));
+
+    QVERIFY(QFile::remove(po.hostPath("John/Email001.Ymm")));
+    QCOMPARE(po.fs().hostPath("F:\\JOHN\\email001.ymm"), po.hostPath("John/email001.ymm"));
+    QVERIFY(!po.fs().exists("F:\\JOHN\\email001.ymm"));
+}
+
+void TestFileSystem::fromNative_data()
+{
+    QTest::addColumn<QString>("native"); // "<po>" stands for the post office root
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("accepted"); // acceptUserPath's answer
+
+    QTest::newRow("drive root") << "<po>" << "F:\\" << "F:\\";
+    QTest::newRow("below the drive") << "<po>/mail/John" << "F:\\mail\\John" << "F:\\mail\\John";
+    QTest::newRow("unclean") << "<po>//mail/./x/../John/" << "F:\\mail\\John" << "F:\\mail\\John";
+    QTest::newRow("elsewhere: C") << "/usr/share" << "C:\\usr\\share" << "C:\\usr\\share";
+    QTest::newRow("relative is no native path") << "mail/John" << "" << "mail/John";
+    QTest::newRow("DOS path untouched") << "F:\\MAIL" << "" << "F:\\MAIL";
+}
+
+void TestFileSystem::fromNative()
+{
+    QFETCH(QString, native);
+    QFETCH(QString, expected);
+    QFETCH(QString, accepted);
+    TestPostOffice po;
+    native.replace("<po>", po.root());
+    QCOMPARE(po.fs().fromNative(native), expected);
+    QCOMPARE(po.fs().acceptUserPath(native), accepted);
+
+    // Without a drive that covers it there is no DOS form.
+    FileSystem noC({{u'F', po.root()}}, po.root());
+    QCOMPARE(noC.fromNative("/usr/share"), QString());
+}
+
+void TestFileSystem::list_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("expected");
+
+    // JOHN holds EMAIL002.YMM, email001.ymm, EMAIL010.YMF, EMAIL003, Sub/, Pref.yma, a.b.c
+    const QStringList all{"a.b.c", "email001.ymm", "EMAIL002.YMM", "EMAIL003", "EMAIL010.YMF", "Pref.yma", "Sub"};
+    QTest::newRow("*.* lists files and directories, sorted") << "F:\\JOHN\\*.*" << all;
+    QTest::newRow("*") << "F:\\JOHN\\*" << all;
+    QTest::newRow("directory in other case") << "F:\\john\\*.YMM" << QStringList{"email001.ymm", "EMAIL002.YMM"};
+    QTest::newRow("stem with any extension or none") << "F:\\JOHN\\EMAIL003.*" << QStringList{"EMAIL003"};
+    QTest::newRow("stem taken by another extension") << "F:\\JOHN\\email010.*" << QStringList{"EMAIL010.YMF"};
+    QTest::newRow("free stem") << "F:\\JOHN\\EMAIL004.*" << QStringList{};
+    QTest::newRow("question marks") << "F:\\JOHN\\EMAIL00?.Y*" << QStringList{"email001.ymm", "EMAIL002.YMM"};
+    QTest::newRow("exact name in other case") << "F:\\JOHN\\PREF.YMA" << QStringList{"Pref.yma"};
+    QTest::newRow("relative to current directory") << "*.yma" << QStringList{"Pref.yma"};
+    QTest::newRow("bare drive: its current directory") << "F:*.USR" << QStringList{};
+    QTest::newRow("trailing backslash lists all") << "F:\\JOHN\\Sub\\" << QStringList{"inner.txt"};
+    QTest::newRow("extension after the last dot") << "F:\\JOHN\\*.c" << QStringList{"a.b.c"};
+}
+
+void TestFileSystem::list()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, expected);
+    TestPostOffice po;
+    for (const char *name : {"EMAIL002.YMM", "email001.ymm", "EMAIL010.YMF", "EMAIL003", "Pref.yma", "a.b.c",
+                             "Sub/inner.txt"})
+        po.writeFile(QStringLiteral("JOHN/") + name, "x");
+    po.fs().changeDirectory("F:\\JOHN");
+    QCOMPARE(po.fs().list(pattern), expected);
+}
+
+void TestFileSystem::listErrors()
+{
+    TestPostOffice po;
+    po.writeFile("JOHN.USR", "x");
+    QCOMPARE(kindThrown([&] { po.fs().list("F:\\NOBODY\\*.*"); }), ErrorKind::PathNotFound);
+    QCOMPARE(kindThrown([&] { po.fs().list("F:\\JOHN.USR\\*.*"); }), ErrorKind::PathNotFound);
+    QCOMPARE(kindThrown([&] { po.fs().list("Q:\\*.*"); }), ErrorKind::DriveNotFound);
+}
+
+void TestFileSystem::readErrors_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<ErrorKind>("kind");
+
+    QTest::newRow("missing file") << "F:\\JOHN\\EMAIL009.YMM" << ErrorKind::FileNotFound;
+    QTest::newRow("missing directory") << "F:\\NOBODY\\EMAIL001.YMM" << ErrorKind::PathNotFound;
+    QTest::newRow("a file on the way") << "F:\\JOHN.USR\\X" << ErrorKind::PathNotFound;
+    QTest::newRow("a directory") << "F:\\JOHN" << ErrorKind::IsDirectory;
+    QTest::newRow("unmapped drive") << "Q:\\JOHN.USR" << ErrorKind::DriveNotFound;
+    QTest::newRow("no permission") << "F:\\JOHN\\SECRET" << ErrorKind::AccessDenied;
+}
+
+void TestFileSystem::readErrors()
+{
+    QFETCH(QString, path);
+    QFETCH(ErrorKind, kind);
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    po.writeFile("JOHN/SECRET", "x");
+    QFile::setPermissions(po.hostPath("JOHN/SECRET"), QFile::WriteOwner);
+    if (kind == ErrorKind::AccessDenied && ::geteuid() == 0)
+        QSKIP("permissions do not bind the superuser");
+    QCOMPARE(kindThrown([&] { po.fs().openRead(path); }), kind);
+    QCOMPARE(kindThrown([&] { po.fs().readAll(path); }), kind);
+    QVERIFY(!po.fs().exists(path) || kind == ErrorKind::IsDirectory || kind == ErrorKind::AccessDenied);
+}
+
+void TestFileSystem::readBytesExactly()
+{
+    TestPostOffice po;
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(char(i));
+    bytes = bytes.repeated(700); // more than one read buffer
+    po.writeFile("john/EMAIL001.YMM", bytes);
+    QCOMPARE(po.fs().readAll("F:\\JOHN\\EMAIL001.YMM"), bytes);
+    const auto device = po.fs().openRead("F:\\JOHN\\EMAIL001.YMM");
+    QVERIFY(device->isOpen());
+    QCOMPARE(device->read(3), QByteArray("\x00\x01\x02", 3));
+    QCOMPARE(device->size(), bytes.size());
+}
+
+void TestFileSystem::writeReplace()
+{
+    TestPostOffice po;
+    po.writeFile("john/pref.yma", "old content that is longer");
+    po.fs().writeReplace("F:\\JOHN\\Pref.yma", "new\r\n");
+    // The stored name is the one replaced; no second file, no temporary left.
+    QCOMPARE(hostEntries(po.hostPath("john")), QStringList{"pref.yma"});
+    QCOMPARE(po.readFile("john/pref.yma"), QByteArray("new\r\n"));
+
+    // A new file is created as spelled and readable by the other workstations' users.
+    po.fs().writeReplace("F:\\JOHN\\New.Yma", QByteArray());
+    QCOMPARE(hostEntries(po.hostPath("john")), (QStringList{"New.Yma", "pref.yma"}));
+    QCOMPARE(po.readFile("john/New.Yma"), QByteArray());
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(po.hostPath("john/New.Yma")).constData(), &st), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QCOMPARE(st.st_mode & 0777, 0666u & ~mask);
+}
+
+void TestFileSystem::writeReplaceErrors()
+{
+    TestPostOffice po;
+    po.makeDirectory("JOHN");
+    QCOMPARE(kindThrown([&] { po.fs().writeReplace("F:\\NOBODY\\Pref.yma", "x"); }), ErrorKind::PathNotFound);
+    QCOMPARE(kindThrown([&] { po.fs().writeReplace("F:\\john", "x"); }), ErrorKind::IsDirectory);
+    QVERIFY(QFileInfo(po.hostPath("JOHN")).isDir());
+}
+
+void TestFileSystem::createNew()
+{
+    TestPostOffice po;
+    po.makeDirectory("mary");
+    const QByteArray record = TestPostOffice::messageRecord("07-03-95", "JOHN", "Hallo", "Text");
+    po.fs().createNew("F:\\MARY\\EMAIL001.YMS", record);
+    QCOMPARE(hostEntries(po.hostPath("mary")), QStringList{"EMAIL001.YMS"});
+    QCOMPARE(po.readFile("mary/EMAIL001.YMS"), record);
+    QCOMPARE(kindThrown([&] { po.fs().createNew("F:\\NOBODY\\EMAIL001.YMS", "x"); }), ErrorKind::PathNotFound);
+}
+
+void TestFileSystem::createNewRefusesTakenName_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("same spelling") << "EMAIL001.YMS" << "F:\\MARY\\EMAIL001.YMS";
+    QTest::newRow("other case") << "email001.yms" << "F:\\MARY\\EMAIL001.YMS";
+    QTest::newRow("a directory") << "Email001.YMS" << "F:\\MARY\\EMAIL001.YMS";
+}
+
+void TestFileSystem::createNewRefusesTakenName()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, path);
+    TestPostOffice po;
+    if (QByteArray(QTest::currentDataTag()) == "a directory")
+        po.makeDirectory("mary/" + stored);
+    else
+        po.writeFile("mary/" + stored, "the first message");
+    QCOMPARE(kindThrown([&] { po.fs().createNew(path, "the second message"); }), ErrorKind::FileExists);
+    QCOMPARE(hostEntries(po.hostPath("mary")), QStringList{stored});
+    if (QFileInfo(po.hostPath("mary/" + stored)).isFile())
+        QCOMPARE(po.readFile("mary/" + stored), QByteArray("the first message"));
+}
+
+void TestFileSystem::rename_data()
+{
+    QTest::addColumn<int>("strategy");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("after"); // entries of mary/
+
+    const int fs = -1; // through FileSystem::rename
+    QTest::newRow("extension") << fs << "F:\\MARY\\EMAIL001.YMS" << "F:\\MARY\\EMAIL001.YMM"
+                               << QStringList{"EMAIL001.YMM", "EMAIL002.YMF"};
+    QTest::newRow("source in other case") << fs << "F:\\mary\\email001.yms" << "F:\\MARY\\EMAIL001.YMF"
+                                          << QStringList{"EMAIL001.YMF", "EMAIL002.YMF"};
+    QTest::newRow("letter case only") << fs << "F:\\MARY\\EMAIL001.YMS" << "F:\\MARY\\email001.yms"
+                                      << QStringList{"EMAIL002.YMF", "email001.yms"};
+    QTest::newRow("into another directory") << fs << "F:\\MARY\\EMAIL001.YMS" << "F:\\JOHN\\EMAIL001.YMS"
+                                            << QStringList{"EMAIL002.YMF"};
+    for (int s : {int(detail::NoReplaceRename::LinkUnlink), int(detail::NoReplaceRename::CheckThenRename)}) {
+        QTest::addRow("fallback %d", s) << s << "EMAIL001.YMS" << "EMAIL001.YMM"
+                                        << QStringList{"EMAIL001.YMM", "EMAIL002.YMF"};
+    }
+}
+
+void TestFileSystem::rename()
+{
+    QFETCH(int, strategy);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, after);
+    TestPostOffice po;
+    po.writeFile("mary/EMAIL001.YMS", "one");
+    po.writeFile("mary/EMAIL002.YMF", "two");
+    po.makeDirectory("JOHN");
+    if (strategy < 0)
+        po.fs().rename(from, to);
+    else
+        detail::renameWithoutReplacing(po.hostPath("mary/" + from), po.hostPath("mary/" + to),
+                                       detail::NoReplaceRename(strategy));
+    QCOMPARE(hostEntries(po.hostPath("mary")), after);
+    QCOMPARE(po.fs().readAll(to.contains(u'\\') ? to : "F:\\MARY\\" + to), QByteArray("one"));
+}
+
+void TestFileSystem::renameRefusesTakenName_data()
+{
+    QTest::addColumn<int>("strategy");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<ErrorKind>("kind");
+
+    const int fs = -1;
+    QTest::newRow("same spelling") << fs << "F:\\MARY\\EMAIL002.YMF" << ErrorKind::FileExists;
+    QTest::newRow("other case") << fs << "F:\\MARY\\email002.ymf" << ErrorKind::FileExists;
+    QTest::newRow("onto itself") << fs << "F:\\MARY\\EMAIL001.YMS" << ErrorKind::FileExists;
+    QTest::newRow("missing directory") << fs << "F:\\NOBODY\\EMAIL001.YMS" << ErrorKind::PathNotFound;
+    QTest::newRow("unmapped drive") << fs << "Q:\\EMAIL001.YMS" << ErrorKind::DriveNotFound;
+    for (int s : {int(detail::NoReplaceRename::RenameAt2), int(detail::NoReplaceRename::LinkUnlink),
+                  int(detail::NoReplaceRename::CheckThenRename)}) {
+        QTest::addRow("strategy %d", s) << s << "EMAIL002.YMF" << ErrorKind::FileExists;
+    }
+}
+
+void TestFileSystem::renameRefusesTakenName()
+{
+    QFETCH(int, strategy);
+    QFETCH(QString, to);
+    QFETCH(ErrorKind, kind);
+    TestPostOffice po;
+    po.writeFile("mary/EMAIL001.YMS", "one");
+    po.writeFile("mary/EMAIL002.YMF", "two");
+    if (strategy < 0)
+        QCOMPARE(kindThrown([&] { po.fs().rename("F:\\MARY\\EMAIL001.YMS", to); }), kind);
+    else
+        QCOMPARE(kindThrown([&] {
+                     detail::renameWithoutReplacing(po.hostPath("mary/EMAIL001.YMS"), po.hostPath("mary/" + to),
+                                                    detail::NoReplaceRename(strategy));
+                 }),
+                 kind);
+    QCOMPARE(hostEntries(po.hostPath("mary")), (QStringList{"EMAIL001.YMS", "EMAIL002.YMF"}));
+    QCOMPARE(po.readFile("mary/EMAIL001.YMS"), QByteArray("one"));
+    QCOMPARE(po.readFile("mary/EMAIL002.YMF"), QByteArray("two"));
+    QCOMPARE(kindThrown([&] { po.fs().rename("F:\\MARY\\EMAIL003.YMS", "F:\\MARY\\EMAIL003.YMM"); }),
+             ErrorKind::FileNotFound);
+}
+
+void TestFileSystem::removeAndMakeDirectory()
+{
+    TestPostOffice po;
+    po.writeFile("mary/EMAIL001.YMM", "one");
+    po.fs().remove("F:\\MARY\\email001.ymm");
+    QCOMPARE(hostEntries(po.hostPath("mary")), QStringList{});
+    QCOMPARE(kindThrown([&] { po.fs().remove("F:\\MARY\\EMAIL001.YMM"); }), ErrorKind::FileNotFound);
+    QCOMPARE(kindThrown([&] { po.fs().remove("F:\\NOBODY\\EMAIL001.YMM"); }), ErrorKind::PathNotFound);
+    QCOMPARE(kindThrown([&] { po.fs().remove("F:\\MARY"); }), ErrorKind::IsDirectory);
+    QVERIFY(QFileInfo(po.hostPath("mary")).isDir());
+
+    po.fs().makeDirectory("F:\\Anna");
+    QVERIFY(QFileInfo(po.hostPath("Anna")).isDir());
+    QVERIFY(po.fs().isDirectory("F:\\ANNA"));
+    QCOMPARE(kindThrown([&] { po.fs().makeDirectory("F:\\MARY"); }), ErrorKind::FileExists);
+    QCOMPARE(kindThrown([&] { po.fs().makeDirectory("F:\\NOBODY\\X"); }), ErrorKind::PathNotFound);
+    QCOMPARE(hostEntries(po.root()), (QStringList{"Anna", "mary"}));
+}
+
+QTEST_GUILESS_MAIN(TestFileSystem)
+#include "tst_FileSystem.moc"
