@@ -12,7 +12,8 @@ namespace parcelo::startup {
 
 // Reads CurrentUserId\Pref.yma (relative to the current directory) into the
 // option variables. A missing file, one that ends before the eleventh field,
-// or one that cannot be read changes nothing and returns false.
+// one whose option fields are not numbers, or one that cannot be read changes
+// nothing and returns false. A colour scheme outside 0-4 reads as 0.
 bool ReadOptionsFile(Session &s);
 
 // Writes all seven options, replacing the file atomically (a crash mid-write

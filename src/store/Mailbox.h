@@ -44,13 +44,16 @@ QString ReadListLine(Session &s, const QString &fileName);
 // CurrentUserId + "\" + the file name of a list line.
 QString MessagePathOfLine(const Session &s, const QString &listLine);
 
-// Removes a message file (path relative to the post office). Throws.
+// Removes a message file (path relative to the post office, which is made
+// current first). Throws.
 void RemoveMessageFile(Session &s, const QString &path);
 // Renames a message file to the other kind: .YMF when listKind is not "YMF",
 // .YMM when it is. Returns the new path. Throws.
 QString ArchiveMessageFile(Session &s, const QString &path, const QString &listKind);
 
-// Whether the user's directory holds at least one *.YMM file.
+// Whether the user's directory holds at least one *.YMM file; false when the
+// directory does not exist. Makes PostOfficeDir current first. Throws
+// SystemError for other failures.
 bool HasMailboxMessages(Session &s);
 
 } // namespace parcelo::store

@@ -24,6 +24,11 @@ void ReplaceChar(QString &text, QChar find, QChar replacement);
 // "EMAIL" + number with three digits + "." + extension, e.g. EMAIL007.YMM.
 QString MessageFileName(int number, const QString &extension);
 
+// Blanks (the space character only, as the stored formats pad with it)
+// removed at the end, or at both ends.
+QString TrimTrailingBlanks(const QString &text);
+QString TrimBlanks(const QString &text);
+
 // Reads the first `count` fields of a record from a device, reading no more
 // of it than those fields need. Throws SystemError (PastEnd) when the record
 // ends before the last requested field, or when a quoted field has no closing
@@ -31,7 +36,9 @@ QString MessageFileName(int number, const QString &extension);
 QStringList ReadFields(QIODevice &in, int count);
 QStringList ReadFields(const QByteArray &bytes, int count);
 
-// One record of quoted fields, comma-separated, ended by CR LF, in ANSI.
+// One record of quoted fields, comma-separated, ended by CR LF, in ANSI. A
+// double quote inside a field would end the field early and shift every field
+// after it, so it is written as an apostrophe.
 QByteArray EncodeQuotedRecord(const QStringList &fields);
 
 struct MessageRecord
@@ -48,7 +55,11 @@ MessageRecord ReadMessageHeader(Session &s, const QString &dosPath);
 // Reads all four fields. Throws SystemError.
 MessageRecord ReadMessage(Session &s, const QString &dosPath);
 
-// The record of a message as delivery writes it.
+// The record of a message as delivery writes it. The body is taken as stored:
+// turning its double quotes into character 127 is the caller's step
+// (ReplaceChar on its own copy), done before this, so that the view can turn
+// them back. A double quote still left in any field is written as an
+// apostrophe (see EncodeQuotedRecord).
 QByteArray EncodeMessage(const MessageRecord &m);
 
 } // namespace parcelo::store

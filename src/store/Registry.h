@@ -40,14 +40,18 @@ QString DisplayName(const QString &name);
 // Called for a registry file that cannot be read: its file name and the error.
 using RegistryErrorHandler = std::function<void(const QString &fileName, const QString &errorText)>;
 
-// Reads every *.USR file of the current directory into s.Registry, in
-// directory order; the entry whose id equals s.CurrentUserId gives
-// s.CurrentUserName. A file that cannot be read, or that is empty, is passed to
-// onError and left out, and the scan goes on. Throws SystemError when the
-// directory cannot be listed.
+// Reads every *.USR file of the current directory into s.Registry (replacing
+// what it held), in directory order, the list sorted as InsertRegistryLine
+// sorts; the entry whose id equals s.CurrentUserId gives s.CurrentUserName
+// (the whole name, not cut to 22). A file that cannot be read, that is empty
+// or whose first field is empty is passed to onError and left out, and the
+// scan goes on. Throws SystemError when the directory cannot be listed.
 void ScanRegistry(Session &s, const RegistryErrorHandler &onError);
 
-// Writes <id>.USR in the current directory with the name (quoted, CR LF).
+// Writes <id>.USR in the current directory with the name (quoted, CR LF; a
+// double quote in the name is written as an apostrophe). The file is created
+// exclusively: when <id>.USR exists already the SystemError (FileExists)
+// propagates and nothing is written.
 void WriteRegistryFile(Session &s, const QString &id, const QString &name);
 
 } // namespace parcelo::store

@@ -1,0 +1,114 @@
+// The main list's data: the message files of one kind in the user's
+// directory, and one fixed-column line per file. Every column is padded or
+// cut to its width, so that the file name always starts at column 61 however
+// long or short the stored fields are: the commands find the file from there.
+// All paths are relative to the post office, which is made current first.
+#include "store/Mailbox.h"
+
+#include "app/Session.h"
+#include "platform/SystemError.h"
+#include "store/Records.h"
+#include "store/Registry.h"
+
+namespace parcelo::store {
+
+using platform::ErrorKind;
+using platform::SystemError;
+
+namespace {
+
+constexpr int kDateWidth = 8;
+constexpr int kSenderWidth = 20;
+constexpr int kSubjectWidth = 30;
+
+QString fitted(const QString &text, int width)
+{
+    return text.leftJustified(width, u' ', true);
+}
+
+} // namespace
+
+QString ToListDate(const QString &storedDate)
+{
+    return storedDate.left(2) + u'/' + storedDate.mid(3, 2) + u'/' + storedDate.right(2);
+}
+
+QString MessageListLine(const QString &storedDate, const QString &senderName, const QString &subject,
+                        const QString &fileName)
+{
+    return fitted(ToListDate(storedDate), kDateWidth) + u' ' + fitted(senderName, kSenderWidth) + u' ' +
+           fitted(subject, kSubjectWidth) + fileName;
+}
+
+QString ListLineFileName(const QString &line)
+{
+    return line.mid(kListFileColumn - 1);
+}
+
+QString ListLineDate(const QString &line)
+{
+    return line.left(kDateWidth);
+}
+
+QString ListLineSender(const QString &line)
+{
+    return line.mid(kDateWidth + 1, kSenderWidth);
+}
+
+void MakePostOfficeCurrent(Session &s)
+{
+    // As under DOS this sets the directory of the post office's drive and
+    // leaves the current drive alone; HomeDrive takes care of the drive.
+    if (s.sys.fs.currentDirectory().compare(s.PostOfficeDir, Qt::CaseInsensitive) != 0)
+        s.sys.fs.changeDirectory(s.PostOfficeDir);
+}
+
+QStringList ListMessageFiles(Session &s, const QString &kind)
+{
+    MakePostOfficeCurrent(s);
+    return s.sys.fs.list(s.CurrentUserId + QStringLiteral("\\*.") + kind);
+}
+
+QString ReadListLine(Session &s, const QString &fileName)
+{
+    MakePostOfficeCurrent(s);
+    const MessageRecord m = ReadMessageHeader(s, s.CurrentUserId + u'\\' + fileName);
+    return MessageListLine(m.date, GetUserName(s, m.sender), m.subject, fileName);
+}
+
+QString MessagePathOfLine(const Session &s, const QString &listLine)
+{
+    return s.CurrentUserId + u'\\' + ListLineFileName(listLine);
+}
+
+void RemoveMessageFile(Session &s, const QString &path)
+{
+    MakePostOfficeCurrent(s);
+    s.sys.fs.remove(path);
+}
+
+QString ArchiveMessageFile(Session &s, const QString &path, const QString &listKind)
+{
+    const QString kind = listKind.compare(u"YMF", Qt::CaseInsensitive) == 0 ? QStringLiteral("YMM")
+                                                                               : QStringLiteral("YMF");
+    const QString newPath = path.left(path.size() - 3) + kind;
+    MakePostOfficeCurrent(s);
+    // The number stays, so the new name is free; a rename that never replaces
+    // keeps it so even if another copy of the program raced us to it.
+    s.sys.fs.rename(path, newPath);
+    return newPath;
+}
+
+bool HasMailboxMessages(Session &s)
+{
+    MakePostOfficeCurrent(s);
+    try {
+        return !s.sys.fs.list(s.CurrentUserId + QStringLiteral("\\*.YMM")).isEmpty();
+    } catch (const SystemError &e) {
+        if (e.kind() == ErrorKind::PathNotFound || e.kind() == ErrorKind::FileNotFound)
+            return false;
+        throw;
+    }
+}
+
+} // namespace parcelo::store

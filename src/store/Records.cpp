@@ -1,0 +1,262 @@
+// The record reader every part of the store shares, and the writers of the
+// quoted form. The reader pulls the file in small chunks and stops the moment
+// the requested fields are complete: the list reads three fields of each
+// message, and a body of several megabytes behind them must cost nothing.
+// Line ends separate fields as commas do (a record's next field may continue
+// on the next line), and a quoted field that never closes is an incomplete
+// record, not a short one: reading it fails instead of returning a cut body.
+#include "store/Records.h"
+
+#include "app/Session.h"
+#include "platform/AnsiText.h"
+#include "platform/SystemError.h"
+
+#include <cstring>
+
+namespace parcelo::store {
+
+using platform::ErrorKind;
+using platform::SystemError;
+
+namespace {
+
+constexpr qint64 kChunkSize = 4096;
+
+class FieldScanner
+{
+public:
+    explicit FieldScanner(QIODevice *device) : m_device(device) {}
+    explicit FieldScanner(const QByteArray &bytes) : m_buffer(bytes) {}
+
+    QStringList read(int count);
+
+private:
+    // Makes at least one unread byte available; false at the end of the data.
+    bool more();
+    char peek() const { return m_buffer.at(m_pos); }
+    void skipBlanks();
+    // Consumes CR LF, a lone CR or a lone LF at the current position.
+    void consumeLineEnd();
+    QByteArray quotedField();
+    QByteArray bareField();
+    // After a field: consumes its separator. True when it was a line end.
+    bool consumeSeparator(bool quoted);
+
+    QIODevice *m_device = nullptr;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+};
+
+bool FieldScanner::more()
+{
+    if (m_pos < m_buffer.size())
+        return true;
+    if (!m_device)
+        return false;
+    m_buffer.resize(kChunkSize);
+    const qint64 got = m_device->read(m_buffer.data(), kChunkSize);
+    if (got < 0) {
+        m_buffer.clear();
+        m_pos = 0;
+        throw SystemError(ErrorKind::Other, m_device->errorString());
+    }
+    m_buffer.resize(got);
+    m_pos = 0;
+    return got > 0;
+}
+
+void FieldScanner::skipBlanks()
+{
+    while (more() && peek() == ' ')
+        ++m_pos;
+}
+
+void FieldScanner::consumeLineEnd()
+{
+    const char c = peek();
+    ++m_pos;
+    if (c == '\r' && more() && peek() == '\n')
+        ++m_pos;
+}
+
+QByteArray FieldScanner::quotedField()
+{
+    QByteArray bytes;
+    for (;;) {
+        if (!more())
+            throw SystemError::pastEnd();
+        const char *begin = m_buffer.constData() + m_pos;
+        const qsizetype left = m_buffer.size() - m_pos;
+        const auto *quote = static_cast<const char *>(std::memchr(begin, '"', static_cast<size_t>(left)));
+        if (quote) {
+            bytes.append(begin, quote - begin);
+            m_pos += (quote - begin) + 1;
+            return bytes;
+        }
+        bytes.append(begin, left);
+        m_pos = m_buffer.size();
+    }
+}
+
+QByteArray FieldScanner::bareField()
+{
+    QByteArray bytes;
+    while (more()) {
+        const qsizetype start = m_pos;
+        qsizetype end = start;
+        const qsizetype size = m_buffer.size();
+        while (end < size) {
+            const char c = m_buffer.at(end);
+            if (c == ',' || c == '\r' || c == '\n')
+                break;
+            ++end;
+        }
+        bytes.append(m_buffer.constData() + start, end - start);
+        m_pos = end;
+        if (end < size)
+            break;
+    }
+    qsizetype n = bytes.size();
+    while (n > 0 && bytes.at(n - 1) == ' ')
+        --n;
+    bytes.truncate(n);
+    return bytes;
+}
+
+bool FieldScanner::consumeSeparator(bool quoted)
+{
+    // What follows a closing quote up to the separator is not part of the field.
+    if (quoted) {
+        while (more()) {
+            const char c = peek();
+            if (c == ',' || c == '\r' || c == '\n')
+                break;
+            ++m_pos;
+        }
+    }
+    if (!more())
+        return true;
+    if (peek() == ',') {
+        ++m_pos;
+        return false;
+    }
+    consumeLineEnd();
+    return true;
+}
+
+QStringList FieldScanner::read(int count)
+{
+    QStringList fields;
+    if (count <= 0)
+        return fields;
+    fields.reserve(count);
+    // The start of the data counts as the start of a line: empty lines before
+    // the first field, and between fields that line ends separate, are skipped.
+    bool atLineStart = true;
+    for (int i = 0; i < count; ++i) {
+        for (;;) {
+            skipBlanks();
+            if (!more())
+                throw SystemError::pastEnd();
+            const char c = peek();
+            if (atLineStart && (c == '\r' || c == '\n')) {
+                consumeLineEnd();
+                continue;
+            }
+            break;
+        }
+        const bool quoted = peek() == '"';
+        QByteArray bytes;
+        if (quoted) {
+            ++m_pos;
+            bytes = quotedField();
+        } else {
+            bytes = bareField();
+        }
+        fields.append(platform::fromAnsi(bytes));
+        if (i + 1 < count)
+            atLineStart = consumeSeparator(quoted);
+    }
+    return fields;
+}
+
+} // namespace
+
+void ReplaceChar(QString &text, QChar find, QChar replacement)
+{
+    // Searching again from the replaced position would find the same
+    // character for ever when it is its own replacement.
+    if (find == replacement)
+        return;
+    qsizetype pos = text.indexOf(find);
+    while (pos >= 0) {
+        text[pos] = replacement;
+        pos = text.indexOf(find, pos);
+    }
+}
+
+QString MessageFileName(int number, const QString &extension)
+{
+    return QStringLiteral("EMAIL") + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0')) + u'.' + extension;
+}
+
+QString TrimTrailingBlanks(const QString &text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1) == u' ')
+        --n;
+    return text.left(n);
+}
+
+QString TrimBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start) == u' ')
+        ++start;
+    return TrimTrailingBlanks(text.mid(start));
+}
+
+QStringList ReadFields(QIODevice &in, int count)
+{
+    return FieldScanner(&in).read(count);
+}
+
+QStringList ReadFields(const QByteArray &bytes, int count)
+{
+    return FieldScanner(bytes).read(count);
+}
+
+QByteArray EncodeQuotedRecord(const QStringList &fields)
+{
+    QByteArray record;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            record.append(',');
+        QString field = fields.at(i);
+        field.replace(u'"', u'\'');
+        record.append('"').append(platform::toAnsi(field)).append('"');
+    }
+    record.append(platform::kCrLf);
+    return record;
+}
+
+MessageRecord ReadMessageHeader(Session &s, const QString &dosPath)
+{
+    const auto file = s.sys.fs.openRead(dosPath);
+    const QStringList f = ReadFields(*file, 3);
+    return MessageRecord{f.at(0), f.at(1), f.at(2), QString()};
+}
+
+MessageRecord ReadMessage(Session &s, const QString &dosPath)
+{
+    const auto file = s.sys.fs.openRead(dosPath);
+    const QStringList f = ReadFields(*file, 4);
+    return MessageRecord{f.at(0), f.at(1), f.at(2), f.at(3)};
+}
+
+QByteArray EncodeMessage(const MessageRecord &m)
+{
+    return EncodeQuotedRecord({m.date, m.sender, m.subject, m.body});
+}
+
+} // namespace parcelo::store

@@ -1,0 +1,292 @@
+// The record reader on the inputs it meets in a shared post office: message
+// files with commas and line breaks in the body, bare password-file fields,
+// half-written records, foreign bytes. Each input is read both from memory and
+// from a device, since the device path reads in chunks and must give the same
+// fields. A device that counts the bytes handed out shows that listing a
+// message never reads its body.
+#include "platform/AnsiText.h"
+#include "platform/SystemError.h"
+#include "store/Records.h"
+#include "support/TestPostOffice.h"
+
+#include <QBuffer>
+#include <QTest>
+
+using namespace parcelo;
+using namespace parcelo::store;
+using platform::ErrorKind;
+using platform::SystemError;
+
+namespace {
+
+// A buffer that remembers how many bytes were taken from it.
+class CountingBuffer : public QBuffer
+{
+public:
+    explicit CountingBuffer(const QByteArray &bytes)
+    {
+        setData(bytes);
+        open(QIODevice::ReadOnly);
+    }
+    qint64 bytesRead() const { return m_read; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = QBuffer::readData(data, maxSize);
+        if (n > 0)
+            m_read += n;
+        return n;
+    }
+
+private:
+    qint64 m_read = 0;
+};
+
+} // namespace
+
+class TestRecords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readFields_data();
+    void readFields();
+    void readFieldsFails_data();
+    void readFieldsFails();
+    void headerReadLeavesBodyUnread();
+    void replaceChar_data();
+    void replaceChar();
+    void messageFileName_data();
+    void messageFileName();
+    void encodeMessage_data();
+    void encodeMessage();
+    void readMessageFromPostOffice();
+};
+
+void TestRecords::readFields_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("message record") << QByteArray("\"07-03-95\",\"JOHN\",\"Hallo, Welt\",\"Zeile 1\r\nZeile 2\"\r\n")
+                                    << 4 << QStringList{"07-03-95", "JOHN", "Hallo, Welt", "Zeile 1\r\nZeile 2"};
+    QTest::newRow("header of a message") << QByteArray("\"07-03-95\",\"JOHN\",\"Betreff\",\"Text, mehr Text\"\r\n")
+                                         << 3 << QStringList{"07-03-95", "JOHN", "Betreff"};
+    QTest::newRow("windows-1252 and character 127")
+        << QByteArray("\"M\xfcller, J\xf6rg\",\"sagt \x7fhallo\x7f \x80\"\r\n") << 2
+        << QStringList{QStringLiteral("Müller, Jörg"), QStringLiteral("sagt \u007fhallo\u007f €")};
+    QTest::newRow("upper half of the code page") << QByteArray("\"\x80\x9f\xfc\xff\x81\"") << 1
+                                                 << QStringList{QStringLiteral("€Ÿüÿ\u0081")};
+    QTest::newRow("bare password fields") << QByteArray("65,66,67,32,32,32,32,32\r\n") << 8
+                                          << QStringList{"65", "66", "67", "32", "32", "32", "32", "32"};
+    QTest::newRow("bare fields lose blanks at both ends") << QByteArray("  65 , 6 6  ,\"67\"\r\n") << 3
+                                                          << QStringList{"65", "6 6", "67"};
+    QTest::newRow("blanks inside quotes are kept") << QByteArray("\"Koch   \",\"  x\"") << 2
+                                                   << QStringList{"Koch   ", "  x"};
+    QTest::newRow("blanks before the opening quote") << QByteArray("\"a\",   \"b\"\r\n") << 2
+                                                     << QStringList{"a", "b"};
+    QTest::newRow("text after the closing quote dropped") << QByteArray("\"a\"xyz\"q,\"b\"junk\r\n\"c\"") << 3
+                                                          << QStringList{"a", "b", "c"};
+    QTest::newRow("quote inside a bare field") << QByteArray("ab\"c,d") << 2 << QStringList{"ab\"c", "d"};
+    QTest::newRow("fields on separate lines") << QByteArray("\"a\"\r\n\"b\"\r\n\"c\"\r\n") << 3
+                                              << QStringList{"a", "b", "c"};
+    QTest::newRow("lone LF and lone CR end lines") << QByteArray("\"a\"\n\"b\"\r\"c\"") << 3
+                                                   << QStringList{"a", "b", "c"};
+    QTest::newRow("empty lines between fields skipped") << QByteArray("\"a\"\r\n\r\n  \r\n\"b\"") << 2
+                                                        << QStringList{"a", "b"};
+    QTest::newRow("empty lines before the first field") << QByteArray("\r\n\n\"a\"") << 1 << QStringList{"a"};
+    QTest::newRow("empty fields between commas") << QByteArray("a,,\"\",d") << 4 << QStringList{"a", "", "", "d"};
+    QTest::newRow("comma before a line end is an empty field") << QByteArray("a,\r\nc") << 3
+                                                               << QStringList{"a", "", "c"};
+    QTest::newRow("bare field ends at the end of data") << QByteArray("abc") << 1 << QStringList{"abc"};
+    QTest::newRow("quoted field ends at the end of data") << QByteArray("\"a\",\"b\"") << 2
+                                                          << QStringList{"a", "b"};
+    QTest::newRow("more fields present than asked") << QByteArray("\"a\",\"b\",\"c\",\"d\"\r\n") << 2
+                                                    << QStringList{"a", "b"};
+    QTest::newRow("control bytes in a bare field") << QByteArray("\x00\x01\xfe\xff", 4) << 1
+                                                   << QStringList{QStringLiteral("\u0000\u0001þÿ")};
+
+    // Longer than one chunk of the device reader: quoted fields and line ends
+    // that cross chunk borders.
+    const QByteArray longBody = QByteArray("ab, \"cd\r\n").replace('"', '\x7f').repeated(2000);
+    QTest::newRow("body across many chunks")
+        << QByteArray("\"d\",\"s\",\"t\",\"" + longBody + "\"\r\n") << 4
+        << QStringList{"d", "s", "t", platform::fromAnsi(longBody)};
+    const QByteArray filler(4094, 'x');
+    QTest::newRow("line end split by a chunk border") << QByteArray("\"" + filler + "\"\r\n\"b\"") << 2
+                                                      << QStringList{QString::fromLatin1(filler), "b"};
+}
+
+void TestRecords::readFields()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, count);
+    QFETCH(QStringList, expected);
+
+    QCOMPARE(ReadFields(bytes, count), expected);
+
+    QBuffer device;
+    device.setData(bytes);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    QCOMPARE(ReadFields(device, count), expected);
+}
+
+void TestRecords::readFieldsFails_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("empty file") << QByteArray() << 1;
+    QTest::newRow("blanks and line ends only") << QByteArray("   \r\n  \r\n") << 1;
+    QTest::newRow("fewer fields than asked") << QByteArray("\"07-03-95\",\"JOHN\"\r\n") << 3;
+    QTest::newRow("comma at the end of data") << QByteArray("\"a\",") << 2;
+    QTest::newRow("half-written body") << QByteArray("\"07-03-95\",\"JOHN\",\"Betreff\",\"Zeile 1\r\nZei") << 4;
+    QTest::newRow("opening quote only") << QByteArray("\"") << 1;
+    QTest::newRow("binary without separators") << QByteArray("\x00\x01\xfe\xff", 4) << 3;
+    QTest::newRow("binary after a stray quote") << QByteArray("\"\x00\xff,\r\n\x01", 6) << 1;
+}
+
+void TestRecords::readFieldsFails()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, count);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        QBuffer device;
+        device.setData(bytes);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        try {
+            const QStringList fields = pass == 0 ? ReadFields(bytes, count) : ReadFields(device, count);
+            QFAIL(qPrintable(QStringLiteral("read %1 fields: ").arg(fields.size()) + fields.join(u'|')));
+        } catch (const SystemError &e) {
+            QCOMPARE(e.kind(), ErrorKind::PastEnd);
+            QCOMPARE(e.text(), SystemError::pastEnd().text());
+        }
+    }
+}
+
+void TestRecords::headerReadLeavesBodyUnread()
+{
+    const QByteArray body = QByteArray("Zeile mit Komma, und \x7fZitat\x7f\r\n").repeated(200000);
+    QVERIFY(body.size() > 5 * 1024 * 1024);
+    const QByteArray record = "\"24-12-95\",\"MARY\",\"Gro\xdf\",\"" + body + "\"\r\n";
+
+    CountingBuffer header(record);
+    QCOMPARE(ReadFields(header, 3), (QStringList{"24-12-95", "MARY", QStringLiteral("Groß")}));
+    QVERIFY2(header.bytesRead() <= 64 * 1024, qPrintable(QString::number(header.bytesRead())));
+
+    CountingBuffer whole(record);
+    const QStringList all = ReadFields(whole, 4);
+    QCOMPARE(all.at(3).size(), body.size());
+    QVERIFY(all.at(3).endsWith(QStringLiteral("\u007fZitat\u007f\r\n")));
+}
+
+void TestRecords::replaceChar_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QChar>("find");
+    QTest::addColumn<QChar>("replacement");
+    QTest::addColumn<QString>("expected");
+
+    const QChar quote(u'"');
+    const QChar del(0x7f);
+    QTest::newRow("quotes stored as 127") << QStringLiteral("Er sagte \"ja\".") << quote << del
+                                          << QStringLiteral("Er sagte \u007fja\u007f.");
+    QTest::newRow("127 shown as quotes") << QStringLiteral("\u007fa\u007f\r\n\u007f") << del << quote
+                                         << QStringLiteral("\"a\"\r\n\"");
+    QTest::newRow("adjacent occurrences") << QStringLiteral("\"\"\"\"") << quote << del
+                                          << QStringLiteral("\u007f\u007f\u007f\u007f");
+    QTest::newRow("none there") << QStringLiteral("kein Zitat") << quote << del << QStringLiteral("kein Zitat");
+    QTest::newRow("empty text") << QString() << quote << del << QString();
+    QTest::newRow("its own replacement") << QStringLiteral("a\"b\"") << quote << quote << QStringLiteral("a\"b\"");
+}
+
+void TestRecords::replaceChar()
+{
+    QFETCH(QString, text);
+    QFETCH(QChar, find);
+    QFETCH(QChar, replacement);
+    QFETCH(QString, expected);
+
+    ReplaceChar(text, find, replacement);
+    QCOMPARE(text, expected);
+}
+
+void TestRecords::messageFileName_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("one digit") << 7 << "YMM" << "EMAIL007.YMM";
+    QTest::newRow("two digits") << 42 << "YMS" << "EMAIL042.YMS";
+    QTest::newRow("three digits") << 999 << "YMF" << "EMAIL999.YMF";
+    QTest::newRow("outgoing zero") << 0 << "OGM" << "EMAIL000.OGM";
+}
+
+void TestRecords::messageFileName()
+{
+    QFETCH(int, number);
+    QFETCH(QString, extension);
+    QFETCH(QString, expected);
+    QCOMPARE(MessageFileName(number, extension), expected);
+}
+
+void TestRecords::encodeMessage_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("subjectRead");
+
+    QTest::newRow("umlauts, comma, lines and 127")
+        << QStringLiteral("Grüße, Welt") << QStringLiteral("Zeile 1\r\nZeile 2 \u007fzitiert\u007f")
+        << QByteArray("\"07-03-95\",\"JOHN\",\"Gr\xfc\xdf" "e, Welt\",\"Zeile 1\r\nZeile 2 \x7fzitiert\x7f\"\r\n")
+        << QStringLiteral("Grüße, Welt");
+    QTest::newRow("empty subject and body") << QString() << QString()
+                                            << QByteArray("\"07-03-95\",\"JOHN\",\"\",\"\"\r\n") << QString();
+    // Unmapped, the quote would end the subject and the rest would be read as
+    // the body.
+    QTest::newRow("quote in the subject") << QStringLiteral("Re: \"Plan\", neu") << QStringLiteral("Text")
+                                          << QByteArray("\"07-03-95\",\"JOHN\",\"Re: 'Plan', neu\",\"Text\"\r\n")
+                                          << QStringLiteral("Re: 'Plan', neu");
+    QTest::newRow("character outside the code page") << QStringLiteral("Preis 5 ₽") << QStringLiteral("x")
+                                                     << QByteArray("\"07-03-95\",\"JOHN\",\"Preis 5 ?\",\"x\"\r\n")
+                                                     << QStringLiteral("Preis 5 ?");
+}
+
+void TestRecords::encodeMessage()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, body);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, subjectRead);
+
+    const QByteArray bytes = EncodeMessage(MessageRecord{"07-03-95", "JOHN", subject, body});
+    QCOMPARE(bytes, expected);
+    QCOMPARE(ReadFields(bytes, 4), (QStringList{"07-03-95", "JOHN", subjectRead, body}));
+}
+
+void TestRecords::readMessageFromPostOffice()
+{
+    test::TestPostOffice po;
+    po.writeFile("JOHN/EMAIL003.YMM", "\"24-12-95\",\"mary\",\"Weihnachten\",\"Frohes Fest,\r\n\x7fMary\x7f\"\r\n");
+
+    // Names match without regard to case, as on the shares that hold post offices.
+    const MessageRecord header = ReadMessageHeader(po.session(), "john\\email003.ymm");
+    QCOMPARE(header.date, "24-12-95");
+    QCOMPARE(header.sender, "mary");
+    QCOMPARE(header.subject, "Weihnachten");
+    QVERIFY(header.body.isEmpty());
+
+    const MessageRecord whole = ReadMessage(po.session(), "F:\\JOHN\\EMAIL003.YMM");
+    QCOMPARE(whole.subject, "Weihnachten");
+    QCOMPARE(whole.body, QStringLiteral("Frohes Fest,\r\n\u007fMary\u007f"));
+
+    QVERIFY_THROWS_EXCEPTION(SystemError, ReadMessage(po.session(), "JOHN\\EMAIL004.YMM"));
+}
+
+QTEST_GUILESS_MAIN(TestRecords)
+#include "tst_records.moc"
