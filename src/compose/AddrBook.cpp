@@ -1,0 +1,193 @@
+// The address book and the two start-up steps that use it; see AddrBook.h.
+// Positions and sizes are in twips; the list has no frame of its own, the
+// window paints the frames around its two control groups and the list.
+#include "compose/AddrBook.h"
+
+#include "app/Session.h"
+#include "dialogs/Modal.h"
+#include "dialogs/WindowHelpers.h"
+#include "mainwindow/WindowSet.h"
+#include "platform/GuiUnits.h"
+#include "store/Registry.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+
+#include <optional>
+
+namespace parcelo {
+
+namespace {
+
+const QColor kSurface(192, 192, 192);
+const QColor kListBackground(0, 255, 255);
+const QColor kListText(0, 0, 0);
+
+// One row of the address book's colour table; an empty field leaves the
+// property as the window was created with it.
+struct SchemeRow
+{
+    std::optional<int> window, listBackground, listText, labelText;
+};
+
+const SchemeRow kSchemes[] = {
+    /* 0 */ {},
+    /* 1 */ {15, 15, {}, 0},
+    /* 2 */ {4, 12, {}, {}},
+    /* 3 */ {2, 10, {}, {}},
+    /* 4 */ {1, 9, 15, 15},
+};
+
+void setColour(QWidget *w, QPalette::ColorRole role, const QColor &c)
+{
+    QPalette p = w->palette();
+    p.setColor(role, c);
+    w->setPalette(p);
+}
+
+} // namespace
+
+AddrBook::AddrBook(Session &s, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_s(s)
+{
+    setObjectName(QStringLiteral("AddrBook"));
+    setWindowTitle(QStringLiteral("Empfänger"));
+    setAutoFillBackground(true);
+    setColour(this, QPalette::Window, kSurface);
+    setFixedSize(platform::twipsSize(3150, 4335));
+
+    // Created in focus order: ID_CANCEL, ID_OK, UserName.
+    ID_CANCEL = new QPushButton(QStringLiteral("&Abbrechen"), this);
+    ID_CANCEL->setObjectName(QStringLiteral("ID_CANCEL"));
+    SetWindowsFont(ID_CANCEL, QStringLiteral("MS Sans Serif"), 8.25, true);
+    platform::placeTwips(ID_CANCEL, 1800, 3720, 1092, 372);
+
+    ID_OK = new QPushButton(QStringLiteral("&OK"), this);
+    ID_OK->setObjectName(QStringLiteral("ID_OK"));
+    SetWindowsFont(ID_OK, QStringLiteral("MS Sans Serif"), 8.25, true);
+    platform::placeTwips(ID_OK, 240, 3720, 1092, 372);
+    ID_OK->setDefault(true);
+    ID_OK->setEnabled(false);
+
+    UserName = new QListWidget(this);
+    UserName->setObjectName(QStringLiteral("UserName"));
+    UserName->setFrameShape(QFrame::NoFrame);
+    UserName->setSelectionMode(QAbstractItemView::SingleSelection);
+    UserName->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SetWindowsFont(UserName, QStringLiteral("Courier New"), 9, true);
+    setColour(UserName, QPalette::Base, kListBackground);
+    setColour(UserName, QPalette::Text, kListText);
+    platform::placeTwips(UserName, 240, 540, 2652, 2616);
+
+    Label1 = new QLabel(QStringLiteral("Emailbenutzer:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    SetWindowsFont(Label1, QStringLiteral("MS Sans Serif"), 8.25, true);
+    setColour(Label1, QPalette::WindowText, QColor(0, 0, 0));
+    platform::placeTwips(Label1, 240, 240, 2532, 252);
+
+    setTabOrder(ID_CANCEL, ID_OK);
+    setTabOrder(ID_OK, UserName);
+
+    connect(UserName, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!UserName->selectedItems().isEmpty())
+            ID_OK->setEnabled(true);
+    });
+    connect(UserName, &QListWidget::itemDoubleClicked, this, [this] { OkClick(); });
+    connect(ID_OK, &QPushButton::clicked, this, [this] { OkClick(); });
+    connect(ID_CANCEL, &QPushButton::clicked, this, [this] { CancelClick(); });
+
+    CenterOnScreen(this);
+}
+
+void AddrBook::FillFromRegistry()
+{
+    UserName->clear();
+    UserName->addItems(m_s.Registry);
+    UserName->setCurrentRow(-1);
+    UserName->clearSelection();
+    ID_OK->setEnabled(false);
+}
+
+void AddrBook::ApplyColorScheme(bool withListBackground)
+{
+    if (m_s.ColorScheme < 0 || m_s.ColorScheme >= int(std::size(kSchemes)))
+        return;
+    const SchemeRow &row = kSchemes[m_s.ColorScheme];
+    if (row.window)
+        setColour(this, QPalette::Window, PaletteColor(*row.window));
+    if (row.listBackground && (withListBackground || m_s.ColorScheme != 1))
+        setColour(UserName, QPalette::Base, PaletteColor(*row.listBackground));
+    if (row.listText)
+        setColour(UserName, QPalette::Text, PaletteColor(*row.listText));
+    if (row.labelText)
+        setColour(Label1, QPalette::WindowText, PaletteColor(*row.labelText));
+}
+
+void AddrBook::OkClick()
+{
+    const QListWidgetItem *item = UserName->currentItem();
+    const QString line = item && item->isSelected() ? item->text() : QString();
+    m_s.PickedUserName = store::RegistryLineName(line);
+    m_s.PickedUserId = store::RegistryLineId(line);
+    done(Accepted);
+}
+
+void AddrBook::CancelClick()
+{
+    m_s.PickedUserName.clear();
+    m_s.PickedUserId.clear();
+    done(Rejected);
+}
+
+void AddrBook::reject()
+{
+    CancelClick();
+}
+
+void AddrBook::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    DrawRaisedGroupFrame(m_s, Label1, UserName, painter);
+    DrawRaisedGroupFrame(m_s, ID_OK, ID_CANCEL, painter);
+    DrawSunkenBorder(m_s, UserName, painter);
+}
+
+void RunLoginDialog(Session &s)
+{
+    AddrBook *book = s.windows ? s.windows->addrBook : nullptr;
+    if (!book)
+        return;
+    const QString caption = book->windowTitle();
+    book->setWindowTitle(QStringLiteral("Parcelo Log-in"));
+    FitAddressBookToFont(s);
+    SetFrameHighlight(s, QColor(255, 255, 255));
+    ShowModal(s, *book);
+    book->setWindowTitle(caption);
+}
+
+void PrepareAddressBook(Session &s)
+{
+    AddrBook *book = s.windows ? s.windows->addrBook : nullptr;
+    if (!book)
+        return;
+    const bool keepOwn = s.sys.env.value(QStringLiteral("EMAS")).compare(u"YES", Qt::CaseInsensitive) == 0;
+    if (!keepOwn) {
+        for (int i = 0; i < s.Registry.size(); ++i) {
+            if (store::RegistryLineName(s.Registry.at(i)) == s.CurrentUserName) {
+                // The list shows the registry line for line, so the entry
+                // sits at the same row there.
+                const QString line = s.Registry.takeAt(i);
+                if (i < book->UserName->count() && book->UserName->item(i)->text() == line)
+                    delete book->UserName->takeItem(i);
+                break;
+            }
+        }
+    }
+    book->ID_OK->setEnabled(false);
+    book->ApplyColorScheme(false);
+}
+
+} // namespace parcelo

@@ -1,0 +1,23 @@
+// The modal seam; see Modal.h.
+#include "dialogs/Modal.h"
+
+#include "app/Session.h"
+#include "mainwindow/WindowSet.h"
+
+#include <QDialog>
+
+namespace parcelo {
+
+void ShowModal(Session &s, QDialog &dialog)
+{
+    if (s.windows && s.windows->modalHook) {
+        dialog.show();
+        s.windows->modalHook(dialog);
+        if (dialog.isVisible())
+            dialog.hide();
+        return;
+    }
+    dialog.exec();
+}
+
+} // namespace parcelo

@@ -1,0 +1,215 @@
+// The shared window helpers; see WindowHelpers.h. The geometry is kept apart
+// from the drawing so that the corners can be checked in twips, where the
+// windows' layouts are given.
+#include "dialogs/WindowHelpers.h"
+
+#include "app/Session.h"
+#include "compose/AddrBook.h"
+#include "mainwindow/WindowSet.h"
+#include "platform/GuiUnits.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
+namespace parcelo {
+
+using platform::pixelsToTwipsX;
+using platform::pixelsToTwipsY;
+using platform::twipsToPixelsX;
+using platform::twipsToPixelsY;
+
+namespace {
+
+constexpr int kGroupMargin = 120;
+constexpr int kBorderOutside = 18; // left and top; the right and bottom edges are 4 twips out
+constexpr int kBorderGrowth = 22;
+const char *const kWindowsFontProperty = "windowsFontName";
+
+const QColor kBlack(0, 0, 0);
+
+struct Box
+{
+    int x1, y1, x2, y2;
+};
+
+Box groupBox(const QRect &first, const QRect &last)
+{
+    return {first.x() - kGroupMargin, first.y() - kGroupMargin, last.x() + last.width() + kGroupMargin,
+            last.y() + last.height() + kGroupMargin};
+}
+
+FrameLines groupLines(const Box &b, const QColor &topLeft, const QColor &bottomRight)
+{
+    return {{
+        {{b.x1, b.y1}, {b.x2, b.y1}, topLeft},
+        {{b.x1, b.y1}, {b.x1, b.y2}, topLeft},
+        {{b.x2, b.y1}, {b.x2, b.y2}, bottomRight},
+        {{b.x1, b.y2}, {b.x2, b.y2}, bottomRight},
+    }};
+}
+
+QPoint toPixels(const QPoint &twips)
+{
+    return {twipsToPixelsX(twips.x()), twipsToPixelsY(twips.y())};
+}
+
+void drawLines(QPainter &painter, const FrameLines &lines)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const FrameLine &line : lines) {
+        painter.setPen(QPen(line.colour, 0)); // cosmetic: one pixel wide at any scale
+        painter.drawLine(toPixels(line.from), toPixels(line.to));
+    }
+    painter.restore();
+}
+
+// Width of a text in a font, in twips, measured as whole pixels on screen.
+int textWidthTwips(const QFont &font, const QString &text)
+{
+    return pixelsToTwipsX(qRound(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
+} // namespace
+
+QColor PaletteColor(int number)
+{
+    static const QColor palette[16] = {
+        {0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {0, 128, 128}, {128, 0, 0},   {128, 0, 128},
+        {128, 128, 0},   {192, 192, 192}, {128, 128, 128}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
+        {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255},
+    };
+    return number >= 0 && number < 16 ? palette[number] : kBlack;
+}
+
+QColor FrameHighlight(const Session &s)
+{
+    return QColor(QRgb(s.FrameHighlightColor));
+}
+
+void SetFrameHighlight(Session &s, const QColor &colour)
+{
+    s.FrameHighlightColor = colour.rgb() & 0xFFFFFFu;
+}
+
+FrameLines RaisedGroupFrameLines(const QRect &first, const QRect &last, const QColor &highlight)
+{
+    return groupLines(groupBox(first, last), highlight, kBlack);
+}
+
+FrameLines SunkenGroupFrameLines(const QRect &first, const QRect &last, const QColor &highlight)
+{
+    return groupLines(groupBox(first, last), kBlack, highlight);
+}
+
+FrameLines SunkenBorderLines(const QRect &control, const QColor &highlight)
+{
+    const int x = control.x() - kBorderOutside;
+    const int y = control.y() - kBorderOutside;
+    const int w = control.width() + kBorderGrowth;
+    const int h = control.height() + kBorderGrowth;
+    return {{
+        {{x, y}, {x + w, y}, kBlack},
+        {{x + w, y}, {x + w, y + h}, highlight},
+        {{x + w, y + h}, {x, y + h}, highlight},
+        {{x, y + h}, {x, y}, kBlack},
+    }};
+}
+
+QPoint CenteredPositionTwips(const QSize &window, const QSize &screen)
+{
+    const int top = qRound(screen.height() / 2.0 - window.height() / 2.0);
+    const int left = qRound(screen.width() / 2.0 - window.width() / 2.0);
+    return {left, top};
+}
+
+QRect ControlRectTwips(const QWidget *control)
+{
+    const QRect g = control->geometry();
+    return {pixelsToTwipsX(g.x()), pixelsToTwipsY(g.y()), pixelsToTwipsX(g.width()), pixelsToTwipsY(g.height())};
+}
+
+void DrawRaisedGroupFrame(const Session &s, const QWidget *first, const QWidget *last, QPainter &window)
+{
+    drawLines(window, RaisedGroupFrameLines(ControlRectTwips(first), ControlRectTwips(last), FrameHighlight(s)));
+}
+
+void DrawSunkenGroupFrame(const Session &s, const QWidget *first, const QWidget *last, QPainter &window)
+{
+    drawLines(window, SunkenGroupFrameLines(ControlRectTwips(first), ControlRectTwips(last), FrameHighlight(s)));
+}
+
+void DrawSunkenBorder(const Session &s, const QWidget *control, QPainter &window)
+{
+    drawLines(window, SunkenBorderLines(ControlRectTwips(control), FrameHighlight(s)));
+}
+
+void CenterOnScreen(QWidget *window)
+{
+    // A window with a fixed-size layout learns its size only when the layout
+    // runs; run it now, since the window is not shown yet.
+    if (window->layout())
+        window->layout()->activate();
+    const QSize windowTwips(pixelsToTwipsX(window->width()), pixelsToTwipsY(window->height()));
+    const QPoint topLeft = CenteredPositionTwips(windowTwips, platform::screenSizeTwips());
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QPoint origin = screen ? screen->availableGeometry().topLeft() : QPoint();
+    window->move(origin + toPixels(topLeft));
+}
+
+void FitAddressBookToFont(Session &s)
+{
+    AddrBook *book = s.windows ? s.windows->addrBook : nullptr;
+    if (!book)
+        return;
+    const QFont listFont = book->UserName->font();
+    QFont windowFont = book->font();
+    windowFont.setFamily(listFont.family());
+    windowFont.setStyleHint(listFont.styleHint());
+    windowFont.setFixedPitch(listFont.fixedPitch());
+    windowFont.setPointSizeF(listFont.pointSizeF());
+    book->setFont(windowFont);
+    book->setProperty(kWindowsFontProperty, WindowsFontName(book->UserName));
+
+    if (textWidthTwips(windowFont, QStringLiteral(" ")) == 0) {
+        s.sys.dialogs.messageBox(QStringLiteral("Missing Windows font: ") + WindowsFontName(book->UserName),
+                                 kProgramTitle, platform::MsgButtons::Ok, platform::MsgIcon::None);
+        return;
+    }
+    const int blanks = s.Monitor8514Option ? 20 : 22;
+    const int listWidth = textWidthTwips(windowFont, QString(blanks, u' ')) + 30;
+    const QRect list = ControlRectTwips(book->UserName);
+    platform::placeTwips(book->UserName, list.x(), list.y(), listWidth, list.height());
+    book->setFixedSize(twipsToPixelsX(listWidth + 630), book->height());
+    const QRect cancel = ControlRectTwips(book->ID_CANCEL);
+    platform::placeTwips(book->ID_CANCEL, list.x() + listWidth - cancel.width(), cancel.y(), cancel.width(),
+                         cancel.height());
+}
+
+void SetWindowsFont(QWidget *w, const QString &name, double pointSize, bool bold)
+{
+    w->setFont(platform::windowsFont(name, pointSize, bold));
+    w->setProperty(kWindowsFontProperty, name);
+}
+
+QString WindowsFontName(const QWidget *w)
+{
+    const QVariant name = w->property(kWindowsFontProperty);
+    return name.isValid() ? name.toString() : w->font().family();
+}
+
+void PaintSurface::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (onPaint) {
+        QPainter painter(this);
+        onPaint(painter);
+    }
+}
+
+} // namespace parcelo

@@ -1,0 +1,538 @@
+// The main window; see MailBox.h. Layout in twips on a surface of 7470 x 6135
+// twips below the menu bar; the list and the pane have no frame of their own,
+// the surface paints the frames around the groups and fields.
+#include "mainwindow/MailBox.h"
+
+#include "app/Session.h"
+#include "dialogs/WindowHelpers.h"
+#include "mainwindow/DisplayPreferences.h"
+#include "mainwindow/Icons.h"
+#include "mainwindow/ReadOnlyKeyFilter.h"
+#include "platform/GuiUnits.h"
+#include "platform/SystemError.h"
+#include "store/Mailbox.h"
+#include "store/Records.h"
+#include "store/Registry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace parcelo {
+
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::MsgResult;
+using platform::SystemError;
+
+namespace {
+
+const QColor kSurface(192, 192, 192);
+const QColor kListBackground(0, 255, 255);
+const QColor kPaneBackground(128, 128, 128);
+const QColor kPaneText(0, 255, 255);
+const QColor kLabelText(0, 0, 0);
+
+void setColour(QWidget *w, QPalette::ColorRole role, const QColor &c)
+{
+    QPalette p = w->palette();
+    p.setColor(role, c);
+    w->setPalette(p);
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &text, int left, int top)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    SetWindowsFont(b, QStringLiteral("MS Sans Serif"), 8.25, true);
+    platform::placeTwips(b, left, top, 3372, 372);
+    return b;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    setColour(l, QPalette::WindowText, kLabelText);
+    return l;
+}
+
+QAction *item(QMenu *menu, const char *name, const QString &text, const QKeySequence &shortcut = {})
+{
+    QAction *a = menu->addAction(text);
+    a->setObjectName(QLatin1String(name));
+    a->setShortcut(shortcut);
+    return a;
+}
+
+QAction *separator(QMenu *menu, const char *name)
+{
+    QAction *a = menu->addSeparator();
+    a->setObjectName(QLatin1String(name));
+    return a;
+}
+
+// The pane shows line ends as the text control of the host knows them.
+QString paneText(QString body)
+{
+    body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    body.replace(u'\r', u'\n');
+    return body;
+}
+
+} // namespace
+
+MailBox::MailBox(Session &s)
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      IsMail(icons::IconOf(icons::IsMailImage())), NoMail(icons::IconOf(icons::NoMailImage())),
+      MailFiles(icons::IconOf(icons::MailFilesImage())), m_s(s)
+{
+    setObjectName(QStringLiteral("MailBox"));
+    setWindowTitle(QStringLiteral("Mailbox"));
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(0); // stopped; start-up arms it, polling manages it
+    buildControls();
+    buildMenus();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    try {
+        if (!m_s.HomeDrive.isEmpty())
+            m_s.sys.fs.changeDrive(m_s.HomeDrive.at(0));
+    } catch (const SystemError &e) {
+        showError(QStringLiteral("Error in Mailbox Load: ") + e.text());
+    }
+    CenterOnScreen(this);
+    ApplyColorScheme(m_s, *this);
+    if (m_s.Monitor8514Option)
+        Apply8514Fonts(m_s, *this);
+}
+
+MailBox::~MailBox() = default;
+
+void MailBox::buildControls()
+{
+    auto *surface = new PaintSurface(this);
+    surface->setObjectName(QStringLiteral("MailBoxSurface"));
+    surface->setFixedSize(platform::twipsSize(7470, 6135));
+    surface->setAutoFillBackground(true);
+    setColour(surface, QPalette::Window, kSurface);
+    surface->onPaint = [this](QPainter &p) { paintFrames(p); };
+    setCentralWidget(surface);
+
+    Label2 = label(surface, "Label2", QString());
+    platform::placeTwips(Label2, 240, 240, 252, 252);
+
+    Label3 = label(surface, "Label3", QStringLiteral("Datum    Von                  Betreff"));
+    SetWindowsFont(Label3, QStringLiteral("Courier New"), 10.5, true);
+    platform::placeTwips(Label3, 300, 240, 6672, 252);
+
+    MailList = new QListWidget(surface);
+    MailList->setObjectName(QStringLiteral("MailList"));
+    MailList->setFrameShape(QFrame::NoFrame);
+    MailList->setSelectionMode(QAbstractItemView::SingleSelection);
+    MailList->setSortingEnabled(false);
+    MailList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MailList->setUniformItemSizes(true);
+    SetWindowsFont(MailList, QStringLiteral("Courier New"), 10.5, true);
+    setColour(MailList, QPalette::Base, kListBackground);
+    platform::placeTwips(MailList, 240, 540, 6975, 1470);
+    MailList->installEventFilter(this);
+    connect(MailList, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            ShowSelectedMessage();
+    });
+
+    Label1 = label(surface, "Label1", QStringLiteral("Mitteilung"));
+    SetWindowsFont(Label1, QStringLiteral("System"), 9.75, true);
+    platform::placeTwips(Label1, 240, 2100, 1368, 252);
+
+    MsgText = new QPlainTextEdit(surface);
+    MsgText->setObjectName(QStringLiteral("MsgText"));
+    MsgText->setFrameShape(QFrame::NoFrame);
+    MsgText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MsgText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SetWindowsFont(MsgText, QStringLiteral("Arial"), 9, true);
+    setColour(MsgText, QPalette::Base, kPaneBackground);
+    setColour(MsgText, QPalette::Text, kPaneText);
+    platform::placeTwips(MsgText, 240, 2340, 6972, 2232);
+    new ReadOnlyPane(MsgText);
+
+    DelButton = button(surface, "DelButton", QStringLiteral("Mitteilung löschen"), 240, 5040);
+    ReplyButton = button(surface, "ReplyButton", QStringLiteral("Antworten"), 3840, 5040);
+    ArcButton = button(surface, "ArcButton", QStringLiteral("Mitteilung archivieren"), 240, 5520);
+    EditorButton = button(surface, "EditorButton", QStringLiteral("Mitteilung versenden"), 3840, 5520);
+
+    setTabOrder(MsgText, MailList);
+    setTabOrder(MailList, EditorButton);
+    setTabOrder(EditorButton, ArcButton);
+    setTabOrder(ArcButton, ReplyButton);
+    setTabOrder(ReplyButton, DelButton);
+
+    connect(DelButton, &QPushButton::clicked, this, [this] { DeleteL(); });
+    connect(ArcButton, &QPushButton::clicked, this, [this] { Archive(); });
+    // ReplyButton (the reply window) and EditorButton (the editor) are
+    // connected when those windows exist.
+}
+
+void MailBox::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+
+    ID_FILE = bar->addMenu(QStringLiteral("&Datei"));
+    ID_FILE->setObjectName(QStringLiteral("ID_FILE"));
+    ID_SAVE = item(ID_FILE, "ID_SAVE", QStringLiteral("&Mitteilung archivieren"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    ID_DELETE = item(ID_FILE, "ID_DELETE", QStringLiteral("Mitteilung löschen"), QKeySequence(Qt::CTRL | Qt::Key_D));
+    sep = separator(ID_FILE, "sep");
+    FilePrint = item(ID_FILE, "FilePrint", QStringLiteral("Mitteilung drucken"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    FileHyphen2 = separator(ID_FILE, "FileHyphen2");
+    ID_EXIT = item(ID_FILE, "ID_EXIT", QStringLiteral("Beenden"), QKeySequence(Qt::CTRL | Qt::Key_X));
+
+    ID_EDIT = bar->addMenu(QStringLiteral("&Ändern"));
+    ID_EDIT->setObjectName(QStringLiteral("ID_EDIT"));
+    ID_COPY = item(ID_EDIT, "ID_COPY", QStringLiteral("&Kopieren"));
+
+    MenuOptions[0] = bar->addMenu(QStringLiteral("Ansehen"));
+    MenuOptions[0]->setObjectName(QStringLiteral("MenuOptions"));
+    ID_MAILBOX = item(MenuOptions[0], "ID_MAILBOX", QStringLiteral("&Mailbox"));
+    ID_MAILFILES = item(MenuOptions[0], "ID_MAILFILES", QStringLiteral("Archivierte Mitteilungen"));
+    ViewHyphen1 = separator(MenuOptions[0], "ViewHyphen1");
+    FileAttached = item(MenuOptions[0], "FileAttached", QStringLiteral("&Verbundene Dateien..."));
+    ViewBB = item(MenuOptions[0], "ViewBB", QStringLiteral("&Schwarzes Brett..."));
+
+    MenuOptions[1] = bar->addMenu(QStringLiteral("&Optionen"));
+    MenuOptions[1]->setObjectName(QStringLiteral("MenuOptions"));
+    OptionsFixed = item(MenuOptions[1], "OptionsFixed", QStringLiteral("&Feste Zeichengröße"));
+    OptionsFixed->setCheckable(true);
+    OptionsColors = MenuOptions[1]->addMenu(QStringLiteral("Farben"));
+    OptionsColors->setObjectName(QStringLiteral("OptionsColors"));
+    ColorDefault = item(OptionsColors, "ColorDefault", QStringLiteral("&Standard"));
+    ColorReds = item(OptionsColors, "ColorReds", QStringLiteral("&Rot"));
+    ColorGreens = item(OptionsColors, "ColorGreens", QStringLiteral("&Grün"));
+    ColorBlues = item(OptionsColors, "ColorBlues", QStringLiteral("&Blau"));
+    for (QAction *a : {ColorDefault, ColorReds, ColorGreens, ColorBlues})
+        a->setCheckable(true);
+    ColorDefault->setChecked(true);
+    OptionsOther = item(MenuOptions[1], "OptionsOther", QStringLiteral("&weitere Optionen..."));
+
+    MenuHelp = bar->addMenu(QStringLiteral("&Hilfe"));
+    MenuHelp->setObjectName(QStringLiteral("MenuHelp"));
+    HelpIndex = item(MenuHelp, "HelpIndex", QStringLiteral("&Index..."));
+    HelpAbout = item(MenuHelp, "HelpAbout", QStringLiteral("&Über..."));
+
+    connect(ID_SAVE, &QAction::triggered, this, [this] { Archive(); });
+    connect(ID_DELETE, &QAction::triggered, this, [this] { DeleteL(); });
+    connect(ID_EXIT, &QAction::triggered, this, [this] {
+        Timer1->stop();
+        QCoreApplication::exit(0);
+    });
+    connect(ID_EDIT, &QMenu::aboutToShow, this, [this] { ID_COPY->setEnabled(MsgText->textCursor().hasSelection()); });
+    connect(ID_COPY, &QAction::triggered, this, [this] { Copy(); });
+    connect(ID_MAILBOX, &QAction::triggered, this, [this] { SwitchView(QStringLiteral("YMM")); });
+    connect(ID_MAILFILES, &QAction::triggered, this, [this] { SwitchView(QStringLiteral("YMF")); });
+    connect(OptionsFixed, &QAction::triggered, this, [this](bool checked) { SetFixedFont(*this, checked); });
+    for (int scheme : {0, 2, 3, 4})
+        connect(ColorItem(*this, scheme), &QAction::triggered, this,
+                [this, scheme] { ChooseColorScheme(m_s, *this, scheme); });
+    // FilePrint (printing), FileAttached (the attachment viewer), ViewBB (the
+    // bulletin board), OptionsOther (the options dialog), HelpIndex and
+    // HelpAbout are connected when their parts exist.
+}
+
+void MailBox::paintFrames(QPainter &painter)
+{
+    DrawRaisedGroupFrame(m_s, Label2, MsgText, painter);
+    DrawRaisedGroupFrame(m_s, DelButton, EditorButton, painter);
+    DrawSunkenBorder(m_s, MsgText, painter);
+    DrawSunkenBorder(m_s, MailList, painter);
+}
+
+QString MailBox::mailboxCaption() const
+{
+    return QStringLiteral("Mailbox (") + store::DisplayName(m_s.CurrentUserName) + u')';
+}
+
+void MailBox::showError(const QString &text)
+{
+    m_s.sys.dialogs.messageBox(text, kProgramTitle, MsgButtons::Ok, MsgIcon::None);
+}
+
+// --- the list operations ------------------------------------------------------
+
+void MailBox::BuildMessageList(const QString &kind)
+{
+    m_s.ListKind = kind;
+    FillMessageList();
+    const bool mailbox = kind == u"YMM";
+    setWindowTitle(mailbox ? mailboxCaption() : QStringLiteral("Archivierte Mitteilungen"));
+    ID_SAVE->setVisible(mailbox);
+    ArcButton->setVisible(mailbox);
+    ID_MAILBOX->setVisible(!mailbox);
+    ID_MAILFILES->setVisible(mailbox);
+}
+
+void MailBox::FillMessageList()
+{
+    {
+        const QSignalBlocker quiet(MailList);
+        MailList->clear();
+    }
+    MsgText->clear();
+    try {
+        const QStringList files = store::ListMessageFiles(m_s, m_s.ListKind);
+        for (const QString &file : files)
+            AddMessage(file);
+    } catch (const SystemError &) {
+        // No post office or no user directory: the list stays as far as it
+        // got, without a word. The commands below still follow the list, so
+        // that an empty list never leaves them enabled.
+    }
+    if (MailList->count() > 0) {
+        SelectLine(MailList->count() - 1);
+        FilePrint->setEnabled(true);
+    } else {
+        FilePrint->setEnabled(false);
+    }
+    UpdateListCommands();
+}
+
+void MailBox::AddMessage(const QString &fileName)
+{
+    try {
+        store::MakePostOfficeCurrent(m_s);
+        MailList->addItem(store::ReadListLine(m_s, fileName));
+    } catch (const SystemError &e) {
+        showError(QStringLiteral("Error in AddMessage: ") + e.text());
+    }
+    if (MailList->count() > 0 && !MailList->selectionModel()->hasSelection())
+        SelectLine(0);
+    UpdateListCommands();
+}
+
+QString MailBox::SelectedMessagePath() const
+{
+    const QListWidgetItem *line = MailList->currentItem();
+    return store::MessagePathOfLine(m_s, line ? line->text() : QString());
+}
+
+void MailBox::UpdateListCommands()
+{
+    const bool any = MailList->count() > 0;
+    for (QWidget *b : {static_cast<QWidget *>(ReplyButton), static_cast<QWidget *>(ArcButton),
+                       static_cast<QWidget *>(DelButton)})
+        b->setEnabled(any);
+    ID_DELETE->setEnabled(any);
+    ID_SAVE->setEnabled(any);
+}
+
+void MailBox::UpdateMailIcon()
+{
+    if (m_s.ListKind == u"YMF")
+        setWindowIcon(MailFiles);
+    else if (m_s.MailWaiting)
+        setWindowIcon(IsMail);
+    else
+        setWindowIcon(NoMail);
+}
+
+void MailBox::DeleteMessage()
+{
+    try {
+        const int p = MailList->currentRow();
+        if (p < 0)
+            throw SystemError(platform::ErrorKind::Other, QStringLiteral("No line is selected"));
+        {
+            const QSignalBlocker quiet(MailList);
+            delete MailList->takeItem(p);
+        }
+        const int left = MailList->count();
+        if (left == 0) {
+            MsgText->clear();
+            if (m_s.ListKind == u"YMM") {
+                m_s.MailWaiting = false;
+                UpdateMailIcon();
+                if (isMinimized())
+                    setWindowTitle(QStringLiteral("No Mail"));
+            }
+        } else if (p > 0) {
+            SelectLine(left > p ? p : left - 1);
+        } else {
+            SelectLine(0);
+        }
+    } catch (const SystemError &e) {
+        showError(QStringLiteral("Error in DeleteMessage ") + e.text());
+    }
+    UpdateListCommands();
+}
+
+void MailBox::SelectLine(int row)
+{
+    {
+        // The list's own signal would show the message too; one showing per
+        // selection, also when the row number stays the same.
+        const QSignalBlocker quiet(MailList);
+        MailList->setCurrentRow(row);
+    }
+    ShowSelectedMessage();
+}
+
+// --- the commands -----------------------------------------------------------------
+
+void MailBox::ShowSelectedMessage()
+{
+    const QListWidgetItem *item = MailList->currentItem();
+    const QString line = item ? item->text() : QString();
+    m_s.SelectedSender = store::ListLineSender(line);
+    m_s.SelectedDate = store::ListLineDate(line);
+    try {
+        // Opening and reading are one call here, so a file that cannot be
+        // opened gives one box, not one for the open and one for the read.
+        store::MessageRecord m = store::ReadMessage(m_s, SelectedMessagePath());
+        m_s.SelectedSubject = m.subject;
+        store::ReplaceChar(m.body, QChar(127), QChar(34));
+        MsgText->setPlainText(paneText(m.body));
+    } catch (const SystemError &e) {
+        showError(QStringLiteral("Error in MailBox MailList: ") + e.text());
+        MsgText->clear();
+    }
+}
+
+void MailBox::DeleteL()
+{
+    if (MailList->count() == 0)
+        return;
+    bool remove = true;
+    if (!m_s.NoConfirmOption)
+        remove = m_s.sys.dialogs.messageBox(QStringLiteral("Markierte Datei löschen?"), kProgramTitle,
+                                            MsgButtons::YesNo, MsgIcon::None) == MsgResult::Yes;
+    if (remove) {
+        try {
+            store::RemoveMessageFile(m_s, SelectedMessagePath());
+        } catch (const SystemError &e) {
+            // The line goes all the same: a file that is gone already must
+            // not keep its line in the list.
+            showError(QStringLiteral("Error in MailBox DeleteL: ") + e.text());
+        }
+        DeleteMessage();
+    }
+    if (MailList->count() == 0)
+        FilePrint->setEnabled(false);
+}
+
+void MailBox::Archive()
+{
+    if (!MailList->currentItem())
+        return;
+    try {
+        store::ArchiveMessageFile(m_s, SelectedMessagePath(), m_s.ListKind);
+    } catch (const SystemError &e) {
+        // The message stays where it was, and so does its line.
+        showError(QStringLiteral("Error in MailBox Archive: ") + e.text());
+        return;
+    }
+    DeleteMessage();
+}
+
+void MailBox::SwitchView(const QString &kind)
+{
+    BuildMessageList(kind);
+    m_s.MailboxView = kind == u"YMM";
+    UpdateMailIcon();
+    const bool shown = !MsgText->document()->isEmpty();
+    ReplyButton->setEnabled(shown);
+    ArcButton->setEnabled(shown);
+    DelButton->setEnabled(shown);
+}
+
+void MailBox::Copy()
+{
+    // The copy keystroke goes to whatever has the focus, without waiting;
+    // the message pane copies its selection on it.
+    QWidget *target = QApplication::focusWidget();
+    if (!target)
+        return;
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Insert, Qt::ControlModifier));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Insert, Qt::ControlModifier));
+}
+
+// --- window events --------------------------------------------------------------
+
+void MailBox::Resize()
+{
+    try {
+        if (!isMinimized()) {
+            setWindowTitle(m_s.MailboxView ? mailboxCaption() : QStringLiteral("Alte Nachrichten"));
+            const bool any = MailList->count() > 0;
+            FilePrint->setEnabled(any);
+            ReplyButton->setEnabled(any);
+            ArcButton->setEnabled(any);
+            DelButton->setEnabled(any);
+            if (any && isVisible())
+                ReplyButton->setFocus();
+            // The attachment viewer comes back here once it exists: shown
+            // again in fast mode when AttachViewWasVisible, else hidden (fast
+            // mode) or unloaded.
+        } else {
+            setWindowTitle(m_s.MailWaiting ? QStringLiteral("Sie Haben Alte Post") : QStringLiteral("Keine Post"));
+            // And goes here: in fast mode AttachViewWasVisible = whether it is
+            // visible, then hidden; otherwise unloaded.
+        }
+    } catch (const SystemError &e) {
+        showError(QStringLiteral("Error in MailBox Resize: ") + e.text());
+    }
+}
+
+void MailBox::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isVisible())
+        return;
+    // A state set while hidden is handled at the showing.
+    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+    const bool wasMinimized = change->oldState() & Qt::WindowMinimized;
+    if (wasMinimized != isMinimized())
+        Resize();
+}
+
+void MailBox::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The program's own show (not the window system's re-mapping after a
+    // restore, which arrives as a state change).
+    if (!event->spontaneous())
+        Resize();
+}
+
+void MailBox::closeEvent(QCloseEvent *event)
+{
+    Timer1->stop();
+    Timer1->setInterval(0);
+    hide();
+    event->accept();
+    QCoreApplication::exit(0);
+}
+
+bool MailBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == MailList && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        if (MailList->count() > 0)
+            DeleteL();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace parcelo

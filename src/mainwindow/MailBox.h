@@ -1,0 +1,124 @@
+// The main window MailBox: the list of the mailbox or the archive, the pane
+// with the selected message, four command buttons and the menu bar. It lives
+// from log-in to exit and is never unloaded; start-up creates it, fills its
+// list and shows it minimized.
+//
+// The list is data as much as display: each line carries its message's file
+// name from column 61, and every command finds its file there. Selecting a
+// line always goes through SelectLine, which shows the message exactly once,
+// whether the user or a list operation selected it.
+//
+// Minimize and restore arrive as window-state changes (and the first showing,
+// which start-up makes minimized); they set the caption, which is the icon
+// title while the window is minimized.
+#pragma once
+
+#include <QIcon>
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+namespace parcelo {
+
+struct Session;
+
+class MailBox : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Creation: the controls and menus, centred on the screen, the colour
+    // scheme and, with Monitor8514Option, the 8514 fonts. Caption "Mailbox".
+    explicit MailBox(Session &s);
+    ~MailBox() override;
+
+    // The list operations.
+    void BuildMessageList(const QString &kind);
+    void FillMessageList();
+    void AddMessage(const QString &fileName);
+    QString SelectedMessagePath() const;
+    void UpdateListCommands();
+    void UpdateMailIcon();
+    // Removes the selected line (no file is touched) and selects a neighbour.
+    void DeleteMessage();
+
+    // The commands.
+    void ShowSelectedMessage();            // a line became selected
+    void DeleteL();                        // ID_DELETE, DelButton, Delete in the list
+    void Archive();                        // ID_SAVE, ArcButton
+    void SwitchView(const QString &kind);  // ID_MAILBOX ("YMM"), ID_MAILFILES ("YMF")
+    void Copy();                           // ID_COPY
+
+    // Selects a line and shows its message.
+    void SelectLine(int row);
+
+    QTimer *Timer1;
+
+    QLabel *Label2;
+    QLabel *Label3;
+    QListWidget *MailList;
+    QLabel *Label1;
+    QPlainTextEdit *MsgText;
+    QPushButton *DelButton;
+    QPushButton *ReplyButton;
+    QPushButton *ArcButton;
+    QPushButton *EditorButton;
+
+    QMenu *ID_FILE;
+    QAction *ID_SAVE;
+    QAction *ID_DELETE;
+    QAction *sep;
+    QAction *FilePrint;
+    QAction *FileHyphen2;
+    QAction *ID_EXIT;
+    QMenu *ID_EDIT;
+    QAction *ID_COPY;
+    QMenu *MenuOptions[2]; // "Ansehen" and "&Optionen"
+    QAction *ID_MAILBOX;
+    QAction *ID_MAILFILES;
+    QAction *ViewHyphen1;
+    QAction *FileAttached;
+    QAction *ViewBB;
+    QAction *OptionsFixed;
+    QMenu *OptionsColors;
+    QAction *ColorDefault;
+    QAction *ColorReds;
+    QAction *ColorGreens;
+    QAction *ColorBlues;
+    QAction *OptionsOther;
+    QMenu *MenuHelp;
+    QAction *HelpIndex;
+    QAction *HelpAbout;
+
+    // The window's three icons.
+    const QIcon IsMail;
+    const QIcon NoMail;
+    const QIcon MailFiles;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void paintFrames(QPainter &painter);
+    // Minimize and restore.
+    void Resize();
+    QString mailboxCaption() const;
+    void showError(const QString &text);
+
+    Session &m_s;
+    // The attachment viewer was visible when the window was last minimized
+    // in fast mode.
+    bool AttachViewWasVisible = false;
+};
+
+} // namespace parcelo

@@ -1,0 +1,28 @@
+// The windows of one running program that are loaded at the moment, as the
+// other windows reach them (the main window refills the address book's font,
+// the log-in shows the address book). The pointers do not own: ProgramWindows
+// does. A null pointer means the window is not loaded.
+#pragma once
+
+#include <functional>
+
+class QDialog;
+
+namespace parcelo {
+
+class AddrBook;
+class MailBox;
+
+struct WindowSet
+{
+    MailBox *mailBox = nullptr;
+    AddrBook *addrBook = nullptr;
+    // Later windows join here as they are built: Editor, Reply, OptionsForm,
+    // ViewAttachForm, Distribution, SendFileForm.
+
+    // When set, every modal show (ShowModal) shows the dialog and calls this
+    // instead of running the dialog's own event loop; it stands for the user.
+    std::function<void(QDialog &)> modalHook;
+};
+
+} // namespace parcelo
