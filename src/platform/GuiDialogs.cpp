@@ -46,7 +46,8 @@ QMessageBox::Icon qtIcon(MsgIcon icon)
 MsgResult GuiDialogs::messageBox(const QString &text, const QString &title, MsgButtons buttons, MsgIcon icon)
 {
     const bool yesNo = buttons == MsgButtons::YesNo;
-    QMessageBox box(qtIcon(icon), title, displayText(text), yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+    QMessageBox box(qtIcon(icon), title, displayText(text),
+                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     // The first button is the default, as the program's users know it; a Yes/No
     // box closed without a choice has answered No.

@@ -92,7 +92,8 @@ void TestFileSystem::drivesFromSetting_data()
     QTest::newRow("lower-case letter, colon, blanks") << " f: = /srv/post/ ; " << QStringList{"C=/", "F=/srv/post"};
     QTest::newRow("cleaned") << "F=/srv//post/../mail/." << QStringList{"C=/", "F=/srv/mail"};
     QTest::newRow("malformed skipped") << "F;=/x;GH=/y;1=/z;K=;M=/m" << QStringList{"C=/", "M=/m"};
-    QTest::newRow("relative made absolute") << "F=post" << QStringList{"C=/", "F=" + QDir::current().absoluteFilePath("post")};
+    QTest::newRow("relative made absolute")
+        << "F=post" << QStringList{"C=/", "F=" + QDir::current().absoluteFilePath("post")};
 }
 
 void TestFileSystem::drivesFromSetting()

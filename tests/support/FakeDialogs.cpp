@@ -47,8 +47,8 @@ QStringList FakeDialogs::messages() const
 
 int FakeDialogs::beeps() const
 {
-    return static_cast<int>(std::count_if(m_shown.cbegin(), m_shown.cend(),
-                                          [](const ShownBox &b) { return b.kind == ShownBox::Beep; }));
+    return static_cast<int>(
+        std::count_if(m_shown.cbegin(), m_shown.cend(), [](const ShownBox &b) { return b.kind == ShownBox::Beep; }));
 }
 
 bool FakeDialogs::ok() const
@@ -82,9 +82,10 @@ MsgResult FakeDialogs::messageBox(const QString &text, const QString &title, Msg
 {
     m_shown.append({ShownBox::Message, text, title, buttons, icon, false});
     if (m_queue.isEmpty() || m_queue.first().kind != ShownBox::Message || !text.startsWith(m_queue.first().text)) {
-        unexpected(QStringLiteral("unexpected message box %1 (title %2)%3")
-                       .arg(quoted(text), quoted(title),
-                            m_queue.isEmpty() ? QString() : QStringLiteral(", expected ") + quoted(m_queue.first().text)));
+        unexpected(
+            QStringLiteral("unexpected message box %1 (title %2)%3")
+                .arg(quoted(text), quoted(title),
+                     m_queue.isEmpty() ? QString() : QStringLiteral(", expected ") + quoted(m_queue.first().text)));
         // The answer that changes nothing: No where there is a choice.
         return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
     }
@@ -100,9 +101,10 @@ QString FakeDialogs::inputBox(const QString &prompt, const QString &title, bool 
 {
     m_shown.append({ShownBox::Input, prompt, title, MsgButtons::Ok, MsgIcon::None, hidden});
     if (m_queue.isEmpty() || m_queue.first().kind != ShownBox::Input || m_queue.first().text != prompt) {
-        unexpected(QStringLiteral("unexpected input box %1 (title %2)%3")
-                       .arg(quoted(prompt), quoted(title),
-                            m_queue.isEmpty() ? QString() : QStringLiteral(", expected ") + quoted(m_queue.first().text)));
+        unexpected(
+            QStringLiteral("unexpected input box %1 (title %2)%3")
+                .arg(quoted(prompt), quoted(title),
+                     m_queue.isEmpty() ? QString() : QStringLiteral(", expected ") + quoted(m_queue.first().text)));
         return QString(); // as if cancelled
     }
     return m_queue.takeFirst().input;

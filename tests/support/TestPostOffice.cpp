@@ -37,7 +37,8 @@ void TestPostOffice::writeFile(const QString &relative, const QByteArray &bytes)
                      __LINE__);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        QTest::qFail(qPrintable(QStringLiteral("TestPostOffice: cannot write ") + path + QStringLiteral(": ") + file.errorString()),
+        QTest::qFail(qPrintable(QStringLiteral("TestPostOffice: cannot write ") + path + QStringLiteral(": ") +
+                                file.errorString()),
                      __FILE__, __LINE__);
 }
 
@@ -45,8 +46,8 @@ QByteArray TestPostOffice::readFile(const QString &relative) const
 {
     QFile file(hostPath(relative));
     if (!file.open(QIODevice::ReadOnly)) {
-        QTest::qFail(qPrintable(QStringLiteral("TestPostOffice: cannot read ") + file.fileName() + QStringLiteral(": ") +
-                                file.errorString()),
+        QTest::qFail(qPrintable(QStringLiteral("TestPostOffice: cannot read ") + file.fileName() +
+                                QStringLiteral(": ") + file.errorString()),
                      __FILE__, __LINE__);
         return {};
     }
