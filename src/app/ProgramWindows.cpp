@@ -1,0 +1,74 @@
+// Start-up's window steps carried out on the real windows.
+#include "app/ProgramWindows.h"
+
+#include "app/Session.h"
+#include "compose/AddrBook.h"
+#include "mainwindow/MailBox.h"
+
+#include <QTimer>
+
+namespace parcelo {
+
+ProgramWindows::ProgramWindows(Session &s) : m_s(s)
+{
+    m_s.windows = &m_windows;
+}
+
+ProgramWindows::~ProgramWindows()
+{
+    // The main window goes first: it may still refer to the address book.
+    m_mailBox.reset();
+    m_addrBook.reset();
+    m_windows = WindowSet{};
+    m_s.windows = nullptr;
+}
+
+void ProgramWindows::LoadAddressBook()
+{
+    m_addrBook = std::make_unique<AddrBook>(m_s);
+    m_windows.addrBook = m_addrBook.get();
+}
+
+void ProgramWindows::FillAddressBook()
+{
+    m_addrBook->FillFromRegistry();
+}
+
+void ProgramWindows::ShowLoginDialog()
+{
+    RunLoginDialog(m_s);
+}
+
+void ProgramWindows::LoadMainWindow()
+{
+    m_mailBox = std::make_unique<MailBox>(m_s);
+    m_windows.mailBox = m_mailBox.get();
+    m_mailBox->setWindowState(Qt::WindowMinimized);
+}
+
+void ProgramWindows::BuildMailboxList()
+{
+    m_mailBox->BuildMessageList(QStringLiteral("YMM"));
+}
+
+void ProgramWindows::UpdateMailIcon()
+{
+    m_mailBox->UpdateMailIcon();
+}
+
+void ProgramWindows::PrepareAddressBook()
+{
+    parcelo::PrepareAddressBook(m_s);
+}
+
+void ProgramWindows::StartPolling(int intervalMs)
+{
+    m_mailBox->Timer1->start(intervalMs);
+}
+
+void ProgramWindows::ShowMainWindow()
+{
+    m_mailBox->showMinimized();
+}
+
+} // namespace parcelo

@@ -1,0 +1,34 @@
+// The program's entry: wires the real outside world (drives, Qt dialogs,
+// clock, environment) into one Session and runs start-up. PARCELO_DRIVES maps
+// drive letters onto host directories, for example "F=/srv/post;H=/home/jo".
+#include "app/ProgramWindows.h"
+#include "app/Session.h"
+#include "platform/GuiDialogs.h"
+#include "startup/Startup.h"
+
+#include <QApplication>
+#include <QDir>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Parcelo"));
+    // The program ends when its main window closes or its exit command is
+    // chosen; hidden windows such as the address book do not keep it alive.
+    QApplication::setQuitOnLastWindowClosed(false);
+    parcelo::platform::installGermanTranslations();
+
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    parcelo::platform::SystemEnvironment env(args);
+    parcelo::platform::FileSystem fs(
+        parcelo::platform::FileSystem::drivesFromSetting(qEnvironmentVariable("PARCELO_DRIVES")), QDir::currentPath());
+    parcelo::platform::GuiDialogs dialogs;
+    parcelo::platform::SystemClock clock;
+
+    parcelo::Session session(parcelo::platform::Services{fs, dialogs, clock, env});
+    parcelo::ProgramWindows windows(session);
+    if (parcelo::startup::Main(session, windows) != parcelo::startup::StartupResult::MainWindowShown)
+        return 0;
+    return app.exec();
+}
