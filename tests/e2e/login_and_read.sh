@@ -31,7 +31,7 @@ type_into "$wid" ' newbie ' Return
 wait_gone "$wid"
 wid=$(wait_window '^Email$')
 type_into "$wid" 'Neu, Nora' Return
-wid=$(wait_window '^Keine Post$')
+wid=$(wait_window --any '^Keine Post$')
 expect_file_bytes "$po/newbie.USR" '"Neu, Nora"\r\n'
 [[ -d "$po/newbie" ]] || fail "the directory of the new user was not made"
 stop_program
@@ -43,13 +43,13 @@ type_into "$wid" Escape
 wid=$(wait_window '^Email$')
 type_into "$wid" 'john' Return
 # Typed at the prompt, the id does not look for waiting mail.
-wid=$(wait_window '^Keine Post$')
+wid=$(wait_window --any '^Keine Post$')
 expect_file_bytes "$po/JOHN.USR" '"Miller, John"\r\n'
 stop_program
 
 echo "-- USR logs in at once; waiting mail shows in the icon title; restoring shows the mailbox"
 USR=JOHN start_program
-wid=$(wait_window '^Sie Haben Alte Post$')
+wid=$(wait_window --any '^Sie Haben Alte Post$')
 restore_window "$wid"
 wait_title "$wid" '^Mailbox \(John Miller\)$'
 stop_program

@@ -43,10 +43,13 @@ stop_program() {
 }
 
 # Prints the id of the first visible window whose title matches the regex.
+# With --any, windows that are not mapped (minimized ones) count too.
 wait_window() {
+    local only=(--onlyvisible)
+    if [[ "$1" == --any ]]; then only=(); shift; fi
     local pattern=$1 id
     for _ in $(seq 150); do
-        id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1 || true)
+        id=$(xdotool search "${only[@]}" --name "$pattern" 2>/dev/null | head -n1 || true)
         [[ -n "$id" ]] && { echo "$id"; return 0; }
         if [[ -n "${prog_pid:-}" ]] && ! kill -0 "$prog_pid" 2>/dev/null; then
             cat "$work/program.log" >&2
