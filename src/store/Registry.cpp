@@ -67,8 +67,16 @@ int InsertRegistryLine(QStringList &registry, const QString &line)
 
 QString GetUserName(const Session &s, const QString &id)
 {
+    // Called once per listed message: lines whose id part cannot be as long
+    // as the id, or that differ in their first characters, are passed over
+    // without looking at the rest.
     for (const QString &line : s.Registry) {
-        if (idPart(line).compare(id, Qt::CaseInsensitive) == 0)
+        if (line.size() < kRegistryNameWidth + id.size())
+            continue;
+        const QStringView rest = QStringView(line).sliced(kRegistryNameWidth);
+        if (rest.first(id.size()).compare(id, Qt::CaseInsensitive) != 0)
+            continue;
+        if (trailingBlanksRemoved(rest).size() == id.size())
             return TrimBlanks(line.left(kRegistryNameWidth));
     }
     return QString();
