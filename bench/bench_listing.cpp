@@ -90,7 +90,8 @@ void BenchListing::listMailbox()
     Session &s = m_po.session();
     s.CurrentUserId = user;
     QStringList lines;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         lines.clear();
         for (const QString &file : ListMessageFiles(s, QStringLiteral("YMM")))
             lines.append(ReadListLine(s, file));
@@ -102,7 +103,8 @@ void BenchListing::listMailbox()
 void BenchListing::scanRegistry()
 {
     Session &s = m_po.session();
-    QBENCHMARK {
+    QBENCHMARK
+    {
         ScanRegistry(s, {});
     }
     QCOMPARE(s.Registry.size(), kUsers);

@@ -89,8 +89,8 @@ void RemoveMessageFile(Session &s, const QString &path)
 
 QString ArchiveMessageFile(Session &s, const QString &path, const QString &listKind)
 {
-    const QString kind = listKind.compare(u"YMF", Qt::CaseInsensitive) == 0 ? QStringLiteral("YMM")
-                                                                               : QStringLiteral("YMF");
+    const QString kind =
+        listKind.compare(u"YMF", Qt::CaseInsensitive) == 0 ? QStringLiteral("YMM") : QStringLiteral("YMF");
     const QString newPath = path.left(path.size() - 3) + kind;
     MakePostOfficeCurrent(s);
     // The number stays, so the new name is free; a rename that never replaces

@@ -43,10 +43,10 @@ QByteArray EncodeQuotedRecord(const QStringList &fields);
 
 struct MessageRecord
 {
-    QString date;    // "dd-mm-yy"
-    QString sender;  // the sender's user id
+    QString date;   // "dd-mm-yy"
+    QString sender; // the sender's user id
     QString subject;
-    QString body;    // as stored: character 127 in place of each double quote
+    QString body; // as stored: character 127 in place of each double quote
 };
 
 // Reads the first three fields of a message file (path relative to the current

@@ -24,7 +24,7 @@ QString optionsOf(const Session &s)
 
 void setOptions(Session &s, const QString &options)
 {
-    bool *flags[] = {&s.FastMode,    &s.PopUpOption,     &s.DistOption,
+    bool *flags[] = {&s.FastMode,     &s.PopUpOption,     &s.DistOption,
                      &s.AttachOption, &s.NoConfirmOption, &s.Monitor8514Option};
     for (int i = 0; i < 6; ++i)
         *flags[i] = options.at(i) == u'1';
@@ -57,21 +57,25 @@ void TestOptionsFile::read_data()
     QTest::newRow("no options file") << QByteArray() << false << kStartValues;
     QTest::newRow("scheme 4, all flags off")
         << QByteArray("\" 0\",\" 0\",\" 0\",\" 0\",\"\",\" 0\",\"\",\"\",\" 0\",\" 4\",\"\"\r\n") << true << "000000 4";
-    QTest::newRow("everything on")
-        << QByteArray("\"-1\",\"-1\",\"-1\",\"-1\",\"\",\"-1\",\"\",\"\",\"-1\",\" 3\",\"\"\r\n") << true << "111111 3";
+    QTest::newRow("everything on") << QByteArray(
+                                          "\"-1\",\"-1\",\"-1\",\"-1\",\"\",\"-1\",\"\",\"\",\"-1\",\" 3\",\"\"\r\n")
+                                   << true << "111111 3";
     QTest::newRow("each flag in its field")
         << QByteArray("\" 0\",\"-1\",\" 0\",\"-1\",\"-1\",\" 0\",\"-1\",\"-1\",\"-1\",\" 1\",\"-1\"\r\n") << true
         << "010101 1";
     QTest::newRow("bare fields") << QByteArray("-1,0,0,-1,,0,,,0,2,\r\n") << true << "100100 2";
-    QTest::newRow("values rounded") << QByteArray("\"-0.6\",\" 0.4\",\"1\",\" 0\",\"\",\"0\",\"\",\"\",\"0\",\"2.4\",\"\"")
+    QTest::newRow("values rounded") << QByteArray(
+                                           "\"-0.6\",\" 0.4\",\"1\",\" 0\",\"\",\"0\",\"\",\"\",\"0\",\"2.4\",\"\"")
                                     << true << "101000 2";
     QTest::newRow("unknown scheme shows standard colours")
         << QByteArray("\" 0\",\"-1\",\" 0\",\" 0\",\"\",\" 0\",\"\",\"\",\" 0\",\" 9\",\"\"\r\n") << true << "010000 0";
-    QTest::newRow("last field missing")
-        << QByteArray("\"-1\",\"-1\",\"-1\",\"-1\",\"\",\"-1\",\"\",\"\",\"-1\",\" 3\"\r\n") << false << kStartValues;
+    QTest::newRow("last field missing") << QByteArray(
+                                               "\"-1\",\"-1\",\"-1\",\"-1\",\"\",\"-1\",\"\",\"\",\"-1\",\" 3\"\r\n")
+                                        << false << kStartValues;
     QTest::newRow("cut in the middle") << QByteArray("\"-1\",\" 0\",\"-1\",\"-") << false << kStartValues;
     QTest::newRow("a flag that is no number")
-        << QByteArray("\"-1\",\"-1\",\"ja\",\"-1\",\"\",\"-1\",\"\",\"\",\"-1\",\" 3\",\"\"\r\n") << false << kStartValues;
+        << QByteArray("\"-1\",\"-1\",\"ja\",\"-1\",\"\",\"-1\",\"\",\"\",\"-1\",\" 3\",\"\"\r\n") << false
+        << kStartValues;
     QTest::newRow("empty file") << QByteArray("\r\n") << false << kStartValues;
 }
 
@@ -105,7 +109,8 @@ void TestOptionsFile::write_data()
     QTest::newRow("each flag in its field")
         << "001011 4" << QByteArray("\" 0\",\" 0\",\"-1\",\" 0\",\"\",\"-1\",\"\",\"\",\"-1\",\" 4\",\"\"\r\n");
     QTest::newRow("the other flags") << "110100 1"
-                                     << QByteArray("\"-1\",\"-1\",\" 0\",\"-1\",\"\",\" 0\",\"\",\"\",\" 0\",\" 1\",\"\"\r\n");
+                                     << QByteArray(
+                                            "\"-1\",\"-1\",\" 0\",\"-1\",\"\",\" 0\",\"\",\"\",\" 0\",\" 1\",\"\"\r\n");
 }
 
 void TestOptionsFile::write()
@@ -117,8 +122,9 @@ void TestOptionsFile::write()
     Session &s = po.session();
     s.CurrentUserId = "JOHN";
     // An older, longer file is replaced as a whole.
-    po.writeFile("JOHN/pref.yma", QByteArray("\"-1\",\"-1\",\"-1\",\"-1\",\"x\",\"-1\",\"x\",\"x\",\"-1\",\" 3\",\"xxxx\"\r\n")
-                                      .repeated(3));
+    po.writeFile(
+        "JOHN/pref.yma",
+        QByteArray("\"-1\",\"-1\",\"-1\",\"-1\",\"x\",\"-1\",\"x\",\"x\",\"-1\",\" 3\",\"xxxx\"\r\n").repeated(3));
     setOptions(s, options);
     WriteOptionsFile(s);
     QCOMPARE(po.readFile("JOHN/pref.yma"), bytes);

@@ -52,8 +52,10 @@ void TestMailbox::toListDate_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("listed");
 
-    QTest::newRow("christmas") << "24-12-95" << "24/12/95";
-    QTest::newRow("leading zeros") << "07-03-05" << "07/03/05";
+    QTest::newRow("christmas") << "24-12-95"
+                               << "24/12/95";
+    QTest::newRow("leading zeros") << "07-03-05"
+                                   << "07/03/05";
 }
 
 void TestMailbox::toListDate()
@@ -71,17 +73,28 @@ void TestMailbox::listLine_data()
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("short fields padded")
-        << "24-12-95" << "Miller, John" << "Hallo" << "EMAIL001.YMM"
-        << "24/12/95 Miller, John         Hallo                         EMAIL001.YMM";
+    QTest::newRow("short fields padded") << "24-12-95"
+                                         << "Miller, John"
+                                         << "Hallo"
+                                         << "EMAIL001.YMM"
+                                         << "24/12/95 Miller, John         Hallo                         EMAIL001.YMM";
     QTest::newRow("unknown sender is 20 blanks")
-        << "07-03-95" << "" << "Ohne Absender" << "EMAIL002.YMM"
+        << "07-03-95"
+        << ""
+        << "Ohne Absender"
+        << "EMAIL002.YMM"
         << "07/03/95                      Ohne Absender                 EMAIL002.YMM";
     QTest::newRow("long sender and 40-character subject cut")
-        << "07-03-95" << "Schmidt-Rottluff, Karl" << "Ein Betreff mit genau vierzig Zeichen!!!" << "EMAIL010.YMF"
+        << "07-03-95"
+        << "Schmidt-Rottluff, Karl"
+        << "Ein Betreff mit genau vierzig Zeichen!!!"
+        << "EMAIL010.YMF"
         << "07/03/95 Schmidt-Rottluff, Ka Ein Betreff mit genau vierzig EMAIL010.YMF";
     QTest::newRow("empty date still keeps the columns")
-        << "" << "X" << "Y" << "EMAIL003.YMM"
+        << ""
+        << "X"
+        << "Y"
+        << "EMAIL003.YMM"
         << "//       X                    Y                             EMAIL003.YMM";
 }
 
@@ -125,8 +138,8 @@ void TestMailbox::listMessageFiles()
     // must make it current first.
     po.session().PostOfficeDir = "F:\\MAIL";
     po.session().CurrentUserId = "john";
-    for (const char *name : {"EMAIL010.YMM", "EMAIL002.YMF", "EMAIL003.YMS", "email004.ymm", "EMAIL001.YMM",
-                             "Pref.yma", "REPORT.TXT", "EMAIL005"})
+    for (const char *name : {"EMAIL010.YMM", "EMAIL002.YMF", "EMAIL003.YMS", "email004.ymm", "EMAIL001.YMM", "Pref.yma",
+                             "REPORT.TXT", "EMAIL005"})
         po.writeFile(QStringLiteral("MAIL/JOHN/") + name, "\"07-03-95\",\"MARY\",\"s\",\"b\"\r\n");
     po.makeDirectory("MAIL/JOHN/SUB.YMX");
 
@@ -141,16 +154,19 @@ void TestMailbox::readListLine()
     s.CurrentUserId = "MARY";
     registerSenders(s);
     po.writeFile("MARY/EMAIL001.YMM", "\"24-12-95\",\"john\",\"Frohe Weihnachten, Mary\",\"Text\r\nmehr\"\r\n");
-    po.writeFile("MARY/EMAIL002.YMM", "\"25-12-95\",\"JMUE\",\"Gr\xfc\xdf" "e\",\"\"\r\n");
+    po.writeFile("MARY/EMAIL002.YMM", "\"25-12-95\",\"JMUE\",\"Gr\xfc\xdf"
+                                      "e\",\"\"\r\n");
     po.writeFile("MARY/EMAIL003.YMM", "\"26-12-95\",\"GONE\",\"Vom Ehemaligen\",\"x\"\r\n");
     // Something else made another directory current meanwhile.
     po.makeDirectory("MARY");
     s.sys.fs.changeDirectory("F:\\MARY");
 
-    QCOMPARE(ReadListLine(s, "EMAIL001.YMM"), "24/12/95 Miller, John         Frohe Weihnachten, Mary       EMAIL001.YMM");
+    QCOMPARE(ReadListLine(s, "EMAIL001.YMM"),
+             "24/12/95 Miller, John         Frohe Weihnachten, Mary       EMAIL001.YMM");
     QCOMPARE(ReadListLine(s, "EMAIL002.YMM"),
              QStringLiteral("25/12/95 Müller, Jörg         Grüße                         EMAIL002.YMM"));
-    QCOMPARE(ReadListLine(s, "EMAIL003.YMM"), "26/12/95                      Vom Ehemaligen                EMAIL003.YMM");
+    QCOMPARE(ReadListLine(s, "EMAIL003.YMM"),
+             "26/12/95                      Vom Ehemaligen                EMAIL003.YMM");
 }
 
 void TestMailbox::readListLineFails_data()
@@ -201,8 +217,12 @@ void TestMailbox::archive_data()
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
 
-    QTest::newRow("mailbox to archive") << "YMM" << "EMAIL004.YMM" << "EMAIL004.YMF";
-    QTest::newRow("archive back to mailbox") << "YMF" << "EMAIL004.YMF" << "EMAIL004.YMM";
+    QTest::newRow("mailbox to archive") << "YMM"
+                                        << "EMAIL004.YMM"
+                                        << "EMAIL004.YMF";
+    QTest::newRow("archive back to mailbox") << "YMF"
+                                             << "EMAIL004.YMF"
+                                             << "EMAIL004.YMM";
 }
 
 void TestMailbox::archive()

@@ -72,51 +72,48 @@ void TestRecords::readFields_data()
 
     QTest::newRow("message record") << QByteArray("\"07-03-95\",\"JOHN\",\"Hallo, Welt\",\"Zeile 1\r\nZeile 2\"\r\n")
                                     << 4 << QStringList{"07-03-95", "JOHN", "Hallo, Welt", "Zeile 1\r\nZeile 2"};
-    QTest::newRow("header of a message") << QByteArray("\"07-03-95\",\"JOHN\",\"Betreff\",\"Text, mehr Text\"\r\n")
-                                         << 3 << QStringList{"07-03-95", "JOHN", "Betreff"};
+    QTest::newRow("header of a message") << QByteArray("\"07-03-95\",\"JOHN\",\"Betreff\",\"Text, mehr Text\"\r\n") << 3
+                                         << QStringList{"07-03-95", "JOHN", "Betreff"};
     QTest::newRow("windows-1252 and character 127")
         << QByteArray("\"M\xfcller, J\xf6rg\",\"sagt \x7fhallo\x7f \x80\"\r\n") << 2
         << QStringList{QStringLiteral("Müller, Jörg"), QStringLiteral("sagt \u007fhallo\u007f €")};
-    QTest::newRow("upper half of the code page") << QByteArray("\"\x80\x9f\xfc\xff\x81\"") << 1
-                                                 << QStringList{QStringLiteral("€Ÿüÿ\u0081")};
+    QTest::newRow("upper half of the code page")
+        << QByteArray("\"\x80\x9f\xfc\xff\x81\"") << 1 << QStringList{QStringLiteral("€Ÿüÿ\u0081")};
     QTest::newRow("bare password fields") << QByteArray("65,66,67,32,32,32,32,32\r\n") << 8
                                           << QStringList{"65", "66", "67", "32", "32", "32", "32", "32"};
-    QTest::newRow("bare fields lose blanks at both ends") << QByteArray("  65 , 6 6  ,\"67\"\r\n") << 3
-                                                          << QStringList{"65", "6 6", "67"};
-    QTest::newRow("blanks inside quotes are kept") << QByteArray("\"Koch   \",\"  x\"") << 2
-                                                   << QStringList{"Koch   ", "  x"};
-    QTest::newRow("blanks before the opening quote") << QByteArray("\"a\",   \"b\"\r\n") << 2
-                                                     << QStringList{"a", "b"};
-    QTest::newRow("text after the closing quote dropped") << QByteArray("\"a\"xyz\"q,\"b\"junk\r\n\"c\"") << 3
-                                                          << QStringList{"a", "b", "c"};
+    QTest::newRow("bare fields lose blanks at both ends")
+        << QByteArray("  65 , 6 6  ,\"67\"\r\n") << 3 << QStringList{"65", "6 6", "67"};
+    QTest::newRow("blanks inside quotes are kept")
+        << QByteArray("\"Koch   \",\"  x\"") << 2 << QStringList{"Koch   ", "  x"};
+    QTest::newRow("blanks before the opening quote") << QByteArray("\"a\",   \"b\"\r\n") << 2 << QStringList{"a", "b"};
+    QTest::newRow("text after the closing quote dropped")
+        << QByteArray("\"a\"xyz\"q,\"b\"junk\r\n\"c\"") << 3 << QStringList{"a", "b", "c"};
     QTest::newRow("quote inside a bare field") << QByteArray("ab\"c,d") << 2 << QStringList{"ab\"c", "d"};
-    QTest::newRow("fields on separate lines") << QByteArray("\"a\"\r\n\"b\"\r\n\"c\"\r\n") << 3
-                                              << QStringList{"a", "b", "c"};
-    QTest::newRow("lone LF and lone CR end lines") << QByteArray("\"a\"\n\"b\"\r\"c\"") << 3
-                                                   << QStringList{"a", "b", "c"};
-    QTest::newRow("empty lines between fields skipped") << QByteArray("\"a\"\r\n\r\n  \r\n\"b\"") << 2
-                                                        << QStringList{"a", "b"};
+    QTest::newRow("fields on separate lines")
+        << QByteArray("\"a\"\r\n\"b\"\r\n\"c\"\r\n") << 3 << QStringList{"a", "b", "c"};
+    QTest::newRow("lone LF and lone CR end lines")
+        << QByteArray("\"a\"\n\"b\"\r\"c\"") << 3 << QStringList{"a", "b", "c"};
+    QTest::newRow("empty lines between fields skipped")
+        << QByteArray("\"a\"\r\n\r\n  \r\n\"b\"") << 2 << QStringList{"a", "b"};
     QTest::newRow("empty lines before the first field") << QByteArray("\r\n\n\"a\"") << 1 << QStringList{"a"};
     QTest::newRow("empty fields between commas") << QByteArray("a,,\"\",d") << 4 << QStringList{"a", "", "", "d"};
-    QTest::newRow("comma before a line end is an empty field") << QByteArray("a,\r\nc") << 3
-                                                               << QStringList{"a", "", "c"};
+    QTest::newRow("comma before a line end is an empty field")
+        << QByteArray("a,\r\nc") << 3 << QStringList{"a", "", "c"};
     QTest::newRow("bare field ends at the end of data") << QByteArray("abc") << 1 << QStringList{"abc"};
-    QTest::newRow("quoted field ends at the end of data") << QByteArray("\"a\",\"b\"") << 2
-                                                          << QStringList{"a", "b"};
-    QTest::newRow("more fields present than asked") << QByteArray("\"a\",\"b\",\"c\",\"d\"\r\n") << 2
-                                                    << QStringList{"a", "b"};
-    QTest::newRow("control bytes in a bare field") << QByteArray("\x00\x01\xfe\xff", 4) << 1
-                                                   << QStringList{QStringLiteral("\u0000\u0001þÿ")};
+    QTest::newRow("quoted field ends at the end of data") << QByteArray("\"a\",\"b\"") << 2 << QStringList{"a", "b"};
+    QTest::newRow("more fields present than asked")
+        << QByteArray("\"a\",\"b\",\"c\",\"d\"\r\n") << 2 << QStringList{"a", "b"};
+    QTest::newRow("control bytes in a bare field")
+        << QByteArray("\x00\x01\xfe\xff", 4) << 1 << QStringList{QStringLiteral("\u0000\u0001þÿ")};
 
     // Longer than one chunk of the device reader: quoted fields and line ends
     // that cross chunk borders.
     const QByteArray longBody = QByteArray("ab, \"cd\r\n").replace('"', '\x7f').repeated(2000);
-    QTest::newRow("body across many chunks")
-        << QByteArray("\"d\",\"s\",\"t\",\"" + longBody + "\"\r\n") << 4
-        << QStringList{"d", "s", "t", platform::fromAnsi(longBody)};
+    QTest::newRow("body across many chunks") << QByteArray("\"d\",\"s\",\"t\",\"" + longBody + "\"\r\n") << 4
+                                             << QStringList{"d", "s", "t", platform::fromAnsi(longBody)};
     const QByteArray filler(4094, 'x');
-    QTest::newRow("line end split by a chunk border") << QByteArray("\"" + filler + "\"\r\n\"b\"") << 2
-                                                      << QStringList{QString::fromLatin1(filler), "b"};
+    QTest::newRow("closing quote as the last byte of a chunk")
+        << QByteArray("\"" + filler + "\"\r\n\"b\"") << 2 << QStringList{QString::fromLatin1(filler), "b"};
 }
 
 void TestRecords::readFields()
@@ -192,12 +189,12 @@ void TestRecords::replaceChar_data()
 
     const QChar quote(u'"');
     const QChar del(0x7f);
-    QTest::newRow("quotes stored as 127") << QStringLiteral("Er sagte \"ja\".") << quote << del
-                                          << QStringLiteral("Er sagte \u007fja\u007f.");
+    QTest::newRow("quotes stored as 127")
+        << QStringLiteral("Er sagte \"ja\".") << quote << del << QStringLiteral("Er sagte \u007fja\u007f.");
     QTest::newRow("127 shown as quotes") << QStringLiteral("\u007fa\u007f\r\n\u007f") << del << quote
                                          << QStringLiteral("\"a\"\r\n\"");
-    QTest::newRow("adjacent occurrences") << QStringLiteral("\"\"\"\"") << quote << del
-                                          << QStringLiteral("\u007f\u007f\u007f\u007f");
+    QTest::newRow("adjacent occurrences")
+        << QStringLiteral("\"\"\"\"") << quote << del << QStringLiteral("\u007f\u007f\u007f\u007f");
     QTest::newRow("none there") << QStringLiteral("kein Zitat") << quote << del << QStringLiteral("kein Zitat");
     QTest::newRow("empty text") << QString() << quote << del << QString();
     QTest::newRow("its own replacement") << QStringLiteral("a\"b\"") << quote << quote << QStringLiteral("a\"b\"");
@@ -220,10 +217,14 @@ void TestRecords::messageFileName_data()
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("one digit") << 7 << "YMM" << "EMAIL007.YMM";
-    QTest::newRow("two digits") << 42 << "YMS" << "EMAIL042.YMS";
-    QTest::newRow("three digits") << 999 << "YMF" << "EMAIL999.YMF";
-    QTest::newRow("outgoing zero") << 0 << "OGM" << "EMAIL000.OGM";
+    QTest::newRow("one digit") << 7 << "YMM"
+                               << "EMAIL007.YMM";
+    QTest::newRow("two digits") << 42 << "YMS"
+                                << "EMAIL042.YMS";
+    QTest::newRow("three digits") << 999 << "YMF"
+                                  << "EMAIL999.YMF";
+    QTest::newRow("outgoing zero") << 0 << "OGM"
+                                   << "EMAIL000.OGM";
 }
 
 void TestRecords::messageFileName()
@@ -243,18 +244,19 @@ void TestRecords::encodeMessage_data()
 
     QTest::newRow("umlauts, comma, lines and 127")
         << QStringLiteral("Grüße, Welt") << QStringLiteral("Zeile 1\r\nZeile 2 \u007fzitiert\u007f")
-        << QByteArray("\"07-03-95\",\"JOHN\",\"Gr\xfc\xdf" "e, Welt\",\"Zeile 1\r\nZeile 2 \x7fzitiert\x7f\"\r\n")
+        << QByteArray("\"07-03-95\",\"JOHN\",\"Gr\xfc\xdf"
+                      "e, Welt\",\"Zeile 1\r\nZeile 2 \x7fzitiert\x7f\"\r\n")
         << QStringLiteral("Grüße, Welt");
-    QTest::newRow("empty subject and body") << QString() << QString()
-                                            << QByteArray("\"07-03-95\",\"JOHN\",\"\",\"\"\r\n") << QString();
+    QTest::newRow("empty subject and body")
+        << QString() << QString() << QByteArray("\"07-03-95\",\"JOHN\",\"\",\"\"\r\n") << QString();
     // Unmapped, the quote would end the subject and the rest would be read as
     // the body.
-    QTest::newRow("quote in the subject") << QStringLiteral("Re: \"Plan\", neu") << QStringLiteral("Text")
-                                          << QByteArray("\"07-03-95\",\"JOHN\",\"Re: 'Plan', neu\",\"Text\"\r\n")
-                                          << QStringLiteral("Re: 'Plan', neu");
-    QTest::newRow("character outside the code page") << QStringLiteral("Preis 5 ₽") << QStringLiteral("x")
-                                                     << QByteArray("\"07-03-95\",\"JOHN\",\"Preis 5 ?\",\"x\"\r\n")
-                                                     << QStringLiteral("Preis 5 ?");
+    QTest::newRow("quote in the subject")
+        << QStringLiteral("Re: \"Plan\", neu") << QStringLiteral("Text")
+        << QByteArray("\"07-03-95\",\"JOHN\",\"Re: 'Plan', neu\",\"Text\"\r\n") << QStringLiteral("Re: 'Plan', neu");
+    QTest::newRow("character outside the code page")
+        << QStringLiteral("Preis 5 ₽") << QStringLiteral("x")
+        << QByteArray("\"07-03-95\",\"JOHN\",\"Preis 5 ?\",\"x\"\r\n") << QStringLiteral("Preis 5 ?");
 }
 
 void TestRecords::encodeMessage()

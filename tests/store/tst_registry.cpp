@@ -55,12 +55,22 @@ void TestRegistry::registryLine_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("namePart");
 
-    QTest::newRow("padded") << "Miller, John" << "JOHN" << "Miller, John          JOHN" << "Miller, John";
-    QTest::newRow("exactly 22") << "Schmidt-Rottluff, Karl" << "KARL" << "Schmidt-Rottluff, KarlKARL"
+    QTest::newRow("padded") << "Miller, John"
+                            << "JOHN"
+                            << "Miller, John          JOHN"
+                            << "Miller, John";
+    QTest::newRow("exactly 22") << "Schmidt-Rottluff, Karl"
+                                << "KARL"
+                                << "Schmidt-Rottluff, KarlKARL"
                                 << "Schmidt-Rottluff, Karl";
-    QTest::newRow("25 cut to 22") << "Abcdefghijklmnopqrstuvwxy" << "LONG" << "AbcdefghijklmnopqrstuvLONG"
+    QTest::newRow("25 cut to 22") << "Abcdefghijklmnopqrstuvwxy"
+                                  << "LONG"
+                                  << "AbcdefghijklmnopqrstuvLONG"
                                   << "Abcdefghijklmnopqrstuv";
-    QTest::newRow("eight-character id") << "Koch" << "ABCDEFGH" << "Koch                  ABCDEFGH" << "Koch";
+    QTest::newRow("eight-character id") << "Koch"
+                                        << "ABCDEFGH"
+                                        << "Koch                  ABCDEFGH"
+                                        << "Koch";
 }
 
 void TestRegistry::registryLine()
@@ -90,8 +100,8 @@ void TestRegistry::insertKeepsOrder_data()
     QTest::newRow("lines equal but for case in code-point order")
         << linesOf({{"adams", "bob"}, {"ADAMS", "BOB"}, {"Adams", "Bob"}})
         << linesOf({{"ADAMS", "BOB"}, {"Adams", "Bob"}, {"adams", "bob"}}) << 1;
-    QTest::newRow("same line twice goes after the first") << linesOf({{"Koch", "K"}, {"Koch", "K"}})
-                                                          << linesOf({{"Koch", "K"}, {"Koch", "K"}}) << 1;
+    QTest::newRow("same line twice goes after the first")
+        << linesOf({{"Koch", "K"}, {"Koch", "K"}}) << linesOf({{"Koch", "K"}, {"Koch", "K"}}) << 1;
 }
 
 void TestRegistry::insertKeepsOrder()
@@ -113,12 +123,18 @@ void TestRegistry::getUserName_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("exact id") << "JOHN" << "Miller, John";
-    QTest::newRow("id in another case") << "john" << "Miller, John";
-    QTest::newRow("blanks removed at both ends") << "SPACE" << "Leading Blank";
-    QTest::newRow("first of two entries") << "TWICE" << "Erster";
-    QTest::newRow("id is the whole id part") << "JOH" << "";
-    QTest::newRow("unknown id") << "GONE" << "";
+    QTest::newRow("exact id") << "JOHN"
+                              << "Miller, John";
+    QTest::newRow("id in another case") << "john"
+                                        << "Miller, John";
+    QTest::newRow("blanks removed at both ends") << "SPACE"
+                                                 << "Leading Blank";
+    QTest::newRow("first of two entries") << "TWICE"
+                                          << "Erster";
+    QTest::newRow("id is the whole id part") << "JOH"
+                                             << "";
+    QTest::newRow("unknown id") << "GONE"
+                                << "";
 }
 
 void TestRegistry::getUserName()
@@ -127,10 +143,8 @@ void TestRegistry::getUserName()
     QFETCH(QString, name);
 
     TestPostOffice po;
-    po.session().Registry = linesOf({{"Miller, John", "JOHN"},
-                                     {"  Leading Blank", "SPACE"},
-                                     {"Erster", "TWICE"},
-                                     {"Zweiter", "TWICE"}});
+    po.session().Registry =
+        linesOf({{"Miller, John", "JOHN"}, {"  Leading Blank", "SPACE"}, {"Erster", "TWICE"}, {"Zweiter", "TWICE"}});
     QCOMPARE(GetUserName(po.session(), id), name);
 }
 
@@ -164,11 +178,16 @@ void TestRegistry::displayName_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("display");
 
-    QTest::newRow("comma and blank") << "Miller, John" << "John Miller";
-    QTest::newRow("comma without blank") << "Miller,John" << "John Miller";
-    QTest::newRow("several blanks") << "Miller,   John" << "John Miller";
-    QTest::newRow("second comma stays") << "Miller, John, Jr." << "John, Jr. Miller";
-    QTest::newRow("no comma") << "Madonna" << "Madonna";
+    QTest::newRow("comma and blank") << "Miller, John"
+                                     << "John Miller";
+    QTest::newRow("comma without blank") << "Miller,John"
+                                         << "John Miller";
+    QTest::newRow("several blanks") << "Miller,   John"
+                                    << "John Miller";
+    QTest::newRow("second comma stays") << "Miller, John, Jr."
+                                        << "John, Jr. Miller";
+    QTest::newRow("no comma") << "Madonna"
+                              << "Madonna";
 }
 
 void TestRegistry::displayName()
@@ -192,7 +211,8 @@ void TestRegistry::scan()
     po.writeFile("NOTE.TXT", "\"Not a user\"\r\n");
 
     QStringList errors;
-    ScanRegistry(s, [&](const QString &file, const QString &text) { errors.append(file + QStringLiteral(": ") + text); });
+    ScanRegistry(s,
+                 [&](const QString &file, const QString &text) { errors.append(file + QStringLiteral(": ") + text); });
 
     QCOMPARE(errors, QStringList());
     QCOMPARE(s.Registry, linesOf({{"Abcdefghijklmnopqrstuv", "LONG"},
@@ -246,8 +266,8 @@ void TestRegistry::writeRegistryFile_data()
     QTest::newRow("comma name") << "Miller, John" << QByteArray("\"Miller, John\"\r\n") << "Miller, John";
     QTest::newRow("umlauts") << QStringLiteral("Müller, Jörg") << QByteArray("\"M\xfcller, J\xf6rg\"\r\n")
                              << QStringLiteral("Müller, Jörg");
-    QTest::newRow("double quote as apostrophe") << "Say \"Hi\", Bob" << QByteArray("\"Say 'Hi', Bob\"\r\n")
-                                                << "Say 'Hi', Bob";
+    QTest::newRow("double quote as apostrophe")
+        << "Say \"Hi\", Bob" << QByteArray("\"Say 'Hi', Bob\"\r\n") << "Say 'Hi', Bob";
 }
 
 void TestRegistry::writeRegistryFile()
@@ -262,7 +282,8 @@ void TestRegistry::writeRegistryFile()
     QCOMPARE(po.readFile("NEWBIE.USR"), bytes);
 
     s.CurrentUserId = "newbie";
-    ScanRegistry(s, [](const QString &file, const QString &text) { QFAIL(qPrintable(file + QStringLiteral(": ") + text)); });
+    ScanRegistry(
+        s, [](const QString &file, const QString &text) { QFAIL(qPrintable(file + QStringLiteral(": ") + text)); });
     QCOMPARE(s.CurrentUserName, readBack);
 }
 
