@@ -18,7 +18,6 @@ namespace parcelo::startup {
 namespace {
 
 constexpr int kFieldCount = 11;
-constexpr int kSchemeCount = 5;
 
 QString optionsPath(const Session &s)
 {
@@ -78,8 +77,9 @@ bool ReadOptionsFile(Session &s)
     s.AttachOption = values[3] != 0;
     s.NoConfirmOption = values[4] != 0;
     s.Monitor8514Option = values[5] != 0;
-    // A scheme that does not exist shows the standard colours.
-    s.ColorScheme = values[6] >= 0 && values[6] < kSchemeCount ? values[6] : 0;
+    // A scheme that does not exist is kept as it is: applying it changes no
+    // colour, and writing the options back keeps what another copy stored.
+    s.ColorScheme = values[6];
     return true;
 }
 

@@ -67,8 +67,8 @@ void TestOptionsFile::read_data()
     QTest::newRow("values rounded") << QByteArray(
                                            "\"-0.6\",\" 0.4\",\"1\",\" 0\",\"\",\"0\",\"\",\"\",\"0\",\"2.4\",\"\"")
                                     << true << "101000 2";
-    QTest::newRow("unknown scheme shows standard colours")
-        << QByteArray("\" 0\",\"-1\",\" 0\",\" 0\",\"\",\" 0\",\"\",\"\",\" 0\",\" 9\",\"\"\r\n") << true << "010000 0";
+    QTest::newRow("unknown scheme kept as stored")
+        << QByteArray("\" 0\",\"-1\",\" 0\",\" 0\",\"\",\" 0\",\"\",\"\",\" 0\",\" 9\",\"\"\r\n") << true << "010000 9";
     QTest::newRow("last field missing") << QByteArray(
                                                "\"-1\",\"-1\",\"-1\",\"-1\",\"\",\"-1\",\"\",\"\",\"-1\",\" 3\"\r\n")
                                         << false << kStartValues;
