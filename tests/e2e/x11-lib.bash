@@ -85,7 +85,12 @@ wait_title() {
 # Return, Escape and Tab are pressed as keys.
 type_into() {
     local id=$1; shift
-    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+    # Keys go to the focused window: make sure it is this one first.
+    for _ in $(seq 20); do
+        xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null || true
+        [[ "$(xdotool getactivewindow 2>/dev/null)" == "$id" ]] && break
+        sleep 0.2
+    done
     sleep 0.2
     for item in "$@"; do
         case "$item" in
