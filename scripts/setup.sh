@@ -2,13 +2,15 @@
 # Installs the Debian packages that Parcelo needs, only those that are missing.
 #   scripts/setup.sh          what building and running the program needs
 #   scripts/setup.sh --test   also what the tests need (Xvfb, a window manager, xdotool)
+#   scripts/setup.sh --fuzz   also clang and its libFuzzer runtime
 # Works as root; otherwise uses sudo when it is there.
 set -euo pipefail
 
 packages=(cmake g++ make qt6-base-dev qt6-translations-l10n fonts-liberation2)
-if [[ "${1:-}" == "--test" ]]; then
-    packages+=(xvfb xauth xdotool openbox x11-utils)
-fi
+case "${1:-}" in
+    --test) packages+=(xvfb xauth xdotool openbox x11-utils) ;;
+    --fuzz) packages+=(clang libclang-rt-dev) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
