@@ -1,0 +1,102 @@
+// A logged-in user with a main window over a temporary post office, built the
+// way start-up builds it: the registry scanned, the address book loaded and
+// filled, the main window created. Shared by the main-window tests.
+#pragma once
+
+#include "app/Session.h"
+#include "compose/AddrBook.h"
+#include "mainwindow/MailBox.h"
+#include "mainwindow/WindowSet.h"
+#include "store/Registry.h"
+#include "support/TestPostOffice.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QListWidget>
+#include <QMap>
+#include <QTest>
+#include <memory>
+
+namespace parcelo::test {
+
+struct MailBoxFixture
+{
+    TestPostOffice po;
+    WindowSet windows;
+    std::unique_ptr<AddrBook> book;
+    std::unique_ptr<MailBox> mb;
+
+    MailBoxFixture()
+    {
+        po.addUser(QStringLiteral("JOHN"), QStringLiteral("Miller, John"));
+        po.addUser(QStringLiteral("MARY"), QStringLiteral("Müller, Mary"));
+        Session &s = po.session();
+        s.windows = &windows;
+        s.CurrentUserId = QStringLiteral("JOHN");
+        book = std::make_unique<AddrBook>(s);
+        windows.addrBook = book.get();
+        store::ScanRegistry(s, [](const QString &, const QString &) {});
+        book->FillFromRegistry();
+    }
+    ~MailBoxFixture()
+    {
+        mb.reset();
+        book.reset();
+    }
+
+    Session &s() { return po.session(); }
+
+    // A message from MARY with the given subject and body.
+    void message(const QString &file, const QString &subject = QStringLiteral("Betreff"),
+                 const QString &body = QStringLiteral("Text"), const QString &date = QStringLiteral("07-03-95"))
+    {
+        po.addMessage(QStringLiteral("JOHN"), file, date, QStringLiteral("MARY"), subject, body);
+    }
+
+    MailBox &create()
+    {
+        mb = std::make_unique<MailBox>(s());
+        windows.mailBox = mb.get();
+        return *mb;
+    }
+
+    // Created and listed as start-up does, but shown in the normal state.
+    MailBox &open(const QString &kind = QStringLiteral("YMM"))
+    {
+        create();
+        mb->BuildMessageList(kind);
+        mb->UpdateMailIcon();
+        return *mb;
+    }
+
+    QStringList lines() const
+    {
+        QStringList out;
+        for (int i = 0; i < mb->MailList->count(); ++i)
+            out << mb->MailList->item(i)->text();
+        return out;
+    }
+    // Every file and directory below the post office with its bytes, to see
+    // that an operation wrote nothing.
+    QMap<QString, QByteArray> snapshot()
+    {
+        QMap<QString, QByteArray> all;
+        QDirIterator it(po.root(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            all.insert(path.mid(po.root().size()),
+                       it.fileInfo().isDir() || !file.open(QIODevice::ReadOnly) ? QByteArray("<dir>") : file.readAll());
+        }
+        return all;
+    }
+
+    QString selectedFile() const
+    {
+        const QListWidgetItem *item = mb->MailList->currentItem();
+        return item && item->isSelected() ? item->text().mid(60) : QString();
+    }
+};
+
+} // namespace parcelo::test
