@@ -76,6 +76,8 @@ AddrBook::AddrBook(Session &s, QWidget *parent)
     UserName->setFrameShape(QFrame::NoFrame);
     UserName->setSelectionMode(QAbstractItemView::SingleSelection);
     UserName->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only the name column shows; the id beyond it is cut, not elided.
+    UserName->setTextElideMode(Qt::ElideNone);
     SetWindowsFont(UserName, QStringLiteral("Courier New"), 9, true);
     setColour(UserName, QPalette::Base, kListBackground);
     setColour(UserName, QPalette::Text, kListText);

@@ -141,14 +141,14 @@ void ChooseColorScheme(Session &s, MailBox &w, int scheme)
                                  platform::MsgButtons::Ok, platform::MsgIcon::None);
         return;
     }
-    s.sys.dialogs.messageBox(ColorChosenText(scheme), kProgramTitle, platform::MsgButtons::Ok,
-                             platform::MsgIcon::None);
+    s.sys.dialogs.messageBox(ColorChosenText(scheme), kProgramTitle, platform::MsgButtons::Ok, platform::MsgIcon::None);
 }
 
 QString ColorChosenText(int scheme)
 {
     if (scheme == 4)
-        return QStringLiteral("Ihre Farbeinstellungen werden beim nächsten") + QStringLiteral(" Start von Email aktiviert.");
+        return QStringLiteral("Ihre Farbeinstellungen werden beim nächsten") +
+               QStringLiteral(" Start von Email aktiviert.");
     return QStringLiteral("Your color preference has been set and will take effect") +
            QStringLiteral(" the next time you run Parcelo.");
 }

@@ -146,6 +146,9 @@ void MailBox::buildControls()
     MailList->setSortingEnabled(false);
     MailList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MailList->setUniformItemSizes(true);
+    // The file name beyond column 60 is data, not display: the line is cut
+    // at the list's edge, never shortened with an ellipsis.
+    MailList->setTextElideMode(Qt::ElideNone);
     SetWindowsFont(MailList, QStringLiteral("Courier New"), 10.5, true);
     setColour(MailList, QPalette::Base, kListBackground);
     platform::placeTwips(MailList, 240, 540, 6975, 1470);
@@ -330,8 +333,8 @@ QString MailBox::SelectedMessagePath() const
 void MailBox::UpdateListCommands()
 {
     const bool any = MailList->count() > 0;
-    for (QWidget *b : {static_cast<QWidget *>(ReplyButton), static_cast<QWidget *>(ArcButton),
-                       static_cast<QWidget *>(DelButton)})
+    for (QWidget *b :
+         {static_cast<QWidget *>(ReplyButton), static_cast<QWidget *>(ArcButton), static_cast<QWidget *>(DelButton)})
         b->setEnabled(any);
     ID_DELETE->setEnabled(any);
     ID_SAVE->setEnabled(any);

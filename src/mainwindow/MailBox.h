@@ -48,11 +48,11 @@ public:
     void DeleteMessage();
 
     // The commands.
-    void ShowSelectedMessage();            // a line became selected
-    void DeleteL();                        // ID_DELETE, DelButton, Delete in the list
-    void Archive();                        // ID_SAVE, ArcButton
-    void SwitchView(const QString &kind);  // ID_MAILBOX ("YMM"), ID_MAILFILES ("YMF")
-    void Copy();                           // ID_COPY
+    void ShowSelectedMessage();           // a line became selected
+    void DeleteL();                       // ID_DELETE, DelButton, Delete in the list
+    void Archive();                       // ID_SAVE, ArcButton
+    void SwitchView(const QString &kind); // ID_MAILBOX ("YMM"), ID_MAILFILES ("YMF")
+    void Copy();                          // ID_COPY
 
     // Selects a line and shows its message.
     void SelectLine(int row);

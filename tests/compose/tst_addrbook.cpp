@@ -108,10 +108,8 @@ private slots:
     {
         Fixture f;
         const QStringList expected{
-            QStringLiteral("Abercrombie-FitzgeraldLONG"),
-            QStringLiteral("Adams, Al             ZZZ"),
-            QStringLiteral("Miller, John          JOHN"),
-            QStringLiteral("Mueller               mm"),
+            QStringLiteral("Abercrombie-FitzgeraldLONG"), QStringLiteral("Adams, Al             ZZZ"),
+            QStringLiteral("Miller, John          JOHN"), QStringLiteral("Mueller               mm"),
             QStringLiteral("Zander, Zoe           AAA"),
         };
         QCOMPARE(f.lines(), expected);
@@ -136,14 +134,27 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("pickedId");
-        QTest::newRow("OK button") << int(Pick::OkButton) << "ZZZ" << "Adams, Al" << "ZZZ";
-        QTest::newRow("double click") << int(Pick::DoubleClick) << "AAA" << "Zander, Zoe" << "AAA";
-        QTest::newRow("Enter presses OK") << int(Pick::EnterKey) << "JOHN" << "Miller, John" << "JOHN";
-        QTest::newRow("name padded to column 22") << int(Pick::OkButton) << "mm" << "Mueller" << "mm";
+        QTest::newRow("OK button") << int(Pick::OkButton) << "ZZZ"
+                                   << "Adams, Al"
+                                   << "ZZZ";
+        QTest::newRow("double click") << int(Pick::DoubleClick) << "AAA"
+                                      << "Zander, Zoe"
+                                      << "AAA";
+        QTest::newRow("Enter presses OK") << int(Pick::EnterKey) << "JOHN"
+                                          << "Miller, John"
+                                          << "JOHN";
+        QTest::newRow("name padded to column 22") << int(Pick::OkButton) << "mm"
+                                                  << "Mueller"
+                                                  << "mm";
         QTest::newRow("name of 34 characters gives 22") << int(Pick::OkButton) << "LONG"
-                                                          << "Abercrombie-Fitzgerald" << "LONG";
-        QTest::newRow("cancel button") << int(Pick::CancelButton) << "ZZZ" << "" << "";
-        QTest::newRow("Esc cancels") << int(Pick::EscapeKey) << "ZZZ" << "" << "";
+                                                        << "Abercrombie-Fitzgerald"
+                                                        << "LONG";
+        QTest::newRow("cancel button") << int(Pick::CancelButton) << "ZZZ"
+                                       << ""
+                                       << "";
+        QTest::newRow("Esc cancels") << int(Pick::EscapeKey) << "ZZZ"
+                                     << ""
+                                     << "";
     }
 
     void pick()
@@ -213,8 +224,7 @@ private slots:
         QCOMPARE(captionDuringShow, QStringLiteral("Parcelo Log-in"));
         QCOMPARE(highlightDuringShow, 0xFFFFFFu);
         // Fitted to the list's font before it was shown.
-        QCOMPARE(widthDuringShow,
-                 platform::twipsToPixelsX(ControlRectTwips(f.book->UserName).width() + 630));
+        QCOMPARE(widthDuringShow, platform::twipsToPixelsX(ControlRectTwips(f.book->UserName).width() + 630));
         QCOMPARE(f.book->windowTitle(), QStringLiteral("Empfänger"));
         QVERIFY(s.PickedUserId.isEmpty());
     }
@@ -224,11 +234,16 @@ private slots:
         QTest::addColumn<QString>("emas");
         QTest::addColumn<QString>("currentName");
         QTest::addColumn<bool>("removed");
-        QTest::newRow("no EMAS") << "" << "Miller, John" << true;
-        QTest::newRow("EMAS=no") << "no" << "Miller, John" << true;
-        QTest::newRow("EMAS=yes keeps it") << "yes" << "Miller, John" << false;
-        QTest::newRow("EMAS=YES keeps it") << "YES" << "Miller, John" << false;
-        QTest::newRow("name compared exactly") << "" << "miller, john" << false;
+        QTest::newRow("no EMAS") << ""
+                                 << "Miller, John" << true;
+        QTest::newRow("EMAS=no") << "no"
+                                 << "Miller, John" << true;
+        QTest::newRow("EMAS=yes keeps it") << "yes"
+                                           << "Miller, John" << false;
+        QTest::newRow("EMAS=YES keeps it") << "YES"
+                                           << "Miller, John" << false;
+        QTest::newRow("name compared exactly") << ""
+                                               << "miller, john" << false;
     }
 
     void prepareAddressBook()

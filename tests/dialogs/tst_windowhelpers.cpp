@@ -60,25 +60,28 @@ private slots:
         QTest::addColumn<QList<QColor>>("colours");
 
         const QRect list(240, 540, 2532, 2616);
-        QTest::newRow("sunken border round a list") << int(Frame::SunkenBorder) << list << QRect() << kWhite
-            << QList<QPoint>{{222, 522}, {2776, 522}, {2776, 522}, {2776, 3160},
+        QTest::newRow("sunken border round a list")
+            << int(Frame::SunkenBorder) << list << QRect() << kWhite
+            << QList<QPoint>{{222, 522},   {2776, 522}, {2776, 522}, {2776, 3160},
                              {2776, 3160}, {222, 3160}, {222, 3160}, {222, 522}}
             << QList<QColor>{kBlack, kWhite, kWhite, kBlack};
 
         const QRect ok(240, 4320, 1572, 372), cancel(2040, 4320, 1572, 372);
-        QTest::newRow("raised frame round two buttons") << int(Frame::Raised) << ok << cancel << kWhite
-            << QList<QPoint>{{120, 4200}, {3732, 4200}, {120, 4200}, {120, 4812},
+        QTest::newRow("raised frame round two buttons")
+            << int(Frame::Raised) << ok << cancel << kWhite
+            << QList<QPoint>{{120, 4200},  {3732, 4200}, {120, 4200}, {120, 4812},
                              {3732, 4200}, {3732, 4812}, {120, 4812}, {3732, 4812}}
             << QList<QColor>{kWhite, kWhite, kBlack, kBlack};
-        QTest::newRow("sunken group frame swaps the colours") << int(Frame::SunkenGroup) << ok << cancel << kMagenta
-            << QList<QPoint>{{120, 4200}, {3732, 4200}, {120, 4200}, {120, 4812},
+        QTest::newRow("sunken group frame swaps the colours")
+            << int(Frame::SunkenGroup) << ok << cancel << kMagenta
+            << QList<QPoint>{{120, 4200},  {3732, 4200}, {120, 4200}, {120, 4812},
                              {3732, 4200}, {3732, 4812}, {120, 4812}, {3732, 4812}}
             << QList<QColor>{kBlack, kBlack, kMagenta, kMagenta};
 
         // Only the first control's top-left and the last's bottom-right count.
-        QTest::newRow("group frame spans first to last") << int(Frame::Raised) << QRect(240, 240, 252, 252)
-            << QRect(240, 2340, 6972, 2232) << kWhite
-            << QList<QPoint>{{120, 120}, {7332, 120}, {120, 120}, {120, 4692},
+        QTest::newRow("group frame spans first to last")
+            << int(Frame::Raised) << QRect(240, 240, 252, 252) << QRect(240, 2340, 6972, 2232) << kWhite
+            << QList<QPoint>{{120, 120},  {7332, 120},  {120, 120},  {120, 4692},
                              {7332, 120}, {7332, 4692}, {120, 4692}, {7332, 4692}}
             << QList<QColor>{kWhite, kWhite, kBlack, kBlack};
 
@@ -86,7 +89,7 @@ private slots:
         for (Frame f : {Frame::Raised, Frame::SunkenGroup})
             QTest::newRow(f == Frame::Raised ? "black highlight, raised" : "black highlight, sunken")
                 << int(f) << ok << cancel << kBlack
-                << QList<QPoint>{{120, 4200}, {3732, 4200}, {120, 4200}, {120, 4812},
+                << QList<QPoint>{{120, 4200},  {3732, 4200}, {120, 4200}, {120, 4812},
                                  {3732, 4200}, {3732, 4812}, {120, 4812}, {3732, 4812}}
                 << QList<QColor>{kBlack, kBlack, kBlack, kBlack};
     }
@@ -133,11 +136,11 @@ private slots:
             return image.pixelColor(twipsToPixelsX(xTwips), twipsToPixelsY(yTwips));
         };
         const int midX = (120 + 3732) / 2;
-        QCOMPARE(at(midX, 4200), kMagenta);  // raised: top edge light
-        QCOMPARE(at(120, 4500), kMagenta);   // left edge light
-        QCOMPARE(at(3732, 4500), kBlack);    // right edge dark
-        QCOMPARE(at(midX, 4812), kBlack);    // bottom edge dark
-        QCOMPARE(at(midX, 4500), kWhite);    // nothing drawn inside
+        QCOMPARE(at(midX, 4200), kMagenta); // raised: top edge light
+        QCOMPARE(at(120, 4500), kMagenta);  // left edge light
+        QCOMPARE(at(3732, 4500), kBlack);   // right edge dark
+        QCOMPARE(at(midX, 4812), kBlack);   // bottom edge dark
+        QCOMPARE(at(midX, 4500), kWhite);   // nothing drawn inside
         // The sunken border round `first`: dark top, light bottom.
         QCOMPARE(at(1000, 4320 - 18), kBlack);
         QCOMPARE(at(1000, 4320 + 372 + 4), kMagenta);

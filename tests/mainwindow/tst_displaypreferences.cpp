@@ -61,16 +61,16 @@ private slots:
         const QColor systemText = QPalette().color(QPalette::Text);
         QTest::newRow("0 standard") << 0 << grey << cyan << systemText << darkGrey << cyan << black << 0xFFFFFFu
                                     << "ColorDefault" << true;
-        QTest::newRow("1 black and white") << 1 << white << white << systemText << black << white << black
-                                           << 0x000000u << "ColorDefault" << false;
+        QTest::newRow("1 black and white")
+            << 1 << white << white << systemText << black << white << black << 0x000000u << "ColorDefault" << false;
         QTest::newRow("2 reds") << 2 << QColor(128, 0, 0) << QColor(255, 0, 0) << systemText << darkGrey
                                 << QColor(255, 0, 0) << black << 0xFF00FFu << "ColorReds" << true;
         QTest::newRow("3 greens") << 3 << QColor(0, 128, 0) << QColor(0, 255, 0) << systemText << darkGrey
                                   << QColor(0, 255, 0) << black << 0xFFFF00u << "ColorGreens" << true;
         QTest::newRow("4 blues") << 4 << QColor(0, 0, 128) << QColor(0, 0, 255) << white << darkGrey
                                  << QColor(0, 0, 255) << white << 0x00FFFFu << "ColorBlues" << true;
-        QTest::newRow("7 applies nothing") << 7 << grey << cyan << systemText << darkGrey << cyan << black
-                                           << 0x123456u << "ColorDefault" << true;
+        QTest::newRow("7 applies nothing")
+            << 7 << grey << cyan << systemText << darkGrey << cyan << black << 0x123456u << "ColorDefault" << true;
     }
 
     void colourSchemeAtCreation()

@@ -76,8 +76,8 @@ private slots:
         QVERIFY(mb.ColorDefault->isChecked());
         QVERIFY(!mb.OptionsFixed->isChecked());
         // Tab order: MsgText, MailList, EditorButton, ArcButton, ReplyButton, DelButton.
-        const QList<QWidget *> order{mb.MsgText, mb.MailList, mb.EditorButton, mb.ArcButton, mb.ReplyButton,
-                                     mb.DelButton};
+        const QList<QWidget *> order{mb.MsgText,   mb.MailList,    mb.EditorButton,
+                                     mb.ArcButton, mb.ReplyButton, mb.DelButton};
         QList<QWidget *> chain;
         QWidget *w = mb.MsgText;
         do {
@@ -95,17 +95,22 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("font");
         QTest::addColumn<double>("size");
-        QTest::newRow("Label2") << "Label2" << QRect(240, 240, 252, 252) << "" << "" << 0.0;
-        QTest::newRow("Label3") << "Label3" << QRect(300, 240, 6672, 252)
-                                << "Datum    Von                  Betreff" << "Courier New" << 10.5;
-        QTest::newRow("MailList") << "MailList" << QRect(240, 540, 6975, 1470) << "" << "Courier New" << 10.5;
-        QTest::newRow("Label1") << "Label1" << QRect(240, 2100, 1368, 252) << "Mitteilung" << "System" << 9.75;
-        QTest::newRow("MsgText") << "MsgText" << QRect(240, 2340, 6972, 2232) << "" << "Arial" << 9.0;
-        QTest::newRow("DelButton") << "DelButton" << QRect(240, 5040, 3372, 372) << "Mitteilung löschen" << ""
-                                   << 0.0;
-        QTest::newRow("ReplyButton") << "ReplyButton" << QRect(3840, 5040, 3372, 372) << "Antworten" << "" << 0.0;
-        QTest::newRow("ArcButton") << "ArcButton" << QRect(240, 5520, 3372, 372) << "Mitteilung archivieren" << ""
-                                   << 0.0;
+        QTest::newRow("Label2") << "Label2" << QRect(240, 240, 252, 252) << ""
+                                << "" << 0.0;
+        QTest::newRow("Label3") << "Label3" << QRect(300, 240, 6672, 252) << "Datum    Von                  Betreff"
+                                << "Courier New" << 10.5;
+        QTest::newRow("MailList") << "MailList" << QRect(240, 540, 6975, 1470) << ""
+                                  << "Courier New" << 10.5;
+        QTest::newRow("Label1") << "Label1" << QRect(240, 2100, 1368, 252) << "Mitteilung"
+                                << "System" << 9.75;
+        QTest::newRow("MsgText") << "MsgText" << QRect(240, 2340, 6972, 2232) << ""
+                                 << "Arial" << 9.0;
+        QTest::newRow("DelButton") << "DelButton" << QRect(240, 5040, 3372, 372) << "Mitteilung löschen"
+                                   << "" << 0.0;
+        QTest::newRow("ReplyButton") << "ReplyButton" << QRect(3840, 5040, 3372, 372) << "Antworten"
+                                     << "" << 0.0;
+        QTest::newRow("ArcButton") << "ArcButton" << QRect(240, 5520, 3372, 372) << "Mitteilung archivieren"
+                                   << "" << 0.0;
         QTest::newRow("EditorButton") << "EditorButton" << QRect(3840, 5520, 3372, 372) << "Mitteilung versenden"
                                       << "" << 0.0;
     }
@@ -139,26 +144,40 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QKeySequence>("shortcut");
         QTest::addColumn<QString>("menu");
-        QTest::newRow("ID_SAVE") << "ID_SAVE" << "&Mitteilung archivieren" << QKeySequence(Qt::CTRL | Qt::Key_A)
-                                 << "&Datei";
-        QTest::newRow("ID_DELETE") << "ID_DELETE" << "Mitteilung löschen" << QKeySequence(Qt::CTRL | Qt::Key_D)
-                                   << "&Datei";
-        QTest::newRow("FilePrint") << "FilePrint" << "Mitteilung drucken" << QKeySequence(Qt::CTRL | Qt::Key_P)
-                                   << "&Datei";
-        QTest::newRow("ID_EXIT") << "ID_EXIT" << "Beenden" << QKeySequence(Qt::CTRL | Qt::Key_X) << "&Datei";
-        QTest::newRow("ID_COPY") << "ID_COPY" << "&Kopieren" << QKeySequence() << "&Ändern";
-        QTest::newRow("ID_MAILBOX") << "ID_MAILBOX" << "&Mailbox" << QKeySequence() << "Ansehen";
-        QTest::newRow("ID_MAILFILES") << "ID_MAILFILES" << "Archivierte Mitteilungen" << QKeySequence() << "Ansehen";
-        QTest::newRow("FileAttached") << "FileAttached" << "&Verbundene Dateien..." << QKeySequence() << "Ansehen";
-        QTest::newRow("ViewBB") << "ViewBB" << "&Schwarzes Brett..." << QKeySequence() << "Ansehen";
-        QTest::newRow("OptionsFixed") << "OptionsFixed" << "&Feste Zeichengröße" << QKeySequence() << "&Optionen";
-        QTest::newRow("ColorDefault") << "ColorDefault" << "&Standard" << QKeySequence() << "Farben";
-        QTest::newRow("ColorReds") << "ColorReds" << "&Rot" << QKeySequence() << "Farben";
-        QTest::newRow("ColorGreens") << "ColorGreens" << "&Grün" << QKeySequence() << "Farben";
-        QTest::newRow("ColorBlues") << "ColorBlues" << "&Blau" << QKeySequence() << "Farben";
-        QTest::newRow("OptionsOther") << "OptionsOther" << "&weitere Optionen..." << QKeySequence() << "&Optionen";
-        QTest::newRow("HelpIndex") << "HelpIndex" << "&Index..." << QKeySequence() << "&Hilfe";
-        QTest::newRow("HelpAbout") << "HelpAbout" << "&Über..." << QKeySequence() << "&Hilfe";
+        QTest::newRow("ID_SAVE") << "ID_SAVE"
+                                 << "&Mitteilung archivieren" << QKeySequence(Qt::CTRL | Qt::Key_A) << "&Datei";
+        QTest::newRow("ID_DELETE") << "ID_DELETE"
+                                   << "Mitteilung löschen" << QKeySequence(Qt::CTRL | Qt::Key_D) << "&Datei";
+        QTest::newRow("FilePrint") << "FilePrint"
+                                   << "Mitteilung drucken" << QKeySequence(Qt::CTRL | Qt::Key_P) << "&Datei";
+        QTest::newRow("ID_EXIT") << "ID_EXIT"
+                                 << "Beenden" << QKeySequence(Qt::CTRL | Qt::Key_X) << "&Datei";
+        QTest::newRow("ID_COPY") << "ID_COPY"
+                                 << "&Kopieren" << QKeySequence() << "&Ändern";
+        QTest::newRow("ID_MAILBOX") << "ID_MAILBOX"
+                                    << "&Mailbox" << QKeySequence() << "Ansehen";
+        QTest::newRow("ID_MAILFILES") << "ID_MAILFILES"
+                                      << "Archivierte Mitteilungen" << QKeySequence() << "Ansehen";
+        QTest::newRow("FileAttached") << "FileAttached"
+                                      << "&Verbundene Dateien..." << QKeySequence() << "Ansehen";
+        QTest::newRow("ViewBB") << "ViewBB"
+                                << "&Schwarzes Brett..." << QKeySequence() << "Ansehen";
+        QTest::newRow("OptionsFixed") << "OptionsFixed"
+                                      << "&Feste Zeichengröße" << QKeySequence() << "&Optionen";
+        QTest::newRow("ColorDefault") << "ColorDefault"
+                                      << "&Standard" << QKeySequence() << "Farben";
+        QTest::newRow("ColorReds") << "ColorReds"
+                                   << "&Rot" << QKeySequence() << "Farben";
+        QTest::newRow("ColorGreens") << "ColorGreens"
+                                     << "&Grün" << QKeySequence() << "Farben";
+        QTest::newRow("ColorBlues") << "ColorBlues"
+                                    << "&Blau" << QKeySequence() << "Farben";
+        QTest::newRow("OptionsOther") << "OptionsOther"
+                                      << "&weitere Optionen..." << QKeySequence() << "&Optionen";
+        QTest::newRow("HelpIndex") << "HelpIndex"
+                                   << "&Index..." << QKeySequence() << "&Hilfe";
+        QTest::newRow("HelpAbout") << "HelpAbout"
+                                   << "&Über..." << QKeySequence() << "&Hilfe";
     }
 
     void menus()
@@ -206,7 +225,8 @@ private slots:
         f.message(fileName(1), QStringLiteral("Grüße aus Köln"), QStringLiteral("Erste"), QStringLiteral("07-03-95"));
         // Older than the first, but listed after it: the list keeps directory order.
         f.po.addMessage("JOHN", fileName(2), "01-01-90", "GHOST", "Eine sehr lange Betreffzeile mit Überlänge", "x");
-        f.po.writeFile("JOHN/EMAIL010.YMM", "\"24-12-95\",\"mary\",\"Kurz\",\"Sie sagte \x7fJa\x7f.\r\nZweite Zeile\"\r\n");
+        f.po.writeFile("JOHN/EMAIL010.YMM",
+                       "\"24-12-95\",\"mary\",\"Kurz\",\"Sie sagte \x7fJa\x7f.\r\nZweite Zeile\"\r\n");
         f.message(fileName(4, "YMF"));
         f.message(fileName(5, "YMS"));
 
@@ -513,8 +533,10 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("after");
-        QTest::newRow("mailbox to archive") << "YMM" << "YMF";
-        QTest::newRow("archive back to the mailbox") << "YMF" << "YMM";
+        QTest::newRow("mailbox to archive") << "YMM"
+                                            << "YMF";
+        QTest::newRow("archive back to the mailbox") << "YMF"
+                                                     << "YMM";
     }
 
     void archive()
@@ -641,7 +663,8 @@ private slots:
         QTest::addColumn<QString>("restoredCaption");
         QTest::newRow("mailbox, no mail") << "YMM" << false << "Keine Post" << kJohnsCaption;
         QTest::newRow("mailbox, mail waiting") << "YMM" << true << "Sie Haben Alte Post" << kJohnsCaption;
-        QTest::newRow("archive") << "YMF" << false << "Keine Post" << "Alte Nachrichten";
+        QTest::newRow("archive") << "YMF" << false << "Keine Post"
+                                 << "Alte Nachrichten";
     }
 
     void captions()
