@@ -382,6 +382,8 @@ void MailBox::DeleteMessage()
 
 void MailBox::SelectLine(int row)
 {
+    if (row < 0 || row >= MailList->count())
+        return;
     {
         // The list's own signal would show the message too; one showing per
         // selection, also when the row number stays the same.
