@@ -96,6 +96,9 @@ AddrBook::AddrBook(Session &s, QWidget *parent)
         if (!UserName->selectedItems().isEmpty())
             ID_OK->setEnabled(true);
     });
+    // A click on the line that is highlighted already changes no selection,
+    // yet it is a choice: after start-up disabled OK again, it enables it.
+    connect(UserName, &QListWidget::itemClicked, this, [this] { ID_OK->setEnabled(true); });
     connect(UserName, &QListWidget::itemDoubleClicked, this, [this] { OkClick(); });
     connect(ID_OK, &QPushButton::clicked, this, [this] { OkClick(); });
     connect(ID_CANCEL, &QPushButton::clicked, this, [this] { CancelClick(); });

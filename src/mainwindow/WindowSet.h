@@ -1,6 +1,6 @@
 // The windows of one running program that are loaded at the moment, as the
-// other windows reach them (the main window refills the address book's font,
-// the log-in shows the address book). The pointers do not own: ProgramWindows
+// other windows reach them (the main window sets the font of the address
+// book's list, the log-in shows the address book). The pointers do not own: ProgramWindows
 // does. A null pointer means the window is not loaded.
 #pragma once
 

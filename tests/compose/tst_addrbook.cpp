@@ -126,6 +126,15 @@ private slots:
         QListWidget *list = f.book->UserName;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
         QVERIFY(f.book->ID_OK->isEnabled());
+
+        // After start-up the last choice stays highlighted with OK disabled;
+        // clicking that same line enables OK again.
+        f.po.env().set(QStringLiteral("EMAS"), QStringLiteral("YES"));
+        PrepareAddressBook(f.s());
+        QVERIFY(!f.book->ID_OK->isEnabled());
+        QVERIFY(list->item(1)->isSelected());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        QVERIFY(f.book->ID_OK->isEnabled());
     }
 
     void pick_data()

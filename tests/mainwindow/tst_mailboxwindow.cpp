@@ -88,6 +88,18 @@ private slots:
         QCOMPARE(chain, order);
     }
 
+    void loadErrorIsReportedAndCreationGoesOn()
+    {
+        MailBoxFixture f;
+        f.s().HomeDrive = QStringLiteral("Q"); // no such drive
+        f.s().ColorScheme = 2;
+        f.po.dialogs().expectMessage(QStringLiteral("Error in Mailbox Load: "));
+        MailBox &mb = f.create();
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(f.po.dialogs().shown().at(0).title, kProgramTitle);
+        QCOMPARE(mb.MailList->palette().color(QPalette::Base), QColor(255, 0, 0)); // the scheme came after
+    }
+
     void controlsInTwips_data()
     {
         QTest::addColumn<QString>("name");
