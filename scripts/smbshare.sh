@@ -108,7 +108,7 @@ stop_group() {
     rm -f "$pidfile"
 }
 
-# Samba programs still running on our config: helpers that left their group.
+# Samba programs still running on our config: RPC daemons that left their group.
 stop_stragglers() {
     local p pid comm
     for p in /proc/[0-9]*; do
