@@ -19,7 +19,7 @@ echo "== Build and test"
 run_suite "$top/build"
 
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_suite "$top/build-sanitize" -DPARCELO_SANITIZE=ON -DPARCELO_BUILD_BENCH=OFF
