@@ -103,7 +103,33 @@ bool checkPassword(Session &s)
     return false;
 }
 
+QString maskedEnvironmentString(const QString &entry)
+{
+    static const char *const secretWords[] = {"PASS", "SECRET", "TOKEN", "KEY", "AUTH", "CRED", "COOKIE", "SESSION"};
+    const qsizetype eq = entry.indexOf(u'=');
+    if (eq < 0)
+        return entry;
+    const QString name = entry.left(eq);
+    for (const char *word : secretWords) {
+        if (name.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return name + QStringLiteral("=***");
+    }
+    return entry;
+}
+
 } // namespace
+
+QString FailedLoginNotice(const Session &s)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QString text = QStringLiteral("The password") + QStringLiteral(" was attempted on ") + s.sys.clock.storedDate() +
+                   QStringLiteral(" at ") + s.sys.clock.timeOfDay() + crlf + crlf +
+                   QStringLiteral("This is the offending machine's environment string table:") + crlf + crlf;
+    const QStringList strings = s.sys.env.strings();
+    for (int i = 0; i < 20; ++i)
+        text += (i < strings.size() ? maskedEnvironmentString(strings.at(i)) : QString()) + crlf;
+    return text;
+}
 
 CommandLine ParseCommandLine(const QString &line)
 {

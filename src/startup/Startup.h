@@ -49,6 +49,13 @@ public:
 // window calls this when it loads; start-up calls it at the same step.
 void LoadOptions(Session &s);
 
+// The notice of a failed log-in: when it happened, and the workstation's first
+// twenty environment strings. The notice lands in a mailbox that the whole
+// post office can read, so the value of every variable whose name suggests a
+// secret (PASS, SECRET, TOKEN, KEY, AUTH, CRED, COOKIE, SESSION, in any case)
+// is written as "***"; the name stays.
+QString FailedLoginNotice(const Session &s);
+
 // Text of the box that ends a failed start-up.
 QString StartupErrorText(const QString &errorText, const QString &registryFile);
 

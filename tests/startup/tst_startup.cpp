@@ -88,6 +88,9 @@ private slots:
     void optionsReadBeforePasswordCheck();
     void brokenRegistryFiles();
     void missingPostOffice();
+    void failedLoginNotice();
+    void noticeHidesSecrets_data();
+    void noticeHidesSecrets();
 };
 
 void TestStartup::parseCommandLine_data()
@@ -389,6 +392,47 @@ void TestStartup::missingPostOffice()
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
     QVERIFY(po.dialogs().messages().at(0).endsWith("\r\rFileName: "));
     QVERIFY(w.steps.isEmpty());
+}
+
+void TestStartup::failedLoginNotice()
+{
+    TestPostOffice po;
+    po.clock().set(QDateTime(QDate(2026, 12, 20), QTime(9, 5, 7)));
+    po.env() = platform::FixedEnvironment({"PATH=/usr/bin", "USR=JOHN", "NOEQUALS"});
+    const QString notice = startup::FailedLoginNotice(po.session());
+    QStringList lines = notice.split("\r\n");
+    QCOMPARE(lines.takeLast(), QString()); // the last line ends with a line break too
+    QCOMPARE(lines.size(), 24);
+    QCOMPARE(lines.at(0), QString("The password was attempted on 20-12-26 at 09:05:07"));
+    QCOMPARE(lines.at(1), QString());
+    QCOMPARE(lines.at(2), QString("This is the offending machine's environment string table:"));
+    QCOMPARE(lines.at(3), QString());
+    QCOMPARE(lines.mid(4, 3), QStringList({"PATH=/usr/bin", "USR=JOHN", "NOEQUALS"}));
+    QCOMPARE(lines.mid(7), QStringList(17, QString()));
+}
+
+// Variables whose names suggest a secret keep their names but not their values.
+void TestStartup::noticeHidesSecrets_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("password") << "DB_PASSWORD=hunter2" << "DB_PASSWORD=***";
+    QTest::newRow("lower case") << "github_token=abc" << "github_token=***";
+    QTest::newRow("key") << "AWS_SECRET_ACCESS_KEY=x" << "AWS_SECRET_ACCESS_KEY=***";
+    QTest::newRow("auth") << "Authorization=Bearer y" << "Authorization=***";
+    QTest::newRow("credentials") << "GOOGLE_APPLICATION_CREDENTIALS=/k.json" << "GOOGLE_APPLICATION_CREDENTIALS=***";
+    QTest::newRow("cookie") << "COOKIE_JAR=z" << "COOKIE_JAR=***";
+    QTest::newRow("session") << "DBUS_SESSION_BUS_ADDRESS=unix:path" << "DBUS_SESSION_BUS_ADDRESS=***";
+    QTest::newRow("a value that mentions a secret stays") << "EDITOR=password-manager" << "EDITOR=password-manager";
+    QTest::newRow("empty secret") << "PASS=" << "PASS=***";
+}
+
+void TestStartup::noticeHidesSecrets()
+{
+    QFETCH(QString, entry);
+    TestPostOffice po;
+    po.env() = platform::FixedEnvironment({entry});
+    QTEST(startup::FailedLoginNotice(po.session()).split("\r\n").at(4), "written");
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
