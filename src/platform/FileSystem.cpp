@@ -421,6 +421,15 @@ bool FileSystem::isDirectory(const QString &dosPath) const
     }
 }
 
+QDateTime FileSystem::lastModified(const QString &dosPath) const
+{
+    const QString host = hostPath(dosPath);
+    struct stat st;
+    if (::stat(encoded(host).constData(), &st) != 0)
+        fail(errno, host);
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+}
+
 QStringList FileSystem::list(const QString &dosPattern) const
 {
     QString s = dosPattern;
@@ -575,6 +584,29 @@ void FileSystem::makeDirectory(const QString &dosPath)
     const QString host = hostPath(dosPath);
     if (::mkdir(encoded(host).constData(), 0777) != 0)
         fail(errno, host);
+}
+
+void FileSystem::removeDirectory(const QString &dosPath)
+{
+    const QString host = hostPath(dosPath);
+    struct stat st;
+    if (::lstat(encoded(host).constData(), &st) != 0)
+        fail(errno, host);
+    // rmdir() would name a file "not a directory", which reads like a path
+    // that is not found; say what it is.
+    if (!S_ISDIR(st.st_mode))
+        throw SystemError(ErrorKind::Other, SystemError::fromErrno(ENOTDIR).text());
+    if (::rmdir(encoded(host).constData()) != 0)
+        fail(errno, host);
+}
+
+void FileSystem::flushDirectory(const QString &dosPath)
+{
+    try {
+        syncDirectory(hostPath(dosPath));
+    } catch (const SystemError &) {
+        // An unmapped drive: nothing there to make durable.
+    }
 }
 
 namespace detail {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QIODevice>
 #include <QList>
 #include <QMap>
@@ -70,6 +71,9 @@ public:
     // --- queries ------------------------------------------------------------
     bool exists(const QString &dosPath) const;
     bool isDirectory(const QString &dosPath) const;
+    // When a file or directory was last changed (for a directory: an entry
+    // added, removed or renamed), in local time.
+    QDateTime lastModified(const QString &dosPath) const;
     // Names (without directory) of the entries of the pattern's directory that
     // match its last component as a DOS wildcard, files and directories alike,
     // sorted by name without regard to case. PathNotFound when the directory
@@ -87,6 +91,13 @@ public:
     // Creates a new file that must not exist yet (FileExists otherwise).
     void createNew(const QString &dosPath, const QByteArray &bytes);
     void makeDirectory(const QString &dosPath);
+    // Removes an empty directory (a directory that still holds entries is
+    // refused, and so is a file).
+    void removeDirectory(const QString &dosPath);
+    // Makes the names in a directory (a file just renamed into it) survive a
+    // crash of the machine that holds it. Best effort: a directory that cannot
+    // be opened or synced, as on some shares, is left as it is.
+    void flushDirectory(const QString &dosPath);
     // Renames a file; never replaces an existing file (FileExists then).
     void rename(const QString &fromDosPath, const QString &toDosPath);
     void remove(const QString &dosPath);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +80,8 @@ private slots:
     void renameRefusesTakenName_data();
     void renameRefusesTakenName();
     void removeAndMakeDirectory();
+    void removeDirectory();
+    void lastModified();
 };
 
 void TestFileSystem::drivesFromSetting_data()
@@ -550,6 +553,46 @@ void TestFileSystem::removeAndMakeDirectory()
     QCOMPARE(kindThrown([&] { po.fs().makeDirectory("F:\\MARY"); }), ErrorKind::FileExists);
     QCOMPARE(kindThrown([&] { po.fs().makeDirectory("F:\\NOBODY\\X"); }), ErrorKind::PathNotFound);
     QCOMPARE(hostEntries(po.root()), (QStringList{"Anna", "mary"}));
+}
+
+void TestFileSystem::removeDirectory()
+{
+    TestPostOffice po;
+    po.makeDirectory("mary/EMAIL001.YTM");
+    po.writeFile("mary/EMAIL002.YTM/EMAIL002.YMS", "draft");
+    po.writeFile("mary/EMAIL003.YMM", "three");
+    po.fs().removeDirectory("F:\\MARY\\email001.ytm");
+    QCOMPARE(kindThrown([&] { po.fs().removeDirectory("F:\\MARY\\EMAIL001.YTM"); }), ErrorKind::FileNotFound);
+    QCOMPARE(kindThrown([&] { po.fs().removeDirectory("F:\\NOBODY\\EMAIL001.YTM"); }), ErrorKind::PathNotFound);
+    // A directory that holds something, and a file, stay as they are.
+    QCOMPARE(kindThrown([&] { po.fs().removeDirectory("F:\\MARY\\EMAIL002.YTM"); }), ErrorKind::Other);
+    QCOMPARE(kindThrown([&] { po.fs().removeDirectory("F:\\MARY\\EMAIL003.YMM"); }), ErrorKind::Other);
+    QCOMPARE(hostEntries(po.hostPath("mary")), (QStringList{"EMAIL002.YTM", "EMAIL003.YMM"}));
+    QCOMPARE(po.readFile("mary/EMAIL002.YTM/EMAIL002.YMS"), QByteArray("draft"));
+    QCOMPARE(po.readFile("mary/EMAIL003.YMM"), QByteArray("three"));
+
+    // Flushing is best effort: a directory that is not there is no error.
+    po.fs().flushDirectory("F:\\MARY");
+    po.fs().flushDirectory("F:\\NOBODY");
+    po.fs().flushDirectory("Q:\\");
+    QCOMPARE(hostEntries(po.hostPath("mary")), (QStringList{"EMAIL002.YTM", "EMAIL003.YMM"}));
+}
+
+void TestFileSystem::lastModified()
+{
+    TestPostOffice po;
+    po.writeFile("mary/EMAIL001.YMM", "one");
+    po.makeDirectory("mary/EMAIL002.YTM");
+    const QDateTime when(QDate(1995, 3, 7), QTime(10, 30, 15, 250));
+    for (const char *entry : {"mary/EMAIL001.YMM", "mary/EMAIL002.YTM"}) {
+        const qint64 ms = when.toMSecsSinceEpoch();
+        const struct timespec times[2] = {{static_cast<time_t>(ms / 1000), (ms % 1000) * 1000000},
+                                          {static_cast<time_t>(ms / 1000), (ms % 1000) * 1000000}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(po.hostPath(entry)).constData(), times, 0), 0);
+    }
+    QCOMPARE(po.fs().lastModified("F:\\MARY\\email001.ymm"), when);
+    QCOMPARE(po.fs().lastModified("F:\\Mary\\EMAIL002.YTM"), when);
+    QCOMPARE(kindThrown([&] { po.fs().lastModified("F:\\MARY\\EMAIL003.YMM"); }), ErrorKind::FileNotFound);
 }
 
 QTEST_GUILESS_MAIN(TestFileSystem)

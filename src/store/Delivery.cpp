@@ -1,0 +1,242 @@
+// SendMail and the steps of a safe delivery (see Delivery.h for the protocol).
+// The number search trusts the one listing it was given and never lists again:
+// a number that another workstation takes in the meantime shows up as a taken
+// reservation name or as a message found before publishing, and either way
+// delivery goes on with the next free number of the same listing.
+#include "store/Delivery.h"
+
+#include "app/Session.h"
+#include "platform/SystemError.h"
+#include "store/Mailbox.h"
+#include "store/Records.h"
+#include "store/Registry.h"
+
+#include <array>
+#include <cerrno>
+#include <optional>
+
+namespace parcelo::store {
+
+using platform::ErrorKind;
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::SystemError;
+
+namespace {
+
+constexpr int kFirstNumber = 1;
+constexpr int kLastNumber = 999;
+
+void makeStoreCurrent(Session &s)
+{
+    if (!s.HomeDrive.isEmpty())
+        s.sys.fs.changeDrive(s.HomeDrive.at(0));
+    MakePostOfficeCurrent(s);
+}
+
+// The number an entry of the directory takes, or 0.
+int numberOf(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QStringView stem = dot < 0 ? QStringView(name) : QStringView(name).left(dot);
+    if (stem.size() != 8 || !stem.startsWith(u"EMAIL", Qt::CaseInsensitive))
+        return 0;
+    int n = 0;
+    for (const QChar c : stem.mid(5)) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n;
+}
+
+// Whether a message of number n is in the directory. The recipient moves its
+// messages between .YMM and .YMF at any time, so .YMM is looked at on both
+// sides of .YMF: a message can only slip past these looks by being moved
+// twice while they run.
+bool messageExists(const platform::FileSystem &fs, const QString &directory, int n)
+{
+    for (const char *extension : {"YMS", "YMM", "YMF", "YMM"}) {
+        if (fs.exists(directory + MessageFileName(n, QLatin1String(extension))))
+            return true;
+    }
+    return false;
+}
+
+// Takes a reservation away again. Never throws: where it fails, the
+// reservation stays until the recipient's sweep removes it, and the number it
+// holds is taken by a message anyway, or the error that brought us here is
+// the one to report.
+void giveBack(platform::FileSystem &fs, const QString &reservation, const QString &draft)
+{
+    try {
+        if (fs.exists(draft))
+            fs.remove(draft);
+        fs.removeDirectory(reservation);
+    } catch (const SystemError &) {
+    }
+}
+
+bool isStale(const QDateTime &changed, const QDateTime &now)
+{
+    return changed.secsTo(now) > kStaleReservationSeconds;
+}
+
+} // namespace
+
+QList<int> FreeMessageNumbers(const QStringList &listing)
+{
+    std::array<bool, kLastNumber + 1> taken{};
+    for (const QString &name : listing)
+        taken[static_cast<size_t>(numberOf(name))] = true;
+    QList<int> free;
+    for (int n = kFirstNumber; n <= kLastNumber; ++n) {
+        if (!taken[static_cast<size_t>(n)])
+            free.append(n);
+    }
+    return free;
+}
+
+QString DeliverRecord(Session &s, const QString &directory, const QByteArray &record, const QStringList &listing)
+{
+    platform::FileSystem &fs = s.sys.fs;
+    for (const int n : FreeMessageNumbers(listing)) {
+        const QString published = MessageFileName(n, QStringLiteral("YMS"));
+        const QString reservation = directory + MessageFileName(n, kReservationExtension);
+        try {
+            fs.makeDirectory(reservation);
+        } catch (const SystemError &e) {
+            if (e.kind() == ErrorKind::FileExists)
+                continue; // another delivery holds this number
+            throw;
+        }
+        const QString draft = reservation + u'\\' + published;
+        try {
+            fs.createNew(draft, record);
+            if (messageExists(fs, directory, n)) {
+                giveBack(fs, reservation, draft);
+                continue;
+            }
+            try {
+                fs.rename(draft, directory + published);
+            } catch (const SystemError &e) {
+                if (e.kind() != ErrorKind::FileExists)
+                    throw;
+                giveBack(fs, reservation, draft);
+                continue;
+            }
+        } catch (...) {
+            giveBack(fs, reservation, draft);
+            throw;
+        }
+        fs.flushDirectory(directory);
+        try {
+            fs.removeDirectory(reservation);
+        } catch (const SystemError &) {
+            // The message is in place. An empty reservation left behind only
+            // keeps a number that the message holds anyway, until the sweep.
+        }
+        return published;
+    }
+    return QString();
+}
+
+void SendMail(Session &s, const QString &recipient, const QString &subject, const QString &body, int &editorFlag)
+{
+    platform::DialogServices &dialogs = s.sys.dialogs;
+
+    QString name = recipient;
+    QString id;
+    const int entry = FindUserByName(s.Registry, recipient);
+    if (entry >= 0) {
+        id = RegistryLineId(s.Registry.at(entry));
+    } else {
+        // A choice left from an earlier pick must not stand in for this one.
+        s.PickedUserName.clear();
+        s.PickedUserId.clear();
+        if (s.PickRecipient)
+            s.PickRecipient();
+        if (s.PickedUserName.isEmpty()) {
+            if (editorFlag == -1)
+                editorFlag = 0;
+            return;
+        }
+        if (editorFlag == -1 && s.SetEditorRecipient)
+            s.SetEditorRecipient(s.PickedUserName);
+        name = s.PickedUserName;
+        id = s.PickedUserId;
+    }
+
+    QString stored = body;
+    ReplaceChar(stored, u'"', QChar(127));
+
+    try {
+        // An entry without an id would make the directory "\", the root of
+        // the drive: that user has no directory to deliver to.
+        if (id.isEmpty())
+            throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
+        makeStoreCurrent(s);
+        const QString directory = id + u'\\';
+        const QStringList listing = s.sys.fs.list(directory + QStringLiteral("EMAIL*.*"));
+        const QByteArray record = EncodeMessage({s.sys.clock.storedDate(), s.CurrentUserId, subject, stored});
+        if (DeliverRecord(s, directory, record, listing).isEmpty()) {
+            dialogs.messageBox(name + QStringLiteral("'s Mailbox is Full"), QStringLiteral("Error"), MsgButtons::Ok,
+                               MsgIcon::Stop);
+            return;
+        }
+    } catch (const SystemError &e) {
+        // Nothing after a failed step can make up for it: the message is not
+        // in place, so no confirmation follows.
+        dialogs.messageBox(QStringLiteral("Error in SendMail: ") + e.text(), kProgramTitle, MsgButtons::Ok,
+                           MsgIcon::None);
+        return;
+    }
+
+    if (!s.DistributionMode)
+        dialogs.messageBox(QStringLiteral("Mitteilung versendet."), QStringLiteral("Parcelo"), MsgButtons::Ok,
+                           MsgIcon::None);
+}
+
+void RemoveStaleReservations(Session &s)
+{
+    makeStoreCurrent(s);
+    platform::FileSystem &fs = s.sys.fs;
+    const QString directory = s.CurrentUserId + u'\\';
+    const QDateTime now = s.sys.clock.now();
+    std::optional<SystemError> firstError;
+
+    for (const QString &name : fs.list(directory + QStringLiteral("EMAIL???.") + kReservationExtension)) {
+        const QString reservation = directory + name;
+        try {
+            if (!isStale(fs.lastModified(reservation), now))
+                continue;
+            if (!fs.isDirectory(reservation)) {
+                fs.remove(reservation);
+                continue;
+            }
+            // Each entry is looked at again just before it goes: a copy of the
+            // program logged in as the same user elsewhere may have swept this
+            // reservation a moment ago, and a new delivery taken its number.
+            bool fresh = false;
+            for (const QString &inner : fs.list(reservation + QStringLiteral("\\*.*"))) {
+                const QString path = reservation + u'\\' + inner;
+                if (!isStale(fs.lastModified(path), now)) {
+                    fresh = true;
+                    break;
+                }
+                fs.remove(path);
+            }
+            if (!fresh)
+                fs.removeDirectory(reservation);
+        } catch (const SystemError &e) {
+            if (e.kind() == ErrorKind::FileNotFound)
+                continue; // gone already
+            if (!firstError)
+                firstError = e;
+        }
+    }
+    if (firstError)
+        throw *firstError;
+}
+
+} // namespace parcelo::store

@@ -1,0 +1,80 @@
+// Delivery: SendMail writes one message into the recipient's directory as
+// EMAILnnn.YMS, with nothing locked and any number of workstations doing the
+// same at the same moment.
+//
+// A number nnn is taken by any entry of the stem EMAILnnn, whatever its
+// extension. Delivery lists the recipient's directory once and tries the
+// numbers that listing shows free, lowest first:
+//
+//   1. Reserve the number: create the directory EMAILnnn.YTM (the reservation;
+//      every copy of the program spells it so). Creating a directory is
+//      exclusive even where creating a file exclusively is not (on SMB shares
+//      mounted through FUSE two workstations can both "create" the same new
+//      file), so only one delivery at a time holds a number. When the name is
+//      taken, go on to the next free number.
+//   2. Write the record inside it, as EMAILnnn.YTM\EMAILnnn.YMS, synced.
+//   3. Make sure the number has not been used meanwhile: a delivery that
+//      listed earlier can reserve a number right after another one has
+//      published its message under it. If EMAILnnn.YMS, .YMM or .YMF exists,
+//      give the reservation back and go on to the next free number.
+//   4. Publish: rename the record to EMAILnnn.YMS beside the reservation with
+//      a rename that never replaces, and sync the directory.
+//   5. Remove the empty reservation.
+//
+// Readers therefore only ever see a whole message, and other deliveries see
+// the number taken from step 1 on. A reservation that a stopped workstation
+// leaves behind keeps its number until RemoveStaleReservations takes it away.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace parcelo {
+struct Session;
+}
+
+namespace parcelo::store {
+
+// Extension of a reservation (a directory, see above). It begins with Y like
+// every file of the program's own, and it is none of YMS, YMM or YMF, so no
+// listing of messages ever shows it.
+inline const QString kReservationExtension = QStringLiteral("YTM");
+
+// A reservation untouched for this long belongs to a delivery that will never
+// finish (the rule Maildir uses for its tmp directory).
+inline constexpr qint64 kStaleReservationSeconds = 36 * 3600;
+// How often the polling tick sweeps the user's own directory for such
+// reservations: at its first tick and then at most once an hour. A sweep lists
+// the directory once; once an hour keeps that out of the 5-second rhythm.
+inline constexpr qint64 kReservationSweepSeconds = 3600;
+
+// Delivers one message to the registered user of that name, as the editor,
+// the reply window and the log-in notice call it. An unknown name opens the
+// address book (s.PickRecipient); a cancel there turns an editorFlag of -1
+// into 0 and writes nothing. Every outcome is reported to the user through
+// the dialog services; nothing is thrown.
+void SendMail(Session &s, const QString &recipient, const QString &subject, const QString &body, int &editorFlag);
+
+// The numbers 1-999 that no entry of a directory listing takes, lowest first.
+// An entry takes a number when its stem (the part before its last dot, or the
+// whole name) is EMAIL followed by three digits, in any letter case.
+QList<int> FreeMessageNumbers(const QStringList &listing);
+
+// Steps 1-5 above for one record: tries the numbers that `listing` (names in
+// the directory, as listed once before) leaves free, and returns the file
+// name it published (EMAILnnn.YMS), or an empty string when every one of them
+// turned out taken: the mailbox is full. directory: the recipient's directory
+// with its trailing backslash, relative to the current directory. Throws
+// SystemError; a reservation it made is given back first.
+QString DeliverRecord(Session &s, const QString &directory, const QByteArray &record, const QStringList &listing);
+
+// Removes the reservations in the current user's directory that have not
+// changed for kStaleReservationSeconds (against s.sys.clock), with what they
+// hold. Makes HomeDrive and PostOfficeDir current first. A reservation that
+// cannot be removed is left for the next sweep and its error thrown once the
+// others are done; SystemError also when the directory cannot be listed.
+void RemoveStaleReservations(Session &s);
+
+} // namespace parcelo::store

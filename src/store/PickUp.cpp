@@ -1,0 +1,38 @@
+// Polling's store side. Each call makes the post office current itself, as a
+// tick does first, because another window may have changed drive or
+// directory since the last one.
+#include "store/PickUp.h"
+
+#include "app/Session.h"
+#include "store/Mailbox.h"
+
+namespace parcelo::store {
+
+namespace {
+
+void makeStoreCurrent(Session &s)
+{
+    if (!s.HomeDrive.isEmpty())
+        s.sys.fs.changeDrive(s.HomeDrive.at(0));
+    MakePostOfficeCurrent(s);
+}
+
+} // namespace
+
+QString FindNewMessage(Session &s)
+{
+    makeStoreCurrent(s);
+    const QStringList found = s.sys.fs.list(s.CurrentUserId + QStringLiteral("\\*.YMS"));
+    return found.isEmpty() ? QString() : found.first();
+}
+
+QString PickUpMessage(Session &s, const QString &fileName)
+{
+    makeStoreCurrent(s);
+    const QString newName = fileName.left(fileName.size() - 3) + QStringLiteral("YMM");
+    const QString directory = s.CurrentUserId + u'\\';
+    s.sys.fs.rename(directory + fileName, directory + newName);
+    return newName;
+}
+
+} // namespace parcelo::store

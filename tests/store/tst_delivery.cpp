@@ -1,0 +1,540 @@
+// Delivery and the store side of polling, one post office per case: which
+// number a message gets, what the file holds byte for byte, who is asked
+// what, and that nothing is written where nothing may be. Other workstations
+// are played by fixture files that appear between the listing and the
+// publishing of a message (DeliverRecord takes the listing as an argument, as
+// a delivery that listed a moment ago holds it).
+#include "platform/SystemError.h"
+#include "store/Delivery.h"
+#include "store/PickUp.h"
+#include "store/Records.h"
+#include "store/Registry.h"
+#include "support/TestPostOffice.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMap>
+#include <QTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace parcelo;
+using namespace parcelo::store;
+using platform::ErrorKind;
+using platform::SystemError;
+using test::MsgButtons;
+using test::MsgIcon;
+using test::TestPostOffice;
+
+namespace {
+
+const QString kConfirmation = QStringLiteral("Mitteilung versendet.");
+
+// Every entry below the post office: relative path -> bytes, "<dir>" for a
+// directory.
+QMap<QString, QByteArray> snapshot(const TestPostOffice &po)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(po.root(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = path.mid(po.root().size() + 1);
+        tree.insert(rel, QFileInfo(path).isDir() ? QByteArray("<dir>") : po.readFile(rel));
+    }
+    return tree;
+}
+
+// A name in a fixture list ending in a slash is made as a directory.
+void makeEntries(TestPostOffice &po, const QString &dir, const QStringList &names)
+{
+    for (const QString &name : names) {
+        if (name.endsWith(u'/'))
+            po.makeDirectory(dir + u'/' + name.chopped(1));
+        else
+            po.writeFile(dir + u'/' + name, "earlier message " + name.toLatin1() + "\r\n");
+    }
+}
+
+QStringList numbered(int from, int to, const QStringList &extensions)
+{
+    QStringList names;
+    for (int n = from; n <= to; ++n)
+        names.append(MessageFileName(n, extensions.at(n % extensions.size())));
+    return names;
+}
+
+void setAge(const TestPostOffice &po, const QString &relative, const QDateTime &now, qint64 seconds)
+{
+    const qint64 when = now.toSecsSinceEpoch() - seconds;
+    const struct timespec times[2] = {{static_cast<time_t>(when), 0}, {static_cast<time_t>(when), 0}};
+    if (::utimensat(AT_FDCWD, QFile::encodeName(po.hostPath(relative)).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        QTest::qFail("cannot set the modification time", __FILE__, __LINE__);
+}
+
+// A sender MARY on 7 March 1995 and three registered recipients, one of them
+// without a directory.
+void setUpOffice(TestPostOffice &po)
+{
+    Session &s = po.session();
+    s.CurrentUserId = QStringLiteral("Mary");
+    for (const auto &[name, id] : {std::pair{QStringLiteral("Miller, John"), QStringLiteral("JOHN")},
+                                   {QStringLiteral("Schmidt, Anna"), QStringLiteral("ANNA")},
+                                   {QStringLiteral("Müller, Jörg"), QStringLiteral("JMUE")}}) {
+        po.addUser(id, name);
+        InsertRegistryLine(s.Registry, RegistryLine(name, id));
+    }
+    po.writeFile("GHOST.USR", TestPostOffice::registryRecord("Geist, Gustav"));
+    InsertRegistryLine(s.Registry, RegistryLine("Geist, Gustav", "GHOST"));
+}
+
+} // namespace
+
+class TestDelivery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void numberSearch_data();
+    void numberSearch();
+    void fullMailbox_data();
+    void fullMailbox();
+    void deliverAgainstOlderListing_data();
+    void deliverAgainstOlderListing();
+    void recipientLookup_data();
+    void recipientLookup();
+    void recordBytes_data();
+    void recordBytes();
+    void distributionModeHasNoConfirmation();
+    void errors_data();
+    void errors();
+    void staleReservations_data();
+    void staleReservations();
+    void findNewMessage_data();
+    void findNewMessage();
+    void pickUpMessage();
+};
+
+void TestDelivery::numberSearch_data()
+{
+    QTest::addColumn<QStringList>("existing"); // in JOHN's directory
+    QTest::addColumn<QString>("delivered");
+
+    QTest::newRow("empty mailbox") << QStringList{} << "EMAIL001.YMS";
+    QTest::newRow("archived and mailbox message") << QStringList{"EMAIL001.YMF", "EMAIL002.YMM"} << "EMAIL003.YMS";
+    QTest::newRow("first gap") << QStringList{"EMAIL001.YMM", "EMAIL003.YMS"} << "EMAIL002.YMS";
+    QTest::newRow("another workstation's reservation")
+        << QStringList{"EMAIL001.YMM", "EMAIL002.YTM/"} << "EMAIL003.YMS";
+    QTest::newRow("lower-case names") << QStringList{"email001.ymm", "Email002.Ymf"} << "EMAIL003.YMS";
+    QTest::newRow("any extension or none")
+        << QStringList{"EMAIL001", "EMAIL002.DOC", "EMAIL003.", "EMAIL004.YMS"} << "EMAIL005.YMS";
+    QTest::newRow("names that are no number")
+        << QStringList{"EMAIL01.YMM", "EMAILX01.YMM", "MYEMAIL1.YMM", "EMAIL0011.YMM", "EMAIL000.YMM", "Pref.yma"}
+        << "EMAIL001.YMS";
+    QTest::newRow("last number") << numbered(1, 998, {"YMM", "YMF", "YMS"}) << "EMAIL999.YMS";
+}
+
+void TestDelivery::numberSearch()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, delivered);
+    TestPostOffice po;
+    setUpOffice(po);
+    makeEntries(po, "JOHN", existing);
+    QMap<QString, QByteArray> expected = snapshot(po);
+    expected.insert("JOHN/" + delivered, TestPostOffice::messageRecord("07-03-95", "Mary", "Hallo", "Text"));
+
+    po.dialogs().expectMessage(kConfirmation);
+    int flag = -1;
+    SendMail(po.session(), "Miller, John", "Hallo", "Text", flag);
+
+    QCOMPARE(snapshot(po), expected);
+    QCOMPARE(flag, -1);
+    QCOMPARE(po.dialogs().shown().at(0).title, QStringLiteral("Parcelo"));
+    QCOMPARE(po.dialogs().shown().at(0).icon, MsgIcon::None);
+}
+
+void TestDelivery::fullMailbox_data()
+{
+    QTest::addColumn<QStringList>("existing");
+
+    QTest::newRow("999 mailbox messages") << numbered(1, 999, {"YMM"});
+    QTest::newRow("new, mailbox and archived") << numbered(1, 999, {"YMS", "YMM", "YMF"});
+    QStringList reserved = numbered(1, 998, {"YMM", "YMF"});
+    reserved.append("email999.ytm/");
+    QTest::newRow("the last number reserved") << reserved;
+}
+
+void TestDelivery::fullMailbox()
+{
+    QFETCH(QStringList, existing);
+    TestPostOffice po;
+    setUpOffice(po);
+    makeEntries(po, "JOHN", existing);
+    const QMap<QString, QByteArray> before = snapshot(po);
+
+    po.dialogs().expectMessage("miller, john 's Mailbox is Full");
+    int flag = -1;
+    SendMail(po.session(), "miller, john ", "Hallo", "Text", flag);
+
+    QCOMPARE(snapshot(po), before);
+    QCOMPARE(po.dialogs().shown().size(), 1);
+    QCOMPARE(po.dialogs().shown().at(0).title, QStringLiteral("Error"));
+    QCOMPARE(po.dialogs().shown().at(0).icon, MsgIcon::Stop);
+    QCOMPARE(po.dialogs().shown().at(0).buttons, MsgButtons::Ok);
+}
+
+void TestDelivery::deliverAgainstOlderListing_data()
+{
+    QTest::addColumn<QStringList>("listed");   // what the delivery's listing showed
+    QTest::addColumn<QStringList>("appeared"); // what is there by the time it reserves
+    QTest::addColumn<QString>("published");    // empty: full
+
+    QTest::newRow("another workstation reserved the number")
+        << QStringList{} << QStringList{"EMAIL001.YTM/"} << "EMAIL002.YMS";
+    QTest::newRow("another message published under it")
+        << QStringList{} << QStringList{"EMAIL001.YMS"} << "EMAIL002.YMS";
+    QTest::newRow("and picked up already") << QStringList{} << QStringList{"EMAIL001.YMM"} << "EMAIL002.YMS";
+    QTest::newRow("and archived already") << QStringList{} << QStringList{"EMAIL001.YMF"} << "EMAIL002.YMS";
+    QTest::newRow("stored in another case")
+        << QStringList{"EMAIL001.YMM"} << QStringList{"email002.ymm"} << "EMAIL003.YMS";
+    QTest::newRow("several numbers gone")
+        << QStringList{} << QStringList{"EMAIL001.YMS", "EMAIL002.YTM/", "EMAIL003.YMF"} << "EMAIL004.YMS";
+    // The numbers come from the one listing: what it shows taken is not
+    // tried, even where it has become free.
+    QTest::newRow("numbers from the listing alone") << numbered(1, 998, {"YMM"}) << QStringList{} << "EMAIL999.YMS";
+    QTest::newRow("last free number taken meanwhile")
+        << numbered(1, 998, {"YMM"}) << QStringList{"EMAIL999.YMS"} << QString();
+}
+
+void TestDelivery::deliverAgainstOlderListing()
+{
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, appeared);
+    QFETCH(QString, published);
+    TestPostOffice po;
+    setUpOffice(po);
+    makeEntries(po, "JOHN", appeared);
+    QMap<QString, QByteArray> expected = snapshot(po);
+    const QByteArray record = TestPostOffice::messageRecord("07-03-95", "Mary", "Neu", "Text");
+    if (!published.isEmpty())
+        expected.insert("JOHN/" + published, record);
+
+    QCOMPARE(DeliverRecord(po.session(), "JOHN\\", record, listed), published);
+    QCOMPARE(snapshot(po), expected);
+}
+
+void TestDelivery::recipientLookup_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("flagIn");
+    QTest::addColumn<bool>("bookInstalled");
+    QTest::addColumn<QString>("pickName"); // what the address book answers; empty: cancel
+    QTest::addColumn<QString>("pickId");
+    QTest::addColumn<bool>("bookOpens");
+    QTest::addColumn<QString>("directory"); // where the message lands; empty: nowhere
+    QTest::addColumn<int>("flagOut");
+    QTest::addColumn<QStringList>("editorGot"); // names put into the editor's recipient field
+
+    const QStringList none;
+    QTest::newRow("as registered") << "Miller, John" << -1 << true << ""
+                                   << "" << false << "JOHN" << -1 << none;
+    QTest::newRow("lower case") << "miller, john" << 0 << true << ""
+                                << "" << false << "JOHN" << 0 << none;
+    QTest::newRow("trailing blanks") << "Schmidt, Anna   " << -1 << true << ""
+                                     << "" << false << "ANNA" << -1 << none;
+    QTest::newRow("umlauts in another case") << QStringLiteral("MÜLLER, JÖRG") << 0 << true << ""
+                                             << "" << false << "JMUE" << 0 << none;
+    QTest::newRow("leading blank, picked, from the editor")
+        << " Miller, John" << -1 << true << "Miller, John"
+        << "JOHN" << true << "JOHN" << -1 << QStringList{"Miller, John"};
+    QTest::newRow("unknown, picked, not from the editor") << "Anna" << 0 << true << "Schmidt, Anna"
+                                                          << "ANNA" << true << "ANNA" << 0 << none;
+    QTest::newRow("unknown, cancelled, from the editor") << "Anna" << -1 << true << ""
+                                                         << "" << true << "" << 0 << none;
+    QTest::newRow("unknown, cancelled, not from the editor") << "Anna" << 0 << true << ""
+                                                             << "" << true << "" << 0 << none;
+    // The choice left from before (a user without a directory) must not be taken.
+    QTest::newRow("no address book to show") << "Anna" << -1 << false << ""
+                                             << "" << false << "" << 0 << none;
+}
+
+void TestDelivery::recipientLookup()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, flagIn);
+    QFETCH(bool, bookInstalled);
+    QFETCH(QString, pickName);
+    QFETCH(QString, pickId);
+    QFETCH(bool, bookOpens);
+    QFETCH(QString, directory);
+    QFETCH(int, flagOut);
+    QFETCH(QStringList, editorGot);
+    TestPostOffice po;
+    setUpOffice(po);
+    Session &s = po.session();
+    // A choice left from an earlier use of the address book.
+    s.PickedUserName = QStringLiteral("Geist, Gustav");
+    s.PickedUserId = QStringLiteral("GHOST");
+    bool opened = false;
+    if (bookInstalled)
+        s.PickRecipient = [&] {
+            opened = true;
+            if (!pickName.isEmpty()) {
+                s.PickedUserName = pickName;
+                s.PickedUserId = pickId;
+            } else {
+                s.PickedUserName.clear();
+                s.PickedUserId.clear();
+            }
+        };
+    QStringList intoEditor;
+    s.SetEditorRecipient = [&](const QString &name) { intoEditor.append(name); };
+    QMap<QString, QByteArray> expected = snapshot(po);
+    if (!directory.isEmpty()) {
+        expected.insert(directory + "/EMAIL001.YMS",
+                        TestPostOffice::messageRecord("07-03-95", "Mary", "Hallo", "Text"));
+        po.dialogs().expectMessage(kConfirmation);
+    }
+
+    int flag = flagIn;
+    SendMail(s, typed, "Hallo", "Text", flag);
+
+    QCOMPARE(opened, bookOpens);
+    QCOMPARE(flag, flagOut);
+    QCOMPARE(intoEditor, editorGot);
+    QCOMPARE(snapshot(po), expected);
+}
+
+void TestDelivery::recordBytes_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("subjectRead"); // field 3 as a reader gets it back
+
+    QTest::newRow("lines") << "Hallo"
+                           << "Zeile 1\r\nZeile 2\r\n"
+                           << QByteArray("\"07-03-95\",\"Mary\",\"Hallo\",\"Zeile 1\r\nZeile 2\r\n\"\r\n") << "Hallo";
+    QTest::newRow("quotes in the body") << "Zitat"
+                                        << "Er sagte \"ja\", dann \"nein\"."
+                                        << QByteArray("\"07-03-95\",\"Mary\",\"Zitat\",\"Er sagte \x7fja\x7f, dann "
+                                                      "\x7fnein\x7f.\"\r\n")
+                                        << "Zitat";
+    QTest::newRow("quote in the subject")
+        << "Re: \"Termin\", morgen"
+        << "ok" << QByteArray("\"07-03-95\",\"Mary\",\"Re: 'Termin', morgen\",\"ok\"\r\n") << "Re: 'Termin', morgen";
+    QTest::newRow("umlauts") << QStringLiteral("Grüße") << QStringLiteral("Öl für 5 €")
+                             << QByteArray("\"07-03-95\",\"Mary\",\"Gr\xfc\xdf"
+                                           "e\",\"\xd6l f\xfcr 5 \x80\"\r\n")
+                             << QStringLiteral("Grüße");
+    QTest::newRow("empty") << ""
+                           << "" << QByteArray("\"07-03-95\",\"Mary\",\"\",\"\"\r\n") << "";
+}
+
+void TestDelivery::recordBytes()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, body);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, subjectRead);
+    TestPostOffice po;
+    setUpOffice(po);
+    const QString callersBody = body;
+
+    po.dialogs().expectMessage(kConfirmation);
+    int flag = 0;
+    SendMail(po.session(), "Miller, John", subject, body, flag);
+
+    QCOMPARE(body, callersBody);
+    QCOMPARE(po.readFile("JOHN/EMAIL001.YMS"), bytes);
+    const MessageRecord m = ReadMessage(po.session(), "F:\\JOHN\\EMAIL001.YMS");
+    QCOMPARE(m.sender, QStringLiteral("Mary"));
+    QCOMPARE(m.subject, subjectRead);
+    QString shown = m.body;
+    ReplaceChar(shown, QChar(127), u'"');
+    QCOMPARE(shown, body);
+}
+
+void TestDelivery::distributionModeHasNoConfirmation()
+{
+    TestPostOffice po;
+    setUpOffice(po);
+    po.session().DistributionMode = true;
+    int flag = -1;
+    SendMail(po.session(), "Miller, John", "Rundschreiben", "An alle", flag);
+    SendMail(po.session(), "Schmidt, Anna", "Rundschreiben", "An alle", flag);
+    QCOMPARE(po.dialogs().shown().size(), 0);
+    QVERIFY(po.exists("JOHN/EMAIL001.YMS"));
+    QVERIFY(po.exists("ANNA/EMAIL001.YMS"));
+}
+
+void TestDelivery::errors_data()
+{
+    QTest::addColumn<QString>("recipient");
+    QTest::addColumn<QString>("postOffice");
+    QTest::addColumn<QString>("homeDrive");
+    QTest::addColumn<int>("errnoValue"); // whose system text follows the prefix
+
+    QTest::newRow("registered without a directory") << "Geist, Gustav"
+                                                    << "F:\\"
+                                                    << "" << ENOENT;
+    QTest::newRow("post office gone") << "Miller, John"
+                                      << "F:\\GONE"
+                                      << "" << ENOENT;
+    QTest::newRow("home drive not mapped") << "Miller, John"
+                                           << "F:\\"
+                                           << "Q" << ENODEV;
+}
+
+void TestDelivery::errors()
+{
+    QFETCH(QString, recipient);
+    QFETCH(QString, postOffice);
+    QFETCH(QString, homeDrive);
+    QFETCH(int, errnoValue);
+    TestPostOffice po;
+    setUpOffice(po);
+    po.session().PostOfficeDir = postOffice;
+    po.session().HomeDrive = homeDrive;
+    const QMap<QString, QByteArray> before = snapshot(po);
+
+    const QString text = "Error in SendMail: " + SystemError::fromErrno(errnoValue).text();
+    po.dialogs().expectMessage(text);
+    int flag = -1;
+    SendMail(po.session(), recipient, "Hallo", "Text", flag);
+
+    QCOMPARE(po.dialogs().messages(), QStringList{text}); // and no confirmation
+    QCOMPARE(po.dialogs().shown().at(0).title, QStringLiteral("Email"));
+    QCOMPARE(snapshot(po), before);
+}
+
+void TestDelivery::staleReservations_data()
+{
+    QTest::addColumn<QString>("entry"); // below the post office; a trailing slash makes a directory
+    QTest::addColumn<QString>("inner"); // a file inside it, or empty
+    QTest::addColumn<qint64>("age");    // of the entry, seconds
+    QTest::addColumn<qint64>("innerAge");
+    QTest::addColumn<bool>("removed");
+
+    const qint64 limit = 36 * 3600;
+    QTest::newRow("36 hours less a minute") << "Mary/EMAIL004.YTM/"
+                                            << "EMAIL004.YMS" << limit - 60 << limit - 60 << false;
+    QTest::newRow("36 hours and a minute") << "Mary/EMAIL004.YTM/"
+                                           << "EMAIL004.YMS" << limit + 60 << limit + 60 << true;
+    QTest::newRow("empty, a week old") << "Mary/email005.ytm/"
+                                       << "" << 7 * 24 * 3600LL << 0LL << true;
+    QTest::newRow("as a file") << "Mary/EMAIL006.YTM"
+                               << "" << limit + 60 << 0LL << true;
+    QTest::newRow("old, with a new draft inside") << "Mary/EMAIL007.YTM/"
+                                                  << "EMAIL007.YMS" << limit + 60 << 60LL << false;
+    QTest::newRow("an old message") << "Mary/EMAIL008.YMM"
+                                    << "" << 40 * 24 * 3600LL << 0LL << false;
+    QTest::newRow("an old attachment") << "Mary/BRIEF.DOC"
+                                       << "" << 40 * 24 * 3600LL << 0LL << false;
+    QTest::newRow("another user's reservation") << "JOHN/EMAIL001.YTM/"
+                                                << "EMAIL001.YMS" << limit + 60 << limit + 60 << false;
+}
+
+void TestDelivery::staleReservations()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, inner);
+    QFETCH(qint64, age);
+    QFETCH(qint64, innerAge);
+    QFETCH(bool, removed);
+    TestPostOffice po;
+    setUpOffice(po);
+    po.makeDirectory("Mary");
+    po.writeFile("Mary/EMAIL001.YMM", "a message\r\n");
+    const QString path = entry.endsWith(u'/') ? entry.chopped(1) : entry;
+    if (entry.endsWith(u'/'))
+        po.makeDirectory(path);
+    else
+        po.writeFile(path, "something\r\n");
+    const QDateTime now = po.clock().now();
+    if (!inner.isEmpty()) {
+        po.writeFile(path + u'/' + inner, "a draft\r\n");
+        setAge(po, path + u'/' + inner, now, innerAge);
+    }
+    setAge(po, path, now, age);
+    QMap<QString, QByteArray> expected = snapshot(po);
+    if (removed) {
+        expected.remove(path);
+        expected.remove(path + u'/' + inner);
+    }
+    // The sweep works wherever the program stands.
+    po.fs().changeDirectory("F:\\JOHN");
+
+    RemoveStaleReservations(po.session());
+
+    QCOMPARE(snapshot(po), expected);
+}
+
+void TestDelivery::findNewMessage_data()
+{
+    QTest::addColumn<QStringList>("entries"); // in Mary's directory
+    QTest::addColumn<QString>("found");
+
+    QTest::newRow("nothing new") << QStringList{"EMAIL001.YMM", "EMAIL002.YMF"} << "";
+    QTest::newRow("oldest first") << QStringList{"EMAIL003.YMS", "EMAIL002.YMS", "EMAIL001.YMM"} << "EMAIL002.YMS";
+    QTest::newRow("stored in lower case") << QStringList{"email004.yms"} << "email004.yms";
+    QTest::newRow("a delivery under way") << QStringList{"EMAIL001.YTM/", "EMAIL001.YTM/EMAIL001.YMS"} << "";
+}
+
+void TestDelivery::findNewMessage()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, found);
+    TestPostOffice po;
+    setUpOffice(po);
+    po.makeDirectory("Mary");
+    makeEntries(po, "Mary", entries);
+    // Another window left the program on another drive and directory.
+    po.session().HomeDrive = QStringLiteral("F");
+    po.fs().changeDirectory("F:\\JOHN");
+    po.fs().changeDrive(u'C');
+
+    QCOMPARE(FindNewMessage(po.session()), found);
+    QCOMPARE(po.fs().currentDirectory(), QStringLiteral("F:\\"));
+
+    po.session().CurrentUserId = QStringLiteral("NOBODY");
+    try {
+        FindNewMessage(po.session());
+        QFAIL("a missing directory was not reported");
+    } catch (const SystemError &e) {
+        QCOMPARE(e.kind(), ErrorKind::PathNotFound);
+    }
+}
+
+void TestDelivery::pickUpMessage()
+{
+    TestPostOffice po;
+    setUpOffice(po);
+    po.makeDirectory("Mary");
+    const QByteArray first = TestPostOffice::messageRecord("06-03-95", "JOHN", "Eins", "1");
+    const QByteArray second = TestPostOffice::messageRecord("07-03-95", "ANNA", "Zwei", "2");
+    po.writeFile("Mary/email001.yms", first);
+    po.writeFile("Mary/EMAIL002.YMS", second);
+    po.writeFile("Mary/EMAIL002.YMM", "a message already in the mailbox\r\n");
+    po.fs().changeDirectory("F:\\ANNA");
+
+    QCOMPARE(PickUpMessage(po.session(), "email001.yms"), QStringLiteral("email001.YMM"));
+    QCOMPARE(po.readFile("Mary/email001.YMM"), first);
+    QCOMPARE(QDir(po.hostPath("Mary")).entryList(QDir::Files, QDir::Name),
+             (QStringList{"EMAIL002.YMM", "EMAIL002.YMS", "email001.YMM"}));
+
+    // The number's mailbox message is never replaced.
+    try {
+        PickUpMessage(po.session(), "EMAIL002.YMS");
+        QFAIL("the taken name was replaced");
+    } catch (const SystemError &e) {
+        QCOMPARE(e.kind(), ErrorKind::FileExists);
+    }
+    QCOMPARE(po.readFile("Mary/EMAIL002.YMS"), second);
+    QCOMPARE(po.readFile("Mary/EMAIL002.YMM"), QByteArray("a message already in the mailbox\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestDelivery)
+#include "tst_delivery.moc"
