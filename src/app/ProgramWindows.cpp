@@ -12,6 +12,7 @@ namespace parcelo {
 ProgramWindows::ProgramWindows(Session &s) : m_s(s)
 {
     m_s.windows = &m_windows;
+    m_s.PickRecipient = [this] { PickRecipientInAddressBook(m_s); };
 }
 
 ProgramWindows::~ProgramWindows()
@@ -21,6 +22,7 @@ ProgramWindows::~ProgramWindows()
     m_addrBook.reset();
     m_windows = WindowSet{};
     m_s.windows = nullptr;
+    m_s.PickRecipient = nullptr;
 }
 
 void ProgramWindows::LoadAddressBook()

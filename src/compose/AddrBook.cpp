@@ -173,6 +173,19 @@ void RunLoginDialog(Session &s)
     book->setWindowTitle(caption);
 }
 
+void PickRecipientInAddressBook(Session &s)
+{
+    AddrBook *book = s.windows ? s.windows->addrBook : nullptr;
+    if (!book) {
+        s.PickedUserName.clear();
+        s.PickedUserId.clear();
+        return;
+    }
+    book->ApplyColorScheme(true);
+    FitAddressBookToFont(s);
+    ShowModal(s, *book);
+}
+
 void PrepareAddressBook(Session &s)
 {
     AddrBook *book = s.windows ? s.windows->addrBook : nullptr;

@@ -63,4 +63,10 @@ void RunLoginDialog(Session &s);
 // scheme 1.
 void PrepareAddressBook(Session &s);
 
+// Lets the user pick a recipient: the address book coloured with the scheme
+// (list background included), fitted to its font and shown modally. The
+// choice is left in PickedUserName / PickedUserId (both empty on cancel).
+// Delivery reaches it through Session::PickRecipient.
+void PickRecipientInAddressBook(Session &s);
+
 } // namespace parcelo

@@ -104,6 +104,7 @@ MailBox::MailBox(Session &s)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(0); // stopped; start-up arms it, polling manages it
+    connect(Timer1, &QTimer::timeout, this, &MailBox::Timer1Timer);
     buildControls();
     buildMenus();
     layout()->setSizeConstraint(QLayout::SetFixedSize);

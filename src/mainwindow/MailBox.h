@@ -13,6 +13,7 @@
 // title while the window is minimized.
 #pragma once
 
+#include <QDateTime>
 #include <QIcon>
 #include <QMainWindow>
 
@@ -58,6 +59,11 @@ public:
     void SelectLine(int row);
 
     QTimer *Timer1;
+    // One tick of Timer1: looks for a new message and picks it up (window
+    // open) or announces it (minimized). Never runs inside itself.
+    void Timer1Timer();
+    // Seconds since midnight of the last new-mail notice box.
+    int LastPopUpTime = 0;
 
     QLabel *Label2;
     QLabel *Label3;
@@ -119,6 +125,13 @@ private:
     // The attachment viewer was visible when the window was last minimized
     // in fast mode.
     bool AttachViewWasVisible = false;
+
+    // Polling.
+    bool userIsBusy() const;
+    void reportTickError(const QString &text);
+    bool m_inTick = false;
+    QString m_lastTickError; // the failure last shown; repeated at every tick, it is shown once
+    QDateTime m_lastReservationSweep;
 };
 
 } // namespace parcelo

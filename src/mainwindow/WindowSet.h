@@ -7,6 +7,7 @@
 #include <functional>
 
 class QDialog;
+class QWidget;
 
 namespace parcelo {
 
@@ -17,8 +18,12 @@ struct WindowSet
 {
     MailBox *mailBox = nullptr;
     AddrBook *addrBook = nullptr;
-    // Later windows join here as they are built: Editor, Reply, OptionsForm,
-    // ViewAttachForm, Distribution, SendFileForm.
+    // The editor and the reply window; while either is shown in its normal
+    // state the user is busy writing and new mail is not announced.
+    QWidget *editor = nullptr;
+    QWidget *reply = nullptr;
+    // Later windows join here as they are built: OptionsForm, ViewAttachForm,
+    // Distribution, SendFileForm.
 
     // When set, every modal show (ShowModal) shows the dialog and calls this
     // instead of running the dialog's own event loop; it stands for the user.

@@ -7,6 +7,7 @@
 #include "platform/AnsiText.h"
 #include "platform/SystemError.h"
 #include "startup/OptionsFile.h"
+#include "store/Delivery.h"
 #include "store/Mailbox.h"
 #include "store/Records.h"
 #include "store/Registry.h"
@@ -97,8 +98,10 @@ bool checkPassword(Session &s)
         s.sys.dialogs.inputBox(QStringLiteral("Enter your password:"), QStringLiteral("Parcelo"), true).trimmed();
     if (answer == stored)
         return true;
-    // The notice of the failed attempt is delivered into the account's own
-    // mailbox once delivery exists; until then the attempt only ends the run.
+    // The notice comes from the account itself and lands in its own mailbox,
+    // where its owner finds it at the next log-in.
+    int editorFlag = 0;
+    store::SendMail(s, s.CurrentUserName, QStringLiteral("Failed Log-in Attempt"), FailedLoginNotice(s), editorFlag);
     s.sys.dialogs.messageBox(QStringLiteral("Password is incorrect"), kProgramTitle, MsgButtons::Ok, MsgIcon::None);
     return false;
 }

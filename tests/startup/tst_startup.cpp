@@ -327,8 +327,10 @@ void TestStartup::password()
     po.writeFile("JOHN/pref.ymp", file);
     po.env().set("USR", "JOHN");
     po.dialogs().expectInput("Enter your password:", answer);
-    if (!accepted)
+    if (!accepted) {
+        po.dialogs().expectMessage("Mitteilung versendet.");
         po.dialogs().expectMessage("Password is incorrect");
+    }
     RecordingWindows w(po.session());
 
     const auto result = startup::Main(po.session(), w);
@@ -338,6 +340,14 @@ void TestStartup::password()
     QVERIFY(prompt.hidden);
     QCOMPARE(result, accepted ? StartupResult::MainWindowShown : StartupResult::ProgramEnded);
     QCOMPARE(w.steps.contains("LoadMainWindow"), accepted);
+    // A refused attempt leaves its notice in the attacked account's mailbox,
+    // from the account itself; the attempted password is not in it.
+    QCOMPARE(po.exists("JOHN/EMAIL001.YMS"), !accepted);
+    if (!accepted) {
+        const QByteArray notice = po.readFile("JOHN/EMAIL001.YMS");
+        QVERIFY(notice.startsWith("\"07-03-95\",\"JOHN\",\"Failed Log-in Attempt\",\"The password was attempted on "));
+        QVERIFY(answer.isEmpty() || !notice.contains(answer.trimmed().toLatin1()));
+    }
 }
 
 void TestStartup::optionsReadBeforePasswordCheck()
@@ -348,6 +358,7 @@ void TestStartup::optionsReadBeforePasswordCheck()
     po.writeFile("JOHN/pref.ymp", passwordFile("X"));
     po.env().set("USR", "JOHN");
     po.dialogs().expectInput("Enter your password:", "wrong");
+    po.dialogs().expectMessage("Mitteilung versendet.");
     po.dialogs().expectMessage("Password is incorrect");
     RecordingWindows w(po.session());
 
