@@ -1,0 +1,337 @@
+// New-mail polling through the main window's Timer1, tick by tick: what a new
+// message does to the list, the files, the caption and the timer while the
+// window is open, minimized, busy behind the editor or showing the archive;
+// the notice box and its 20 seconds (also across midnight); errors; a tick
+// that would start inside another one.
+#include "MailBoxFixture.h"
+
+#include "store/Delivery.h"
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace parcelo;
+using namespace parcelo::test;
+using platform::MsgResult;
+
+namespace {
+
+const QString kNotice = QStringLiteral("Sie haben neue Post!\rWollen Sie sie jetzt lesen?");
+
+QDateTime at(int h, int m, int s)
+{
+    return QDateTime(QDate(2026, 12, 20), QTime(h, m, s));
+}
+
+// Dialogs whose message box stays open for half a minute, during which the
+// timer fires once more, as it does in the nested event loop of a real box.
+class NestedTickDialogs : public FakeDialogs
+{
+public:
+    MailBox *mb = nullptr;
+    platform::ManualClock *clock = nullptr;
+    platform::MsgResult messageBox(const QString &text, const QString &title, MsgButtons buttons,
+                                   MsgIcon icon) override
+    {
+        if (MailBox *box = std::exchange(mb, nullptr)) {
+            clock->advanceSeconds(30);
+            box->Timer1Timer();
+        }
+        return FakeDialogs::messageBox(text, title, buttons, icon);
+    }
+};
+
+} // namespace
+
+class TestPolling : public QObject
+{
+    Q_OBJECT
+private slots:
+    void openWindowPicksUpOneMessagePerTick();
+    void intervalAfterAnEmptyTick_data();
+    void intervalAfterAnEmptyTick();
+    void minimizedAnnounces_data();
+    void minimizedAnnounces();
+    void noticeEveryTwentySeconds();
+    void noticeAcrossMidnight();
+    void busyBehindTheEditor();
+    void archiveShown();
+    void errorShownOnceWhileItRepeats();
+    void noTickInsideATick();
+    void staleReservationsSwept();
+};
+
+void TestPolling::openWindowPicksUpOneMessagePerTick()
+{
+    MailBoxFixture f;
+    f.message("EMAIL001.YMM", "Alt");
+    MailBox &mb = f.open();
+    mb.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mb));
+    f.po.addMessage("JOHN", "EMAIL002.YMS", "19-12-26", "MARY", QString::fromUtf8("Grüße"), "Ein \"Zitat\"");
+    f.po.addMessage("JOHN", "EMAIL003.YMS", "19-12-26", "MARY", "Zwei", "b");
+    f.po.addMessage("JOHN", "EMAIL004.YMS", "19-12-26", "MARY", "Drei", "c");
+
+    for (int tick = 1; tick <= 3; ++tick) {
+        mb.Timer1Timer();
+        QCOMPARE(mb.Timer1->interval(), 100);
+        QCOMPARE(f.lines().size(), 1 + tick);
+        QCOMPARE(mb.MailList->currentRow(), tick);
+    }
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+    for (const char *name : {"EMAIL002", "EMAIL003", "EMAIL004"}) {
+        QVERIFY(f.po.exists(QString("JOHN/%1.YMM").arg(name)));
+        QVERIFY(!f.po.exists(QString("JOHN/%1.YMS").arg(name)));
+    }
+    QCOMPARE(f.selectedFile(), QString("EMAIL004.YMM"));
+    QCOMPARE(mb.MsgText->toPlainText(), QString("c"));
+    QVERIFY(f.s().MailWaiting);
+    QVERIFY(mb.FilePrint->isEnabled());
+    QVERIFY(mb.ReplyButton->isEnabled());
+    // The line of the message with an umlaut and a quote reads as stored.
+    QVERIFY(f.lines().at(1).startsWith(QString::fromUtf8("19/12/26 Müller, Mary         Grüße")));
+}
+
+void TestPolling::intervalAfterAnEmptyTick_data()
+{
+    QTest::addColumn<bool>("slow");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("every 5 seconds") << false << 5000;
+    QTest::newRow("slow polling") << true << 60000;
+}
+
+void TestPolling::intervalAfterAnEmptyTick()
+{
+    QFETCH(bool, slow);
+    MailBoxFixture f;
+    f.s().SlowPolling = slow;
+    MailBox &mb = f.open();
+    mb.show();
+    mb.Timer1->start(100);
+    mb.Timer1Timer();
+    QTEST(mb.Timer1->interval(), "interval");
+    QVERIFY(mb.Timer1->isActive());
+    QCOMPARE(f.lines().size(), 0);
+}
+
+// Minimized: the file is left as it is; the caption says so, and the notice
+// box comes when the user wants it. Yes restores the window.
+void TestPolling::minimizedAnnounces_data()
+{
+    QTest::addColumn<bool>("popUp");
+    QTest::addColumn<int>("answer"); // -1: no box expected
+    QTest::newRow("notice answered No") << true << int(MsgResult::No);
+    QTest::newRow("notice answered Yes") << true << int(MsgResult::Yes);
+    QTest::newRow("no notice wanted") << false << -1;
+}
+
+void TestPolling::minimizedAnnounces()
+{
+    QFETCH(bool, popUp);
+    QFETCH(int, answer);
+    MailBoxFixture f;
+    f.s().PopUpOption = popUp;
+    f.po.clock().set(at(10, 0, 0));
+    MailBox &mb = f.open();
+    mb.showMinimized();
+    f.po.addMessage("JOHN", "EMAIL001.YMS", "19-12-26", "MARY", "Neu", "n");
+    if (answer >= 0)
+        f.po.dialogs().expectMessage(kNotice, MsgResult(answer));
+
+    mb.Timer1Timer();
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+    QVERIFY(f.po.exists("JOHN/EMAIL001.YMS"));
+    QCOMPARE(f.lines().size(), 0);
+    QCOMPARE(f.po.dialogs().beeps(), answer >= 0 ? 1 : 0);
+    if (answer >= 0) {
+        const ShownBox &box = f.po.dialogs().shown().at(1);
+        QCOMPARE(box.title, QString("Parcelo"));
+        QCOMPARE(box.icon, MsgIcon::Exclamation);
+        QCOMPARE(box.buttons, MsgButtons::YesNo);
+    }
+    if (answer == int(MsgResult::Yes)) {
+        QVERIFY(!mb.isMinimized());
+        // The next tick picks the message up.
+        mb.Timer1Timer();
+        QVERIFY(f.po.exists("JOHN/EMAIL001.YMM"));
+        QCOMPARE(f.lines().size(), 1);
+    } else {
+        QVERIFY(mb.isMinimized());
+        QCOMPARE(mb.windowTitle(), QString("Sie Haben Neue Post"));
+    }
+}
+
+void TestPolling::noticeEveryTwentySeconds()
+{
+    MailBoxFixture f;
+    f.s().PopUpOption = true;
+    MailBox &mb = f.open();
+    mb.showMinimized();
+    f.po.addMessage("JOHN", "EMAIL001.YMS", "19-12-26", "MARY", "Neu", "n");
+
+    // (time of the tick, whether a notice comes)
+    const QList<std::pair<QDateTime, bool>> ticks = {
+        {at(10, 0, 0), true}, {at(10, 0, 5), false}, {at(10, 0, 20), false}, {at(10, 0, 21), true}, {at(10, 0, 41), false},
+        {at(10, 0, 42), true}};
+    for (const auto &[time, notice] : ticks) {
+        f.po.clock().set(time);
+        if (notice)
+            f.po.dialogs().expectMessage(kNotice, MsgResult::No);
+        mb.Timer1Timer();
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(time.toString() + ": " + f.po.dialogs().report()));
+        QCOMPARE(mb.windowTitle(), QString("Sie Haben Neue Post"));
+    }
+    QCOMPARE(mb.LastPopUpTime, 10 * 3600 + 42);
+}
+
+// The 20 seconds are counted in seconds since midnight: after midnight the
+// clock starts again below a time remembered late the day before, and no box
+// comes until it passes that time; the caption changes all the same.
+void TestPolling::noticeAcrossMidnight()
+{
+    MailBoxFixture f;
+    f.s().PopUpOption = true;
+    MailBox &mb = f.open();
+    mb.showMinimized();
+    f.po.addMessage("JOHN", "EMAIL001.YMS", "19-12-26", "MARY", "Neu", "n");
+    f.po.clock().set(at(23, 59, 50));
+    f.po.dialogs().expectMessage(kNotice, MsgResult::No);
+    mb.Timer1Timer();
+    mb.setWindowTitle("Keine Post");
+
+    f.po.clock().set(QDateTime(QDate(2026, 12, 21), QTime(0, 0, 30)));
+    mb.Timer1Timer();
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+    QCOMPARE(mb.windowTitle(), QString("Sie Haben Neue Post"));
+    QCOMPARE(mb.LastPopUpTime, 23 * 3600 + 59 * 60 + 50);
+}
+
+void TestPolling::busyBehindTheEditor()
+{
+    MailBoxFixture f;
+    f.s().PopUpOption = true;
+    f.po.clock().set(at(10, 0, 0));
+    MailBox &mb = f.open();
+    mb.showMinimized();
+    mb.setWindowTitle("Keine Post");
+    QWidget editor;
+    f.windows.editor = &editor;
+    editor.show();
+    f.po.addMessage("JOHN", "EMAIL001.YMS", "19-12-26", "MARY", "Neu", "n");
+
+    mb.Timer1Timer();
+    QCOMPARE(mb.windowTitle(), QString("Keine Post"));
+    QVERIFY(f.po.dialogs().shown().isEmpty());
+
+    editor.showMinimized();
+    f.po.dialogs().expectMessage(kNotice, MsgResult::No);
+    mb.Timer1Timer();
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+    QCOMPARE(mb.windowTitle(), QString("Sie Haben Neue Post"));
+    f.windows.editor = nullptr;
+}
+
+// While the archive is shown the new message becomes a mailbox message, but
+// the list keeps showing the archive.
+void TestPolling::archiveShown()
+{
+    MailBoxFixture f;
+    f.message("EMAIL001.YMF", "Archiviert");
+    MailBox &mb = f.open("YMF");
+    mb.show();
+    f.po.addMessage("JOHN", "EMAIL002.YMS", "19-12-26", "MARY", "Neu", "n");
+
+    mb.Timer1Timer();
+    QVERIFY(f.po.exists("JOHN/EMAIL002.YMM"));
+    QCOMPARE(f.lines().size(), 1);
+    QCOMPARE(f.selectedFile(), QString("EMAIL001.YMF"));
+    QVERIFY(f.s().MailWaiting);
+    QVERIFY(mb.ReplyButton->isEnabled());
+    QCOMPARE(mb.windowIcon().cacheKey(), mb.MailFiles.cacheKey());
+    QCOMPARE(mb.Timer1->interval(), 100);
+}
+
+// A failure that repeats at every tick is shown once, until it changes or
+// goes away; then it is shown again.
+void TestPolling::errorShownOnceWhileItRepeats()
+{
+    MailBoxFixture f;
+    MailBox &mb = f.open();
+    mb.show();
+    QDir(f.po.hostPath("JOHN")).removeRecursively();
+
+    f.po.dialogs().expectMessage("Error in Timer1: ");
+    mb.Timer1Timer();
+    mb.Timer1Timer();
+    mb.Timer1Timer();
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+    QVERIFY2(f.po.dialogs().messages().at(0).endsWith("\r\rPath: F:\\\rFile name: "),
+             qPrintable(f.po.dialogs().messages().at(0)));
+
+    f.po.makeDirectory("JOHN");
+    mb.Timer1Timer();
+    QDir(f.po.hostPath("JOHN")).removeRecursively();
+    f.po.dialogs().expectMessage("Error in Timer1: ");
+    mb.Timer1Timer();
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+    QCOMPARE(f.po.dialogs().messages().size(), 2);
+}
+
+// The timer fires while the notice box is open; that tick must not run.
+void TestPolling::noTickInsideATick()
+{
+    TestPostOffice po;
+    NestedTickDialogs dialogs;
+    po.addUser("JOHN", "Miller, John");
+    po.addUser("MARY", "Müller, Mary");
+    Session s({po.fs(), dialogs, po.clock(), po.env()});
+    WindowSet windows;
+    s.windows = &windows;
+    s.CurrentUserId = "JOHN";
+    s.PopUpOption = true;
+    store::ScanRegistry(s, [](const QString &, const QString &) {});
+    MailBox mb(s);
+    windows.mailBox = &mb;
+    mb.BuildMessageList("YMM");
+    mb.showMinimized();
+    po.addMessage("JOHN", "EMAIL001.YMS", "19-12-26", "MARY", "Neu", "n");
+    dialogs.mb = &mb;
+    dialogs.clock = &po.clock();
+    // One box: a tick inside it would stack a second notice on the first.
+    po.clock().set(at(10, 0, 0));
+    dialogs.expectMessage(kNotice, MsgResult::No);
+    mb.Timer1Timer();
+    QVERIFY2(dialogs.ok(), qPrintable(dialogs.report()));
+    QCOMPARE(dialogs.beeps(), 1);
+    QVERIFY(!dialogs.mb); // the box was shown and a tick came while it was open
+}
+
+void TestPolling::staleReservationsSwept()
+{
+    MailBoxFixture f;
+    MailBox &mb = f.open();
+    mb.show();
+    f.po.makeDirectory("JOHN/EMAIL005.YTM");
+    f.po.writeFile("JOHN/EMAIL005.YTM/EMAIL005.YMS", "\"half");
+    f.po.makeDirectory("JOHN/EMAIL006.YTM");
+    // EMAIL005's reservation was last touched 37 hours before the clock.
+    const QDateTime now = QDateTime::currentDateTime();
+    f.po.clock().set(now);
+    for (const QString &p : {QString("JOHN/EMAIL005.YTM/EMAIL005.YMS"), QString("JOHN/EMAIL005.YTM")}) {
+        const time_t old = now.addSecs(-37 * 3600).toSecsSinceEpoch();
+        struct utimbuf times{old, old};
+        QCOMPARE(::utime(QFile::encodeName(f.po.hostPath(p)).constData(), &times), 0);
+    }
+    mb.Timer1Timer();
+    QVERIFY(!f.po.exists("JOHN/EMAIL005.YTM"));
+    QVERIFY(f.po.exists("JOHN/EMAIL006.YTM"));
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+}
+
+QTEST_MAIN(TestPolling)
+#include "tst_polling.moc"
