@@ -8,6 +8,20 @@ top=$PWD
 bash scripts/setup.sh --test
 jobs=$(nproc)
 
+# The load test runs a second time on a real network share (a private Samba
+# server on 127.0.0.1, mounted twice through FUSE: two workstations). The
+# server needs root; without it that test is skipped (CI runs as root).
+if [[ $(id -u) -eq 0 ]]; then
+    share_state=$(mktemp -d /tmp/parcelo-share.XXXXXX)
+    stop_share() { bash "$top/scripts/smbshare.sh" stop "$share_state" >/dev/null 2>&1 || true; rm -rf "$share_state"; }
+    trap stop_share EXIT
+    PARCELO_SHARE_DIR=$(bash scripts/smbshare.sh start "$share_state")
+    PARCELO_SHARE_DIR2=$(bash scripts/smbshare.sh attach "$share_state")
+    export PARCELO_SHARE_DIR PARCELO_SHARE_DIR2
+else
+    echo "Not root: the network-share run of the load test is skipped."
+fi
+
 run_suite() {
     local dir=$1; shift
     cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
