@@ -50,15 +50,18 @@ int numberOf(const QString &name)
     return n;
 }
 
-// Whether a message of number n is in the directory. The recipient moves its
-// messages between .YMM and .YMF at any time, so .YMM is looked at on both
-// sides of .YMF: a message can only slip past these looks by being moved
-// twice while they run.
+// Whether a message of number n is in the directory, under any of its three
+// extensions: one listing of the number's names answers for all of them at
+// once (looking each name up would list the directory for every name that
+// is missing, to find it in another case).
 bool messageExists(const platform::FileSystem &fs, const QString &directory, int n)
 {
-    for (const char *extension : {"YMS", "YMM", "YMF", "YMM"}) {
-        if (fs.exists(directory + MessageFileName(n, QLatin1String(extension))))
-            return true;
+    for (const QString &name : fs.list(directory + MessageFileName(n, QStringLiteral("*")))) {
+        const QStringView extension = QStringView(name).mid(name.lastIndexOf(u'.') + 1);
+        for (const char16_t *kind : {u"YMS", u"YMM", u"YMF"}) {
+            if (extension.compare(kind, Qt::CaseInsensitive) == 0)
+                return true;
+        }
     }
     return false;
 }

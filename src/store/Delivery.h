@@ -15,8 +15,9 @@
 //   2. Write the record inside it, as EMAILnnn.YTM\EMAILnnn.YMS, synced.
 //   3. Make sure the number has not been used meanwhile: a delivery that
 //      listed earlier can reserve a number right after another one has
-//      published its message under it. If EMAILnnn.YMS, .YMM or .YMF exists,
-//      give the reservation back and go on to the next free number.
+//      published its message under it. If EMAILnnn.YMS, .YMM or .YMF exists
+//      (one listing of EMAILnnn.*), give the reservation back and go on to
+//      the next free number.
 //   4. Publish: rename the record to EMAILnnn.YMS beside the reservation with
 //      a rename that never replaces, and sync the directory.
 //   5. Remove the empty reservation.

@@ -1,0 +1,128 @@
+// The delivery driver: one workstation that sends a run of messages to one
+// recipient, for the load test that starts several of them against one post
+// office at once. It builds a session the way the program does (drive P on
+// the given directory, the registry scanned from the post office) and calls
+// SendMail in a loop. Its boxes answer themselves: confirmations and
+// full-mailbox refusals are counted, anything else is printed and makes the
+// driver exit with 1.
+//
+//   delivery_driver HOSTDIR RECIPIENT COUNT SENDER [BARRIER]
+//
+// With BARRIER it waits until that file exists before the first delivery, so
+// that every driver begins at the same moment. On standard output it prints
+// "ready" once the registry is loaded, and "confirmed N" and "full N" at the
+// end.
+#include "DeliveryDriverBody.h"
+
+#include "app/Session.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+#include "store/Delivery.h"
+#include "store/Registry.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cstdio>
+
+using namespace parcelo;
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::MsgResult;
+
+namespace {
+
+class CountingDialogs : public platform::DialogServices
+{
+public:
+    int confirmed = 0;
+    int full = 0;
+    int other = 0;
+
+    MsgResult messageBox(const QString &text, const QString &title, MsgButtons, MsgIcon) override
+    {
+        if (text == u"Mitteilung versendet.")
+            ++confirmed;
+        else if (text.endsWith(u"'s Mailbox is Full"))
+            ++full;
+        else
+            unexpected(QStringLiteral("message box \"%1\" (title \"%2\")").arg(text, title));
+        return MsgResult::Ok;
+    }
+    QString inputBox(const QString &prompt, const QString &, bool) override
+    {
+        unexpected(QStringLiteral("input box \"%1\"").arg(prompt));
+        return QString();
+    }
+    void beep() override { unexpected(QStringLiteral("beep")); }
+
+    void unexpected(const QString &what)
+    {
+        ++other;
+        std::fprintf(stderr, "delivery_driver: %s\n", qPrintable(what));
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    bool countOk = false;
+    const int count = args.size() >= 5 ? args.at(3).toInt(&countOk) : 0;
+    if (args.size() < 5 || args.size() > 6 || !countOk) {
+        std::fprintf(stderr, "usage: delivery_driver HOSTDIR RECIPIENT COUNT SENDER [BARRIER]\n");
+        return 2;
+    }
+    const QString hostDir = QFileInfo(args.at(1)).absoluteFilePath();
+    const QString recipient = args.at(2);
+    const QString sender = args.at(4);
+
+    platform::FileSystem fs({{QChar(u'C'), QStringLiteral("/")}, {QChar(u'P'), hostDir}}, hostDir);
+    CountingDialogs dialogs;
+    platform::SystemClock clock;
+    platform::SystemEnvironment env(args.mid(1));
+    Session s(platform::Services{fs, dialogs, clock, env});
+    s.PostOfficeDir = QStringLiteral("P:\\");
+    s.HomeDrive = QStringLiteral("P");
+    s.CurrentUserId = sender;
+
+    try {
+        store::ScanRegistry(s, [&](const QString &fileName, const QString &errorText) {
+            dialogs.unexpected(QStringLiteral("registry file %1: %2").arg(fileName, errorText));
+        });
+    } catch (const platform::SystemError &e) {
+        std::fprintf(stderr, "delivery_driver: cannot scan the registry: %s\n", qPrintable(e.text()));
+        return 1;
+    }
+
+    // The load test waits for this line from every driver before it lets
+    // them go.
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    if (args.size() == 6) {
+        QDeadlineTimer patience(120 * 1000);
+        while (!QFileInfo::exists(args.at(5))) {
+            if (patience.hasExpired()) {
+                std::fprintf(stderr, "delivery_driver: the barrier %s never came\n", qPrintable(args.at(5)));
+                return 1;
+            }
+            QThread::msleep(2);
+        }
+    }
+
+    for (int i = 1; i <= count; ++i) {
+        int editorFlag = 0;
+        store::SendMail(s, recipient, test::DriverSubject(sender, i), test::DriverBody(sender, i), editorFlag);
+    }
+
+    std::printf("confirmed %d\nfull %d\n", dialogs.confirmed, dialogs.full);
+    return dialogs.other == 0 ? 0 : 1;
+}

@@ -1,0 +1,286 @@
+// Delivery under load: eight workstations (driver processes) deliver a
+// hundred messages each into one mailbox at the same moment, while the
+// recipient picks new messages up as its polling does. Afterwards every
+// message must be there exactly once and whole, no reservation left behind,
+// and a mailbox that fills up must refuse exactly the deliveries that find no
+// number, without touching a message that was there before.
+//
+// The post office is a fresh directory below PARCELO_SHARE_DIR when that is
+// set (a network share), otherwise below a local temporary directory. On a
+// share, PARCELO_SHARE_DIR2 may name the same directory through a second
+// mount: half the drivers then deliver through it, as workstations with
+// connections of their own do. PARCELO_LOAD_ON_SHARE=1 says the run is meant
+// for the share: without PARCELO_SHARE_DIR it is skipped, or fails under CI.
+#include "DeliveryDriverBody.h"
+
+#include "platform/Clock.h"
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+#include "store/PickUp.h"
+#include "store/Records.h"
+#include "support/FakeDialogs.h"
+#include "support/TestPostOffice.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+#include <vector>
+
+using namespace parcelo;
+using platform::SystemError;
+using test::TestPostOffice;
+
+namespace {
+
+constexpr int kDrivers = 8;
+constexpr int kPerDriver = 100;
+const QString kRecipientId = QStringLiteral("ERNA");
+const QString kRecipientName = QStringLiteral("Müller, Grete");
+
+bool isCi()
+{
+    return qEnvironmentVariable("CI") == u"true";
+}
+
+struct Driver
+{
+    std::unique_ptr<QProcess> process;
+    QString sender;
+    QByteArray output;
+};
+
+} // namespace
+
+class TestDeliveryLoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void concurrentDeliveries_data();
+    void concurrentDeliveries();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_local;
+    QString m_base;  // where each case makes its post office
+    QString m_base2; // the same directory through a second mount, or empty
+};
+
+void TestDeliveryLoad::initTestCase()
+{
+    m_base = qEnvironmentVariable("PARCELO_SHARE_DIR");
+    m_base2 = qEnvironmentVariable("PARCELO_SHARE_DIR2");
+    if (qEnvironmentVariable("PARCELO_LOAD_ON_SHARE") == u"1") {
+        const char *missing = m_base.isEmpty()    ? "PARCELO_SHARE_DIR"
+                              : m_base2.isEmpty() ? "PARCELO_SHARE_DIR2"
+                                                  : nullptr;
+        if (missing && (isCi() || m_base.isEmpty())) {
+            const QString why = QStringLiteral("%1 is not set: start the share with scripts/smbshare.sh start DIR "
+                                               "(and attach DIR for the second mount) and export the directories "
+                                               "it prints as PARCELO_SHARE_DIR and PARCELO_SHARE_DIR2")
+                                    .arg(QLatin1String(missing));
+            if (isCi())
+                QFAIL(qPrintable(why));
+            QSKIP(qPrintable(why));
+        }
+        if (missing)
+            qWarning("PARCELO_SHARE_DIR2 is not set: every driver delivers through the one mount");
+    }
+    if (m_base.isEmpty()) {
+        m_local = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_local->isValid());
+        m_base = m_local->path();
+        m_base2.clear();
+    }
+    QVERIFY2(QDir(m_base).exists(), qPrintable(m_base));
+    if (!m_base2.isEmpty())
+        QVERIFY2(QDir(m_base2).exists(), qPrintable(m_base2));
+}
+
+void TestDeliveryLoad::concurrentDeliveries_data()
+{
+    QTest::addColumn<int>("before"); // messages EMAIL001.. in the mailbox at the start
+    QTest::addColumn<int>("confirmed");
+    QTest::addColumn<int>("full");
+
+    QTest::newRow("empty mailbox") << 0 << kDrivers * kPerDriver << 0;
+    QTest::newRow("room for nine") << 990 << 9 << kDrivers * kPerDriver - 9;
+}
+
+void TestDeliveryLoad::concurrentDeliveries()
+{
+    QFETCH(int, before);
+    QFETCH(int, confirmed);
+    QFETCH(int, full);
+
+    const QString caseDir =
+        QStringLiteral("load-%1-%2").arg(QCoreApplication::applicationPid()).arg(before == 0 ? "empty" : "full");
+    const QString office = m_base + u'/' + caseDir;
+    const QString office2 = (m_base2.isEmpty() ? m_base : m_base2) + u'/' + caseDir;
+    QVERIFY(QDir().mkpath(office + u'/' + kRecipientId));
+    const auto removeOffice = qScopeGuard([&] { QDir(office).removeRecursively(); });
+    {
+        QFile registry(office + u'/' + kRecipientId + QStringLiteral(".USR"));
+        QVERIFY(registry.open(QIODevice::WriteOnly));
+        registry.write(TestPostOffice::registryRecord(kRecipientName));
+    }
+    QMap<QString, QByteArray> originals;
+    for (int n = 1; n <= before; ++n) {
+        const QString name = store::MessageFileName(n, n % 3 ? QStringLiteral("YMM") : QStringLiteral("YMF"));
+        const QByteArray bytes = TestPostOffice::messageRecord("01-02-95", "ALT", QStringLiteral("Alt %1").arg(n),
+                                                               QStringLiteral("Nachricht \"%1\"").arg(n));
+        QFile file(office + u'/' + kRecipientId + u'/' + name);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        originals.insert(name, bytes);
+    }
+
+    // The drivers load the registry, say "ready" and wait for the barrier.
+    QTemporaryDir barrierDir;
+    QVERIFY(barrierDir.isValid());
+    const QString barrier = barrierDir.filePath(QStringLiteral("go"));
+    std::vector<Driver> drivers(kDrivers);
+    const auto stopDrivers = qScopeGuard([&] {
+        for (Driver &d : drivers) {
+            if (d.process && d.process->state() != QProcess::NotRunning) {
+                d.process->kill();
+                d.process->waitForFinished(5000);
+            }
+        }
+    });
+    for (int i = 0; i < kDrivers; ++i) {
+        Driver &d = drivers[size_t(i)];
+        d.sender = QStringLiteral("D%1").arg(i + 1);
+        d.process = std::make_unique<QProcess>();
+        d.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The name as a user would type it: other case, trailing blanks.
+        d.process->start(QStringLiteral(PARCELO_DELIVERY_DRIVER),
+                         {i % 2 ? office2 : office, QStringLiteral("MÜLLER, GRETE  "), QString::number(kPerDriver),
+                          d.sender, barrier});
+        QVERIFY2(d.process->waitForStarted(), qPrintable(d.process->errorString()));
+    }
+    for (Driver &d : drivers) {
+        while (!d.output.contains("ready\n")) {
+            QVERIFY2(d.process->waitForReadyRead(60000), qPrintable(d.sender + " never got ready"));
+            d.output += d.process->readAllStandardOutput();
+        }
+    }
+
+    // The recipient's side, as polling runs it: one message at a time.
+    platform::FileSystem fs({{QChar(u'C'), QStringLiteral("/")}, {QChar(u'F'), office}}, office);
+    test::FakeDialogs dialogs;
+    platform::ManualClock clock;
+    platform::FixedEnvironment env;
+    Session s(platform::Services{fs, dialogs, clock, env});
+    s.PostOfficeDir = QStringLiteral("F:\\");
+    s.CurrentUserId = kRecipientId;
+    QStringList pickUpErrors;
+    auto pickUpOne = [&] {
+        try {
+            const QString found = store::FindNewMessage(s);
+            if (found.isEmpty())
+                return false;
+            store::PickUpMessage(s, found);
+            return true;
+        } catch (const SystemError &e) {
+            pickUpErrors.append(e.text());
+            return false;
+        }
+    };
+
+    QFile go(barrier);
+    QVERIFY(go.open(QIODevice::WriteOnly));
+    go.close();
+
+    QDeadlineTimer patience(600 * 1000);
+    int pickedWhileRunning = 0;
+    for (;;) {
+        bool running = false;
+        for (Driver &d : drivers) {
+            d.process->waitForFinished(0);
+            running = running || d.process->state() != QProcess::NotRunning;
+        }
+        if (!running)
+            break;
+        QVERIFY2(!patience.hasExpired(), "the drivers did not finish in time");
+        // Polling picks messages up one after another and, when there is
+        // none, waits before it looks again (5 seconds in the program).
+        if (pickUpOne())
+            ++pickedWhileRunning;
+        else
+            QThread::msleep(20);
+    }
+    while (pickUpOne()) {
+    }
+    QVERIFY2(pickUpErrors.isEmpty(), qPrintable(pickUpErrors.join(u'\n')));
+    if (confirmed > 50)
+        QVERIFY2(pickedWhileRunning > 0, "the pick-up never ran alongside the deliveries");
+
+    // What each workstation was told.
+    int confirmedSum = 0, fullSum = 0;
+    static const QRegularExpression counts(QStringLiteral("confirmed (\\d+)\nfull (\\d+)\n"));
+    for (Driver &d : drivers) {
+        d.output += d.process->readAllStandardOutput();
+        QCOMPARE(d.process->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(d.process->exitCode() == 0, qPrintable(d.sender + " saw another box (its errors are above)"));
+        const QRegularExpressionMatch m = counts.match(QString::fromUtf8(d.output));
+        QVERIFY2(m.hasMatch(), d.output.constData());
+        QCOMPARE(m.captured(1).toInt() + m.captured(2).toInt(), kPerDriver);
+        confirmedSum += m.captured(1).toInt();
+        fullSum += m.captured(2).toInt();
+    }
+    QCOMPARE(confirmedSum, confirmed);
+    QCOMPARE(fullSum, full);
+
+    // What the mailbox holds: the old messages untouched, and one whole
+    // mailbox message for each confirmation, each driver's message once.
+    const QStringList entries = QDir(office + u'/' + kRecipientId)
+                                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    static const QRegularExpression mailboxName(QStringLiteral("^EMAIL\\d{3}\\.YMM$"));
+    static const QRegularExpression firstLine(QStringLiteral("^driver (D\\d+) message (\\d+)\r\n"));
+    QSet<QString> delivered;
+    for (const QString &name : entries) {
+        if (originals.contains(name)) {
+            QFile file(office + u'/' + kRecipientId + u'/' + name);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(file.readAll() == originals.value(name), qPrintable(name + " changed"));
+            continue;
+        }
+        QVERIFY2(mailboxName.match(name).hasMatch(), qPrintable(name + " is no mailbox message"));
+        store::MessageRecord m;
+        try {
+            m = store::ReadMessage(s, kRecipientId + u'\\' + name);
+        } catch (const SystemError &e) {
+            QFAIL(qPrintable(name + ": " + e.text()));
+        }
+        QString body = m.body;
+        store::ReplaceChar(body, QChar(127), u'"');
+        const QRegularExpressionMatch id = firstLine.match(body);
+        QVERIFY2(id.hasMatch(), qPrintable(name + ": " + body.left(60)));
+        const QString sender = id.captured(1);
+        const int sequence = id.captured(2).toInt();
+        QCOMPARE(m.sender, sender);
+        QCOMPARE(m.subject, test::DriverSubject(sender, sequence).replace(u'"', u'\''));
+        QCOMPARE(body, test::DriverBody(sender, sequence));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d\\d$")).match(m.date).hasMatch());
+        const QString pair = sender + u'/' + QString::number(sequence);
+        QVERIFY2(!delivered.contains(pair), qPrintable(pair + " was delivered twice"));
+        delivered.insert(pair);
+    }
+    for (auto it = originals.cbegin(); it != originals.cend(); ++it)
+        QVERIFY2(entries.contains(it.key()), qPrintable(it.key() + " is gone"));
+    QCOMPARE(qsizetype(delivered.size()), qsizetype(confirmed));
+    QCOMPARE(entries.size(), originals.size() + confirmed);
+}
+
+QTEST_GUILESS_MAIN(TestDeliveryLoad)
+#include "tst_delivery_load.moc"
