@@ -144,7 +144,7 @@ QString DeliverRecord(Session &s, const QString &directory, const QByteArray &re
     return QString();
 }
 
-void SendMail(Session &s, const QString &recipient, const QString &subject, const QString &body, int &editorFlag)
+bool SendMail(Session &s, const QString &recipient, const QString &subject, const QString &body, int &editorFlag)
 {
     platform::DialogServices &dialogs = s.sys.dialogs;
 
@@ -162,7 +162,7 @@ void SendMail(Session &s, const QString &recipient, const QString &subject, cons
         if (s.PickedUserName.isEmpty()) {
             if (editorFlag == -1)
                 editorFlag = 0;
-            return;
+            return false;
         }
         if (editorFlag == -1 && s.SetEditorRecipient)
             s.SetEditorRecipient(s.PickedUserName);
@@ -185,19 +185,20 @@ void SendMail(Session &s, const QString &recipient, const QString &subject, cons
         if (DeliverRecord(s, directory, record, listing).isEmpty()) {
             dialogs.messageBox(name + QStringLiteral("'s Mailbox is Full"), QStringLiteral("Error"), MsgButtons::Ok,
                                MsgIcon::Stop);
-            return;
+            return false;
         }
     } catch (const SystemError &e) {
         // Nothing after a failed step can make up for it: the message is not
         // in place, so no confirmation follows.
         dialogs.messageBox(QStringLiteral("Error in SendMail: ") + e.text(), kProgramTitle, MsgButtons::Ok,
                            MsgIcon::None);
-        return;
+        return false;
     }
 
     if (!s.DistributionMode)
         dialogs.messageBox(QStringLiteral("Mitteilung versendet."), QStringLiteral("Parcelo"), MsgButtons::Ok,
                            MsgIcon::None);
+    return true;
 }
 
 void RemoveStaleReservations(Session &s)

@@ -55,8 +55,10 @@ inline constexpr qint64 kReservationSweepSeconds = 3600;
 // the reply window and the log-in notice call it. An unknown name opens the
 // address book (s.PickRecipient); a cancel there turns an editorFlag of -1
 // into 0 and writes nothing. Every outcome is reported to the user through
-// the dialog services; nothing is thrown.
-void SendMail(Session &s, const QString &recipient, const QString &subject, const QString &body, int &editorFlag);
+// the dialog services; nothing is thrown. Returns true when the message was
+// published, false when nothing was delivered (cancelled address book, full
+// mailbox, an error), so that a caller can leave alone what depends on it.
+bool SendMail(Session &s, const QString &recipient, const QString &subject, const QString &body, int &editorFlag);
 
 // The numbers 1-999 that no entry of a directory listing takes, lowest first.
 // An entry takes a number when its stem (the part before its last dot, or the
