@@ -24,9 +24,6 @@ using platform::SystemError;
 
 namespace {
 
-constexpr int kFirstNumber = 1;
-constexpr int kLastNumber = 999;
-
 void makeStoreCurrent(Session &s)
 {
     if (!s.HomeDrive.isEmpty())
@@ -34,36 +31,40 @@ void makeStoreCurrent(Session &s)
     MakePostOfficeCurrent(s);
 }
 
-// The number an entry of the directory takes, or 0.
+// The number an entry of the directory takes, or -1.
 int numberOf(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     const QStringView stem = dot < 0 ? QStringView(name) : QStringView(name).left(dot);
     if (stem.size() != 8 || !stem.startsWith(u"EMAIL", Qt::CaseInsensitive))
-        return 0;
+        return -1;
     int n = 0;
     for (const QChar c : stem.mid(5)) {
         if (c < u'0' || c > u'9')
-            return 0;
+            return -1;
         n = n * 10 + (c.unicode() - u'0');
     }
     return n;
 }
 
-// Whether a message of number n is in the directory, under any of its three
-// extensions: one listing of the number's names answers for all of them at
-// once (looking each name up would list the directory for every name that
-// is missing, to find it in another case).
-bool messageExists(const platform::FileSystem &fs, const QString &directory, int n)
+// Whether anything but our own reservation holds number n in the directory
+// now: one listing of the number's names answers for every extension at once
+// (looking each name up would list the directory for every name that is
+// missing, to find it in another case).
+bool numberTaken(const platform::FileSystem &fs, const QString &directory, int n)
 {
+    const QString reservation = MessageFileName(n, kReservationExtension);
     for (const QString &name : fs.list(directory + MessageFileName(n, QStringLiteral("*")))) {
-        const QStringView extension = QStringView(name).mid(name.lastIndexOf(u'.') + 1);
-        for (const char16_t *kind : {u"YMS", u"YMM", u"YMF"}) {
-            if (extension.compare(kind, Qt::CaseInsensitive) == 0)
-                return true;
-        }
+        if (name.compare(reservation, Qt::CaseInsensitive) != 0)
+            return true;
     }
     return false;
+}
+
+bool isReservationName(const QString &name)
+{
+    return numberOf(name) >= 0 && name.size() == 12 && name.at(8) == u'.' &&
+           QStringView(name).mid(9).compare(kReservationExtension, Qt::CaseInsensitive) == 0;
 }
 
 // Takes a reservation away again. Never throws: where it fails, the
@@ -87,36 +88,45 @@ bool isStale(const QDateTime &changed, const QDateTime &now)
 
 } // namespace
 
-QList<int> FreeMessageNumbers(const QStringList &listing)
+QList<int> FreeNumbers(const QStringList &listing, int firstNumber)
 {
-    std::array<bool, kLastNumber + 1> taken{};
-    for (const QString &name : listing)
-        taken[static_cast<size_t>(numberOf(name))] = true;
+    std::array<bool, kLastFileNumber + 1> taken{};
+    for (const QString &name : listing) {
+        const int n = numberOf(name);
+        if (n >= 0)
+            taken[static_cast<size_t>(n)] = true;
+    }
     QList<int> free;
-    for (int n = kFirstNumber; n <= kLastNumber; ++n) {
+    for (int n = qMax(firstNumber, 0); n <= kLastFileNumber; ++n) {
         if (!taken[static_cast<size_t>(n)])
             free.append(n);
     }
     return free;
 }
 
-QString DeliverRecord(Session &s, const QString &directory, const QByteArray &record, const QStringList &listing)
+QList<int> FreeMessageNumbers(const QStringList &listing)
+{
+    return FreeNumbers(listing, kFirstMessageNumber);
+}
+
+QString PublishNumberedFile(Session &s, const QString &directory, const QString &extension, int firstNumber,
+                            const QByteArray &bytes, const QStringList &listing)
 {
     platform::FileSystem &fs = s.sys.fs;
-    for (const int n : FreeMessageNumbers(listing)) {
-        const QString published = MessageFileName(n, QStringLiteral("YMS"));
+    for (const int n : FreeNumbers(listing, firstNumber)) {
+        const QString published = MessageFileName(n, extension);
         const QString reservation = directory + MessageFileName(n, kReservationExtension);
         try {
             fs.makeDirectory(reservation);
         } catch (const SystemError &e) {
             if (e.kind() == ErrorKind::FileExists)
-                continue; // another delivery holds this number
+                continue; // another workstation holds this number
             throw;
         }
         const QString draft = reservation + u'\\' + published;
         try {
-            fs.createNew(draft, record);
-            if (messageExists(fs, directory, n)) {
+            fs.createNew(draft, bytes);
+            if (numberTaken(fs, directory, n)) {
                 giveBack(fs, reservation, draft);
                 continue;
             }
@@ -136,12 +146,17 @@ QString DeliverRecord(Session &s, const QString &directory, const QByteArray &re
         try {
             fs.removeDirectory(reservation);
         } catch (const SystemError &) {
-            // The message is in place. An empty reservation left behind only
-            // keeps a number that the message holds anyway, until the sweep.
+            // The file is in place. An empty reservation left behind only
+            // keeps a number that the file holds anyway, until the sweep.
         }
         return published;
     }
     return QString();
+}
+
+QString DeliverRecord(Session &s, const QString &directory, const QByteArray &record, const QStringList &listing)
+{
+    return PublishNumberedFile(s, directory, QStringLiteral("YMS"), kFirstMessageNumber, record, listing);
 }
 
 bool SendMail(Session &s, const QString &recipient, const QString &subject, const QString &body, int &editorFlag)
@@ -204,12 +219,20 @@ bool SendMail(Session &s, const QString &recipient, const QString &subject, cons
 void RemoveStaleReservations(Session &s)
 {
     makeStoreCurrent(s);
-    platform::FileSystem &fs = s.sys.fs;
     const QString directory = s.CurrentUserId + u'\\';
+    RemoveStaleReservationsIn(s, directory,
+                              s.sys.fs.list(directory + QStringLiteral("EMAIL???.") + kReservationExtension));
+}
+
+void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStringList &names)
+{
+    platform::FileSystem &fs = s.sys.fs;
     const QDateTime now = s.sys.clock.now();
     std::optional<SystemError> firstError;
 
-    for (const QString &name : fs.list(directory + QStringLiteral("EMAIL???.") + kReservationExtension)) {
+    for (const QString &name : names) {
+        if (!isReservationName(name))
+            continue;
         const QString reservation = directory + name;
         try {
             if (!isStale(fs.lastModified(reservation), now))

@@ -1,6 +1,7 @@
 // Delivery: SendMail writes one message into the recipient's directory as
 // EMAILnnn.YMS, with nothing locked and any number of workstations doing the
-// same at the same moment.
+// same at the same moment. The outgoing directory of remote mail
+// (store/Outgoing.h) publishes its EMAILnnn.OGM files the same way.
 //
 // A number nnn is taken by any entry of the stem EMAILnnn, whatever its
 // extension. Delivery lists the recipient's directory once and tries the
@@ -15,9 +16,9 @@
 //   2. Write the record inside it, as EMAILnnn.YTM\EMAILnnn.YMS, synced.
 //   3. Make sure the number has not been used meanwhile: a delivery that
 //      listed earlier can reserve a number right after another one has
-//      published its message under it. If EMAILnnn.YMS, .YMM or .YMF exists
-//      (one listing of EMAILnnn.*), give the reservation back and go on to
-//      the next free number.
+//      published its message under it. If any entry EMAILnnn.* but the
+//      reservation exists (one listing), give the reservation back and go on
+//      to the next free number.
 //   4. Publish: rename the record to EMAILnnn.YMS beside the reservation with
 //      a rename that never replaces, and sync the directory.
 //   5. Remove the empty reservation.
@@ -60,17 +61,28 @@ inline constexpr qint64 kReservationSweepSeconds = 3600;
 // mailbox, an error), so that a caller can leave alone what depends on it.
 bool SendMail(Session &s, const QString &recipient, const QString &subject, const QString &body, int &editorFlag);
 
-// The numbers 1-999 that no entry of a directory listing takes, lowest first.
-// An entry takes a number when its stem (the part before its last dot, or the
-// whole name) is EMAIL followed by three digits, in any letter case.
+// Numbers of a mailbox; the outgoing directory starts at 0.
+inline constexpr int kFirstMessageNumber = 1;
+inline constexpr int kLastFileNumber = 999;
+
+// The numbers firstNumber-999 that no entry of a directory listing takes,
+// lowest first. An entry takes a number when its stem (the part before its
+// last dot, or the whole name) is EMAIL followed by three digits, in any
+// letter case.
+QList<int> FreeNumbers(const QStringList &listing, int firstNumber);
+// The free numbers of a mailbox: 1-999.
 QList<int> FreeMessageNumbers(const QStringList &listing);
 
-// Steps 1-5 above for one record: tries the numbers that `listing` (names in
-// the directory, as listed once before) leaves free, and returns the file
-// name it published (EMAILnnn.YMS), or an empty string when every one of them
-// turned out taken: the mailbox is full. directory: the recipient's directory
-// with its trailing backslash, relative to the current directory. Throws
-// SystemError; a reservation it made is given back first.
+// Steps 1-5 above for one file: tries the numbers from firstNumber on that
+// `listing` (names in the directory, as listed once before) leaves free, and
+// returns the file name it published (EMAILnnn.<extension>), or an empty
+// string when every one of them turned out taken: the directory is full.
+// directory: with its trailing backslash, relative to the current directory.
+// Throws SystemError; a reservation it made is given back first.
+QString PublishNumberedFile(Session &s, const QString &directory, const QString &extension, int firstNumber,
+                            const QByteArray &bytes, const QStringList &listing);
+
+// PublishNumberedFile for a message record: EMAILnnn.YMS from number 1 on.
 QString DeliverRecord(Session &s, const QString &directory, const QByteArray &record, const QStringList &listing);
 
 // Removes the reservations in the current user's directory that have not
@@ -79,5 +91,10 @@ QString DeliverRecord(Session &s, const QString &directory, const QByteArray &re
 // cannot be removed is left for the next sweep and its error thrown once the
 // others are done; SystemError also when the directory cannot be listed.
 void RemoveStaleReservations(Session &s);
+
+// The same sweep over the reservations among `names` (entries of `directory`,
+// with its trailing backslash, as listed once before; other names are passed
+// over), for a directory that is not the user's own. Throws as above.
+void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStringList &names);
 
 } // namespace parcelo::store
