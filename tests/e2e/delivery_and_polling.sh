@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# A message delivered by another workstation (the delivery driver, a separate
+# process) reaches the running program as a person sees it: while the main
+# window is minimized the icon title reads "Sie Haben Neue Post", the notice
+# box comes and the file stays .YMS; once the window is restored the message
+# is picked up (.YMM); with the window open a further delivery is picked up
+# within one polling interval.
+#   delivery_and_polling.sh PATH_TO_PARCELO PATH_TO_DELIVERY_DRIVER
+set -euo pipefail
+prog=$(readlink -f "${1:?usage: delivery_and_polling.sh PARCELO DELIVERY_DRIVER}")
+driver=$(readlink -f "${2:?usage: delivery_and_polling.sh PARCELO DELIVERY_DRIVER}")
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/x11-lib.bash"
+
+work=$(mktemp -d)
+cleanup() { stop_program; stop_x; rm -rf "$work"; }
+trap cleanup EXIT
+start_x
+
+po=$work/po
+mkdir -p "$po/JOHN" "$po/ANNA"
+printf '"Miller, John"\r\n' >"$po/JOHN.USR"
+printf '"M\xfcller, Anna"\r\n' >"$po/ANNA.USR"
+export PARCELO_DRIVES="P=$po" EMAH='P:\'
+unset EMAS EMAF EMAT EMAW || true
+
+wait_file() {
+    for _ in $(seq 150); do
+        [[ -e "$1" ]] && return 0
+        sleep 0.1
+    done
+    fail "$1 did not appear"
+}
+
+USR=JOHN start_program
+wid=$(wait_window --any '^Keine Post$')
+
+echo "-- delivered while minimized: announced, left as it is"
+QT_QPA_PLATFORM=offscreen "$driver" "$po" "Miller, John" 1 ANNA >"$work/driver1.log"
+grep -q '^confirmed 1$' "$work/driver1.log" || fail "the driver did not deliver: $(cat "$work/driver1.log")"
+notice=$(wait_window '^Parcelo$')
+[[ -f "$po/JOHN/EMAIL001.YMS" ]] || fail "the new message was touched while the window was minimized"
+# The icon title changes once the notice is answered.
+type_into "$notice" Escape
+wait_gone "$notice"
+wait_title "$wid" '^Sie Haben Neue Post$'
+sleep 1
+[[ -f "$po/JOHN/EMAIL001.YMS" ]] || fail "answering No took the message in"
+
+echo "-- restored: picked up"
+restore_window "$wid"
+wait_file "$po/JOHN/EMAIL001.YMM"
+[[ ! -e "$po/JOHN/EMAIL001.YMS" ]] || fail "EMAIL001.YMS is still there"
+wait_title "$wid" '^Mailbox \(John Miller\)$'
+
+echo "-- delivered while open: picked up within one interval"
+QT_QPA_PLATFORM=offscreen "$driver" "$po" "miller, john  " 1 ANNA >"$work/driver2.log"
+grep -q '^confirmed 1$' "$work/driver2.log" || fail "the driver did not deliver: $(cat "$work/driver2.log")"
+wait_file "$po/JOHN/EMAIL002.YMM"
+stop_program
+
+echo "delivery_and_polling: 3 passed, 0 failed"
