@@ -1,0 +1,68 @@
+// SendWAN; see Outgoing.h. The directory is listed once: the number search and
+// the sweep of reservations that a stopped workstation left behind both work
+// on that one listing.
+#include "store/Outgoing.h"
+
+#include "app/Session.h"
+#include "platform/AnsiText.h"
+#include "platform/SystemError.h"
+#include "store/Delivery.h"
+#include "store/Mailbox.h"
+#include "store/Registry.h"
+
+namespace parcelo::store {
+
+using platform::ErrorKind;
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::SystemError;
+
+namespace {
+
+constexpr int kFirstOutgoingNumber = 0;
+
+} // namespace
+
+QByteArray OutgoingFile(const QString &to, const QString &from, const QString &subject, const QString &text)
+{
+    const QString crLf = QString::fromLatin1(platform::kCrLf);
+    return platform::toAnsi(QStringLiteral("An: ") + to + crLf + QStringLiteral("Von: ") + from + crLf +
+                            QStringLiteral("Subject: ") + subject + crLf + crLf + text + crLf);
+}
+
+void SendWAN(Session &s, const QString &to, const QString &subject, const QString &text)
+{
+    platform::FileSystem &fs = s.sys.fs;
+    try {
+        if (!s.HomeDrive.isEmpty())
+            fs.changeDrive(s.HomeDrive.at(0));
+        MakePostOfficeCurrent(s);
+        try {
+            fs.makeDirectory(kOutgoingDirectory);
+        } catch (const SystemError &e) {
+            // Some shares refuse to create an existing directory with another
+            // error than "exists"; either way an existing one will do.
+            if (e.kind() != ErrorKind::FileExists && !fs.isDirectory(kOutgoingDirectory))
+                throw;
+        }
+        const QString directory = kOutgoingDirectory + u'\\';
+        const QStringList listing = fs.list(directory + QStringLiteral("EMAIL*.*"));
+        try {
+            RemoveStaleReservationsIn(s, directory, listing);
+        } catch (const SystemError &) {
+            // Housekeeping only: a reservation that cannot go now keeps its
+            // number until a later message sweeps it.
+        }
+        const QByteArray bytes = OutgoingFile(to, DisplayName(s.CurrentUserName), subject, text);
+        if (PublishNumberedFile(s, directory, QStringLiteral("OGM"), kFirstOutgoingNumber, bytes, listing).isEmpty())
+            s.sys.dialogs.messageBox(QStringLiteral("OUTGOING directory is Full"), QStringLiteral("Error"),
+                                     MsgButtons::Ok, MsgIcon::Stop);
+    } catch (const SystemError &e) {
+        // A later step cannot make up for a failed one, so the first failure
+        // is the one reported, and the command ends with nothing written.
+        s.sys.dialogs.messageBox(QStringLiteral("Error in SendWAN: ") + e.text(), kProgramTitle, MsgButtons::Ok,
+                                 MsgIcon::None);
+    }
+}
+
+} // namespace parcelo::store
