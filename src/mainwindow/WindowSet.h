@@ -13,6 +13,7 @@ namespace parcelo {
 
 class AddrBook;
 class MailBox;
+class Reply;
 
 struct WindowSet
 {
@@ -21,13 +22,16 @@ struct WindowSet
     // The editor and the reply window; while either is shown in its normal
     // state the user is busy writing and new mail is not announced.
     QWidget *editor = nullptr;
-    QWidget *reply = nullptr;
+    Reply *reply = nullptr;
     // Later windows join here as they are built: OptionsForm, ViewAttachForm,
     // Distribution, SendFileForm.
 
     // When set, every modal show (ShowModal) shows the dialog and calls this
     // instead of running the dialog's own event loop; it stands for the user.
     std::function<void(QDialog &)> modalHook;
+
+    // Shows the attach-file dialog modally for a send; unset while there is none.
+    std::function<void()> attachFileDialog;
 };
 
 } // namespace parcelo

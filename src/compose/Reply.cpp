@@ -1,0 +1,650 @@
+// The reply window; see Reply.h. Layout in twips on a surface below the menu
+// bar; the text fields have no frame of their own, the surface paints the
+// frames around the groups and fields. The window is sizable, but the
+// controls keep their places: only the surface grows or shrinks.
+#include "compose/Reply.h"
+
+#include "app/Session.h"
+#include "dialogs/WindowHelpers.h"
+#include "mainwindow/MailBox.h"
+#include "mainwindow/ReadOnlyKeyFilter.h"
+#include "mainwindow/WindowSet.h"
+#include "platform/GuiUnits.h"
+#include "platform/SystemError.h"
+#include "store/Delivery.h"
+#include "store/Mailbox.h"
+#include "store/Registry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+
+#include <optional>
+
+namespace parcelo {
+
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::MsgResult;
+using platform::SystemError;
+
+namespace {
+
+// The surface holds every control with the group frames' 120 twips around
+// them and as much again to the window's edge.
+constexpr int kSurfaceWidth = 7692;
+constexpr int kSurfaceHeight = 6852;
+
+const QColor kSurfaceColour(192, 192, 192);
+const QColor kGrey(128, 128, 128);
+const QColor kCyan(0, 255, 255);
+const QColor kBlack(0, 0, 0);
+
+const QString kFieldFont = QStringLiteral("MS Sans Serif");
+constexpr double kFieldFontSize = 8.25;
+
+// One row of the window's colour table, in palette numbers. An empty field
+// leaves the property as the window was created with it. "Labels" are
+// Label1, Label2, Label3, Label4 and Label8; "fields" MsgDate, MsgFrom and
+// MsgSubj.
+struct SchemeRow
+{
+    std::optional<int> window, labelText, checkBackground, checkText, fieldBackground, fieldText, msgBackground,
+        msgText, replyBackground, replyText;
+};
+
+const SchemeRow kSchemes[] = {
+    /* 0 */ {},
+    /* 1 */ {15, 0, 15, 0, 0, 15, 0, 15, 15, {}},
+    /* 2 */ {4, {}, 4, {}, {}, 12, {}, 12, 12, {}},
+    /* 3 */ {2, {}, 2, {}, {}, 10, {}, 10, 10, {}},
+    /* 4 */ {1, 15, 1, 15, {}, 9, {}, 9, 9, 15},
+};
+
+void setColour(QWidget *w, QPalette::ColorRole role, const QColor &c)
+{
+    QPalette p = w->palette();
+    p.setColor(role, c);
+    w->setPalette(p);
+}
+
+void setPaletteNumber(QWidget *w, QPalette::ColorRole role, const std::optional<int> &number)
+{
+    if (number)
+        setColour(w, role, PaletteColor(*number));
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, bool rightAligned)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    setColour(l, QPalette::WindowText, kBlack);
+    if (rightAligned)
+        l->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    SetWindowsFont(l, kFieldFont, kFieldFontSize, true);
+    return l;
+}
+
+// MsgDate, MsgFrom, MsgSubj: grey labels with cyan text.
+QLabel *field(QWidget *parent, const char *name)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->setAutoFillBackground(true);
+    setColour(l, QPalette::Window, kGrey);
+    setColour(l, QPalette::WindowText, kCyan);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The caption is data (the recipient of the answer is read back from
+    // MsgFrom): never shortened, never taken as rich text.
+    l->setTextFormat(Qt::PlainText);
+    SetWindowsFont(l, kFieldFont, kFieldFontSize, true);
+    return l;
+}
+
+QCheckBox *check(QWidget *parent, const char *name, const QString &text)
+{
+    auto *c = new QCheckBox(text, parent);
+    c->setObjectName(QLatin1String(name));
+    c->setAutoFillBackground(true);
+    setColour(c, QPalette::Window, kSurfaceColour);
+    setColour(c, QPalette::WindowText, kBlack);
+    c->setFocusPolicy(Qt::ClickFocus); // not a Tab stop
+    SetWindowsFont(c, kFieldFont, kFieldFontSize, true);
+    return c;
+}
+
+QPlainTextEdit *textField(QWidget *parent, const char *name, const QColor &background, const QColor &text)
+{
+    auto *t = new QPlainTextEdit(parent);
+    t->setObjectName(QLatin1String(name));
+    t->setFrameShape(QFrame::NoFrame);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setTabChangesFocus(true);
+    setColour(t, QPalette::Base, background);
+    setColour(t, QPalette::Text, text);
+    SetWindowsFont(t, kFieldFont, kFieldFontSize, true);
+    return t;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &text)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setFocusPolicy(Qt::ClickFocus); // not a Tab stop
+    b->setAutoDefault(false);
+    SetWindowsFont(b, kFieldFont, kFieldFontSize, true);
+    return b;
+}
+
+QAction *item(QMenu *menu, const char *name, const QString &text, const QKeySequence &shortcut = {})
+{
+    QAction *a = menu->addAction(text);
+    a->setObjectName(QLatin1String(name));
+    a->setShortcut(shortcut);
+    return a;
+}
+
+// The window's icon: an envelope with an arrow turning back to the sender,
+// in the 16 palette colours, without antialiasing.
+QIcon replyIcon()
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setPen(PaletteColor(0));
+    p.setBrush(PaletteColor(15));
+    p.drawRect(2, 12, 27, 17);
+    p.drawLine(2, 12, 15, 21);
+    p.drawLine(16, 21, 29, 12);
+    p.setPen(Qt::NoPen);
+    p.setBrush(PaletteColor(12));
+    p.drawPolygon(QPolygon({{3, 6}, {11, 0}, {11, 4}, {24, 4}, {24, 8}, {11, 8}, {11, 12}}));
+    p.end();
+    return QIcon(QPixmap::fromImage(image));
+}
+
+// The answer's text with the line ends of a stored body (the field shows
+// them as line breaks of its own).
+QString bodyOf(const QPlainTextEdit *text)
+{
+    QString body = text->toPlainText();
+    body.replace(u'\n', QLatin1String("\r\n"));
+    return body;
+}
+
+void restoreNormal(QWidget *w)
+{
+    w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+}
+
+MailBox *mainWindow(const Session &s)
+{
+    return s.windows ? s.windows->mailBox : nullptr;
+}
+
+// The hourglass over one window while a command runs. Boxes the command
+// shows are windows of their own and keep the normal pointer.
+class Hourglass
+{
+public:
+    explicit Hourglass(QWidget *w) : m_w(w) { m_w->setCursor(Qt::WaitCursor); }
+    ~Hourglass() { m_w->unsetCursor(); }
+    Hourglass(const Hourglass &) = delete;
+    Hourglass &operator=(const Hourglass &) = delete;
+
+private:
+    QWidget *m_w;
+};
+
+} // namespace
+
+Reply::Reply(Session &s)
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_s(s)
+{
+    setObjectName(QStringLiteral("Reply"));
+    setWindowTitle(QStringLiteral("Email Antwort"));
+    setWindowIcon(replyIcon());
+    buildControls();
+    buildMenus();
+    resize(Surface->width(), Surface->height() + menuBar()->sizeHint().height());
+
+    // 1.1-1.4
+    CenterOnScreen(this);
+    Label4->setText(QStringLiteral("An: ") + store::DisplayName(m_s.CurrentUserName));
+    applyColorScheme();
+    if (m_s.Monitor8514Option) {
+        for (QWidget *w : std::initializer_list<QWidget *>{MsgDate, MsgFrom, MsgSubj, MsgText, ReplyText}) {
+            QFont f = w->font();
+            f.setBold(false);
+            w->setFont(f);
+        }
+    }
+}
+
+Reply::~Reply()
+{
+    if (m_s.windows && m_s.windows->reply == this)
+        m_s.windows->reply = nullptr;
+}
+
+void Reply::buildControls()
+{
+    Surface = new PaintSurface(this);
+    Surface->setObjectName(QStringLiteral("ReplySurface"));
+    Surface->resize(platform::twipsSize(kSurfaceWidth, kSurfaceHeight));
+    Surface->setAutoFillBackground(true);
+    setColour(Surface, QPalette::Window, kSurfaceColour);
+    Surface->onPaint = [this](QPainter &p) { paintFrames(p); };
+    setCentralWidget(Surface);
+
+    // Created in focus order, ReplyText and MsgText first: the other
+    // controls take no focus from Tab.
+    ReplyText = textField(Surface, "ReplyText", kCyan, kBlack);
+    platform::placeTwips(ReplyText, 252, 3552, 7176, 2196);
+    MsgText = textField(Surface, "MsgText", kGrey, kCyan);
+    platform::placeTwips(MsgText, 240, 1800, 7188, 1416);
+    new ReadOnlyPane(MsgText);
+    setTabOrder(ReplyText, MsgText);
+
+    Label4 = label(Surface, "Label4", QStringLiteral("An: MyUserName"), false);
+    platform::placeTwips(Label4, 240, 240, 3132, 252);
+    ArchiveCheck = check(Surface, "ArchiveCheck", QStringLiteral("Archiviere Mitteilung nach Antwort"));
+    platform::placeTwips(ArchiveCheck, 4320, 360, 3072, 252);
+    Label1 = label(Surface, "Label1", QStringLiteral("Datum:"), true);
+    platform::placeTwips(Label1, 180, 600, 612, 252);
+    MsgDate = field(Surface, "MsgDate");
+    platform::placeTwips(MsgDate, 840, 600, 840, 228);
+    DeleteCheck = check(Surface, "DeleteCheck", QStringLiteral("Lösche Mitteilung nach Antwort"));
+    platform::placeTwips(DeleteCheck, 4320, 660, 3072, 252);
+    AttachCheck = check(Surface, "AttachCheck", QStringLiteral("Verbinde Datei"));
+    platform::placeTwips(AttachCheck, 4320, 960, 2952, 252);
+    Label8 = label(Surface, "Label8", QStringLiteral("Von:"), true);
+    platform::placeTwips(Label8, 300, 1020, 516, 228);
+    MsgFrom = field(Surface, "MsgFrom");
+    platform::placeTwips(MsgFrom, 840, 1020, 3132, 228);
+    Label3 = label(Surface, "Label3", QStringLiteral("Betr.:"), true);
+    platform::placeTwips(Label3, 300, 1416, 492, 276);
+    MsgSubj = field(Surface, "MsgSubj");
+    platform::placeTwips(MsgSubj, 840, 1440, 6576, 228);
+    Label2 = label(Surface, "Label2", QStringLiteral("Antwort:"), false);
+    platform::placeTwips(Label2, 240, 3300, 696, 240);
+    SendButton = button(Surface, "SendButton", QStringLiteral("Senden"));
+    platform::placeTwips(SendButton, 240, 6240, 3492, 372);
+    CancelButton = button(Surface, "CancelButton", QStringLiteral("&Abbrechen"));
+    platform::placeTwips(CancelButton, 3960, 6240, 3492, 372);
+
+    ReplyText->installEventFilter(this);
+    MsgText->installEventFilter(this);
+
+    // 3: at most one of the two boxes is ticked. toggled also follows a
+    // change the program makes, so that runs the same rule as a click.
+    connect(ArchiveCheck, &QCheckBox::toggled, this, [this](bool ticked) {
+        if (ticked && DeleteCheck->isChecked())
+            DeleteCheck->setChecked(false);
+    });
+    connect(DeleteCheck, &QCheckBox::toggled, this, [this](bool ticked) {
+        if (ticked && ArchiveCheck->isChecked())
+            ArchiveCheck->setChecked(false);
+    });
+    connect(AttachCheck, &QCheckBox::toggled, this, [this](bool ticked) { m_s.AttachMode = ticked; });
+
+    connect(SendButton, &QPushButton::clicked, this, [this] { SendButtonClick(); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
+}
+
+void Reply::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+
+    ID_FILE = bar->addMenu(QStringLiteral("&Datei"));
+    ID_FILE->setObjectName(QStringLiteral("ID_FILE"));
+    ID_SEND = item(ID_FILE, "ID_SEND", QStringLiteral("&Senden"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    ID_EXIT = item(ID_FILE, "ID_EXIT", QStringLiteral("&Abbrechen"));
+
+    // The key names in these captions are text only; the edit keys are the
+    // fields' own.
+    ID_EDIT = bar->addMenu(QStringLiteral("&Ändern"));
+    ID_EDIT->setObjectName(QStringLiteral("ID_EDIT"));
+    ID_CUT = item(ID_EDIT, "ID_CUT", QStringLiteral("Cu&t                          Shift+Del"));
+    ID_COPY = item(ID_EDIT, "ID_COPY", QStringLiteral("&Kopieren               Ctrl+Ins"));
+    ID_PASTE = item(ID_EDIT, "ID_PASTE", QStringLiteral("&Einfügen               Shift+Ins"));
+    ID_DEL = item(ID_EDIT, "ID_DEL", QStringLiteral("&Löschen                Del"));
+
+    MenuView = bar->addMenu(QStringLiteral("&Ansehen"));
+    MenuView->setObjectName(QStringLiteral("MenuView"));
+    ID_MAILBOX = item(MenuView, "ID_MAILBOX", QStringLiteral("&MailBox"));
+    ID_MAILFILES = item(MenuView, "ID_MAILFILES", QStringLiteral("Archivierte Mitteilungen"));
+
+    MenuOptions = bar->addMenu(QStringLiteral("&Optionen"));
+    MenuOptions->setObjectName(QStringLiteral("MenuOptions"));
+    OptionsFixed = item(MenuOptions, "OptionsFixed", QStringLiteral("&Feste Zeichengröße"));
+    OptionsFixed->setCheckable(true);
+
+    connect(ID_SEND, &QAction::triggered, this, [this] { SendButtonClick(); });
+    connect(ID_EXIT, &QAction::triggered, this, [this] { CancelButtonClick(); });
+    connect(ID_EDIT, &QMenu::aboutToShow, this, [this] { UpdateEditMenu(); });
+    connect(ID_CUT, &QAction::triggered, this, [this] { sendKeystroke(Qt::Key_Delete, Qt::ShiftModifier); });
+    connect(ID_COPY, &QAction::triggered, this, [this] { sendKeystroke(Qt::Key_Insert, Qt::ControlModifier); });
+    connect(ID_PASTE, &QAction::triggered, this, [this] { sendKeystroke(Qt::Key_Insert, Qt::ShiftModifier); });
+    connect(ID_DEL, &QAction::triggered, this, [this] { sendKeystroke(Qt::Key_Delete, Qt::NoModifier); });
+    connect(ID_MAILBOX, &QAction::triggered, this, [this] { ShowMessageList(QStringLiteral("YMM")); });
+    connect(ID_MAILFILES, &QAction::triggered, this, [this] { ShowMessageList(QStringLiteral("YMF")); });
+    // The item moves its own check mark before it reports the click.
+    connect(OptionsFixed, &QAction::triggered, this, [this](bool fixed) { setFixedFonts(fixed); });
+}
+
+void Reply::applyColorScheme()
+{
+    if (m_s.ColorScheme < 0 || m_s.ColorScheme >= int(std::size(kSchemes)))
+        return;
+    const SchemeRow &row = kSchemes[m_s.ColorScheme];
+    setPaletteNumber(Surface, QPalette::Window, row.window);
+    for (QLabel *l : {Label1, Label2, Label3, Label4, Label8})
+        setPaletteNumber(l, QPalette::WindowText, row.labelText);
+    for (QCheckBox *c : {ArchiveCheck, DeleteCheck, AttachCheck}) {
+        setPaletteNumber(c, QPalette::Window, row.checkBackground);
+        setPaletteNumber(c, QPalette::WindowText, row.checkText);
+    }
+    for (QLabel *l : {MsgDate, MsgFrom, MsgSubj}) {
+        setPaletteNumber(l, QPalette::Window, row.fieldBackground);
+        setPaletteNumber(l, QPalette::WindowText, row.fieldText);
+    }
+    setPaletteNumber(MsgText, QPalette::Base, row.msgBackground);
+    setPaletteNumber(MsgText, QPalette::Text, row.msgText);
+    setPaletteNumber(ReplyText, QPalette::Base, row.replyBackground);
+    setPaletteNumber(ReplyText, QPalette::Text, row.replyText);
+}
+
+void Reply::paintFrames(QPainter &painter)
+{
+    DrawRaisedGroupFrame(m_s, Label4, ReplyText, painter);
+    DrawRaisedGroupFrame(m_s, SendButton, CancelButton, painter);
+    for (QWidget *w : std::initializer_list<QWidget *>{MsgDate, MsgFrom, MsgSubj, MsgText, ReplyText})
+        DrawSunkenBorder(m_s, w, painter);
+    DrawSunkenGroupFrame(m_s, ArchiveCheck, AttachCheck, painter);
+}
+
+void Reply::SetAnsweredMessage(const QString &fileName, const QString &listKind)
+{
+    m_answeredFile = fileName;
+    m_answeredKind = listKind;
+}
+
+// --- the commands -----------------------------------------------------------------
+
+void Reply::showSendError(const QString &text)
+{
+    m_s.sys.dialogs.messageBox(QStringLiteral("Error in Reply SendButton: ") + text, kProgramTitle, MsgButtons::Ok,
+                               MsgIcon::None);
+}
+
+void Reply::actOnAnsweredMessage(const std::function<void(const QString &path)> &fileOperation)
+{
+    if (m_answeredFile.isEmpty())
+        return;
+    MailBox *mb = mainWindow(m_s);
+    // The answered message's line, wherever it is now: the user may have
+    // selected another one, new mail may have come in. It is made the
+    // selected line while its file is still there to be shown.
+    int row = -1;
+    if (mb) {
+        for (int i = 0; i < mb->MailList->count(); ++i) {
+            if (store::ListLineFileName(mb->MailList->item(i)->text()) == m_answeredFile) {
+                row = i;
+                break;
+            }
+        }
+        if (row >= 0 && row != mb->MailList->currentRow())
+            mb->SelectLine(row);
+    }
+    try {
+        fileOperation(m_s.CurrentUserId + u'\\' + m_answeredFile);
+    } catch (const SystemError &e) {
+        showSendError(e.text());
+    }
+    if (row >= 0)
+        mb->DeleteMessage();
+    m_answeredFile.clear();
+}
+
+void Reply::SendButtonClick()
+{
+    // The boxes below run nested event loops; a second send must not start
+    // inside the first.
+    if (m_sending)
+        return;
+    m_sending = true;
+    const Hourglass hourglass(this);
+    const auto done = qScopeGuard([this] { m_sending = false; });
+
+    // 1
+    if (ReplyText->toPlainText().isEmpty()) {
+        m_s.sys.dialogs.messageBox(QStringLiteral("Keine Antowrt zu senden."), kProgramTitle, MsgButtons::Ok,
+                                   MsgIcon::None);
+        CloseReply(m_s);
+        return;
+    }
+
+    // 2-3: the attach-file dialog, when there is one to show.
+    if (m_s.AttachMode && m_s.windows && m_s.windows->attachFileDialog) {
+        try {
+            m_s.windows->attachFileDialog();
+        } catch (const SystemError &e) {
+            showSendError(e.text());
+        }
+        if (!m_s.AttachMode)
+            return; // cancelled: the window stays open as it is
+        if (m_s.AttachOption) {
+            ReplyText->setPlainText(ReplyText->toPlainText() + QStringLiteral("\n\n(Verbundene Datei: ") +
+                                    m_s.AttachedFile.toUpper() + u')');
+        }
+    }
+
+    // 4
+    QString recipient = MsgFrom->text();
+    while (recipient.endsWith(u' '))
+        recipient.chop(1);
+    int editorFlag = 0;
+    const bool delivered = store::SendMail(m_s, recipient, MsgSubj->text(), bodyOf(ReplyText), editorFlag);
+
+    // When nothing was delivered the answered message stays as it is, and so
+    // does this window, with the answer in it.
+    if (!delivered)
+        return;
+
+    // 5
+    if (ArchiveCheck->isChecked()) {
+        const QString kind = m_answeredKind;
+        actOnAnsweredMessage([this, kind](const QString &path) { store::ArchiveMessageFile(m_s, path, kind); });
+    }
+    // 6
+    if (DeleteCheck->isChecked()) {
+        const bool remove =
+            m_s.NoConfirmOption || m_s.sys.dialogs.messageBox(QStringLiteral("Mitteilung löschen?"), kProgramTitle,
+                                                              MsgButtons::YesNo, MsgIcon::None) == MsgResult::Yes;
+        if (remove)
+            actOnAnsweredMessage([this](const QString &path) { store::RemoveMessageFile(m_s, path); });
+    }
+
+    // 7
+    CloseReply(m_s);
+}
+
+void Reply::CancelButtonClick()
+{
+    if (m_sending)
+        return;
+    hide();
+    if (MailBox *mb = mainWindow(m_s))
+        restoreNormal(mb);
+    CloseReply(m_s);
+}
+
+void Reply::ShowMessageList(const QString &kind)
+{
+    if (m_sending)
+        return;
+    if (MailBox *mb = mainWindow(m_s)) {
+        mb->BuildMessageList(kind);
+        m_s.MailboxView = kind == u"YMM";
+        mb->UpdateMailIcon();
+        restoreNormal(mb);
+        const bool shown = !mb->MsgText->document()->isEmpty();
+        mb->ReplyButton->setEnabled(shown);
+        mb->ArcButton->setEnabled(shown);
+        mb->DelButton->setEnabled(shown);
+    }
+    CloseReply(m_s);
+}
+
+void Reply::UpdateEditMenu()
+{
+    const QPlainTextEdit *focused = ReplyHasFocus ? ReplyText : MsgText;
+    const bool selection = focused->textCursor().hasSelection();
+    ID_COPY->setEnabled(selection);
+    ID_CUT->setEnabled(selection && ReplyHasFocus);
+    ID_DEL->setEnabled(selection && ReplyHasFocus);
+    const QMimeData *clip = QApplication::clipboard()->mimeData();
+    ID_PASTE->setEnabled(ReplyHasFocus && clip && clip->hasText());
+}
+
+void Reply::sendKeystroke(int key, Qt::KeyboardModifiers modifiers)
+{
+    // The field the menu was enabled for: the last of the two that had the
+    // focus, even when a click on a box or button took the focus since.
+    QPlainTextEdit *target = ReplyHasFocus ? ReplyText : MsgText;
+    target->setFocus();
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+void Reply::setFixedFonts(bool fixed)
+{
+    // Qt never refuses a font: a face that is not installed is replaced by
+    // the nearest one, which is the case the toggle passes over in silence.
+    for (QPlainTextEdit *t : {MsgText, ReplyText}) {
+        const bool bold = t->font().bold();
+        if (fixed)
+            SetWindowsFont(t, QStringLiteral("Courier New"), 7, bold);
+        else
+            SetWindowsFont(t, QStringLiteral("Arial"), 9.6, bold);
+    }
+    OptionsFixed->setChecked(fixed);
+}
+
+// --- window events --------------------------------------------------------------
+
+bool Reply::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == ReplyText)
+            ReplyHasFocus = true;
+        else if (watched == MsgText)
+            ReplyHasFocus = false;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Reply::closeEvent(QCloseEvent *event)
+{
+    // Closed from the window's frame: the window is unloaded, as the window
+    // system closes any window; the main window is left as it is.
+    event->ignore();
+    if (!m_sending)
+        UnloadReply(m_s);
+}
+
+// --- life cycle -------------------------------------------------------------------
+
+Reply &LoadReply(Session &s)
+{
+    if (s.windows && s.windows->reply)
+        return *s.windows->reply;
+    auto *reply = new Reply(s);
+    if (s.windows) {
+        s.windows->reply = reply;
+        // The window works on the main window's list and does not outlive
+        // it; at the end of the program it goes with it.
+        if (MailBox *mb = s.windows->mailBox)
+            QObject::connect(mb, &QObject::destroyed, reply, [reply] { delete reply; });
+    }
+    return *reply;
+}
+
+void UnloadReply(Session &s)
+{
+    Reply *reply = s.windows ? s.windows->reply : nullptr;
+    if (!reply)
+        return;
+    reply->hide();
+    s.windows->reply = nullptr;
+    reply->deleteLater();
+}
+
+void CloseReply(Session &s)
+{
+    Reply *reply = s.windows ? s.windows->reply : nullptr;
+    if (!reply)
+        return;
+    reply->hide();
+    if (!s.FastMode)
+        UnloadReply(s);
+}
+
+void OpenReplyForSelectedMessage(Session &s)
+{
+    MailBox *mb = mainWindow(s);
+    if (!mb)
+        return;
+    Reply *reply = nullptr;
+    {
+        const Hourglass hourglass(mb);
+        // 1
+        reply = &LoadReply(s);
+        // 2
+        if (s.ListKind == u"YMF") {
+            reply->ArchiveCheck->setChecked(false);
+            reply->ArchiveCheck->setEnabled(false);
+        } else {
+            reply->ArchiveCheck->setEnabled(true);
+        }
+        // 3
+        const QListWidgetItem *line = mb->MailList->currentItem();
+        reply->SetAnsweredMessage(line ? store::ListLineFileName(line->text()) : QString(), s.ListKind);
+        reply->MsgDate->setText(s.SelectedDate);
+        reply->MsgFrom->setText(s.SelectedSender);
+        reply->MsgSubj->setText(s.SelectedSubject);
+        reply->MsgText->setPlainText(mb->MsgText->toPlainText());
+        reply->Label4->setText(QStringLiteral("An: ") + store::DisplayName(s.CurrentUserName));
+        reply->ReplyText->clear();
+        // 4
+        reply->show();
+        restoreNormal(reply);
+        reply->raise();
+        reply->activateWindow();
+        reply->ReplyText->setFocus();
+    }
+    // 6
+    if (mb->MailList->count() < 2)
+        mb->setWindowState(mb->windowState() | Qt::WindowMinimized);
+}
+
+} // namespace parcelo

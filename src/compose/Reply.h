@@ -1,0 +1,127 @@
+// The reply window Reply ("Email Antwort"): answers the message shown in the
+// main window. It shows that message's date, sender, subject and text
+// read-only, takes the answer in ReplyText, can send a file along, and after
+// the answer has gone can archive or delete the answered message.
+//
+// The window is loaded by the first reply (or by start-up in fast mode) and
+// closed by send, cancel and the view menu. CloseReply is the one place where
+// fast mode decides between hiding it (every field and box kept) and
+// unloading it (destroyed, built anew by the next reply).
+//
+// The window remembers which message it answers when it is opened: the
+// archive and delete steps act on that message and its line, even when the
+// user has selected another line of the main list in the meantime.
+#pragma once
+
+#include <QMainWindow>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace parcelo {
+
+struct Session;
+class PaintSurface;
+
+class Reply : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Load: the controls and menus, centred on the screen, Label4, the colour
+    // scheme and, with Monitor8514Option, the fonts without bold.
+    explicit Reply(Session &s);
+    ~Reply() override;
+
+    // The commands.
+    void SendButtonClick();                    // SendButton, ID_SEND
+    void CancelButtonClick();                  // CancelButton, ID_EXIT
+    void ShowMessageList(const QString &kind); // ID_MAILBOX ("YMM"), ID_MAILFILES ("YMF")
+    void UpdateEditMenu();                     // opening ID_EDIT
+
+    // Which message the window answers: its file name (as the main list's
+    // line carries it from column 61) and the kind of list it was shown in.
+    // Empty when the list was empty.
+    void SetAnsweredMessage(const QString &fileName, const QString &listKind);
+    QString AnsweredFile() const { return m_answeredFile; }
+
+    // True while ReplyText was the last of the two text fields to get the
+    // focus; false after MsgText got it.
+    bool ReplyHasFocus = false;
+
+    QLabel *Label4;
+    QCheckBox *ArchiveCheck;
+    QLabel *Label1;
+    QLabel *MsgDate;
+    QCheckBox *DeleteCheck;
+    QCheckBox *AttachCheck;
+    QLabel *Label8;
+    QLabel *MsgFrom;
+    QLabel *Label3;
+    QLabel *MsgSubj;
+    QPlainTextEdit *MsgText;
+    QLabel *Label2;
+    QPlainTextEdit *ReplyText;
+    QPushButton *SendButton;
+    QPushButton *CancelButton;
+
+    QMenu *ID_FILE;
+    QAction *ID_SEND;
+    QAction *ID_EXIT;
+    QMenu *ID_EDIT;
+    QAction *ID_CUT;
+    QAction *ID_COPY;
+    QAction *ID_PASTE;
+    QAction *ID_DEL;
+    QMenu *MenuView;
+    QAction *ID_MAILBOX;
+    QAction *ID_MAILFILES;
+    QMenu *MenuOptions;
+    QAction *OptionsFixed;
+
+    PaintSurface *Surface;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void applyColorScheme();
+    void paintFrames(QPainter &painter);
+    // The archive or delete step on the answered message: `fileOperation`
+    // renames or removes its file; its line then leaves the main list.
+    void actOnAnsweredMessage(const std::function<void(const QString &path)> &fileOperation);
+    void sendKeystroke(int key, Qt::KeyboardModifiers modifiers);
+    // OptionsFixed: both text fields fixed-pitch or back to Arial.
+    void setFixedFonts(bool fixed);
+    void showSendError(const QString &text);
+
+    Session &m_s;
+    bool m_sending = false;
+    QString m_answeredFile;
+    QString m_answeredKind;
+};
+
+// The loaded reply window, loading it first (and registering it in
+// s.windows->reply) when it is not loaded.
+Reply &LoadReply(Session &s);
+// Hides the window, forgets it in s.windows->reply and destroys it once
+// control is back in the event loop. Nothing when it is not loaded.
+void UnloadReply(Session &s);
+// Hides the window and, unless FastMode is set, unloads it.
+void CloseReply(Session &s);
+
+// The main window's reply command: loads the window if needed, sets up
+// ArchiveCheck by the list kind, fills it from the message shown, shows it in
+// its normal state with the focus in ReplyText, and minimizes the main window
+// when its list holds fewer than 2 lines.
+void OpenReplyForSelectedMessage(Session &s);
+
+} // namespace parcelo
