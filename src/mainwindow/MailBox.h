@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QIcon>
+#include <QSet>
 #include <QMainWindow>
 
 class QAction;
@@ -132,6 +133,7 @@ private:
     bool m_inTick = false;
     QString m_lastTickError; // the failure last shown; repeated at every tick, it is shown once
     QDateTime m_lastReservationSweep;
+    QSet<QString> m_stuckMessages; // new messages whose pick-up failed, in upper case
 };
 
 } // namespace parcelo

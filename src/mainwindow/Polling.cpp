@@ -18,6 +18,7 @@
 #include "store/PickUp.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -53,7 +54,10 @@ void MailBox::reportTickError(const QString &text)
 
 void MailBox::Timer1Timer()
 {
-    if (m_inTick)
+    // While a box or a modal window is open the tick waits: a message picked
+    // up now would change the list's selection under a question about the
+    // selected message ("Markierte Datei löschen?", the reply's delete).
+    if (m_inTick || m_s.sys.dialogs.boxOpen() || QApplication::activeModalWidget())
         return;
     m_inTick = true;
     QString found;
@@ -68,6 +72,7 @@ void MailBox::Timer1Timer()
         if (!m_lastReservationSweep.isValid() || m_lastReservationSweep.secsTo(now) >= store::kReservationSweepSeconds ||
             now < m_lastReservationSweep) {
             m_lastReservationSweep = now;
+            m_stuckMessages.clear(); // messages that could not be picked up are tried again
             try {
                 store::RemoveStaleReservations(m_s);
             } catch (const SystemError &) {
@@ -77,7 +82,7 @@ void MailBox::Timer1Timer()
         }
 
         // 3
-        found = store::FindNewMessage(m_s);
+        found = store::FindNewMessage(m_s, m_stuckMessages);
         if (!found.isEmpty()) {
             if (isMinimized()) {
                 // 4
@@ -99,8 +104,16 @@ void MailBox::Timer1Timer()
                     }
                 }
             } else {
-                // 5
-                const QString picked = store::PickUpMessage(m_s, found);
+                // 5. A message whose rename fails (no right to it, its
+                // number taken as .YMM by another program) is passed over
+                // until the next sweep, so that the messages behind it come.
+                QString picked;
+                try {
+                    picked = store::PickUpMessage(m_s, found);
+                } catch (const SystemError &) {
+                    m_stuckMessages.insert(found.toUpper());
+                    throw;
+                }
                 m_s.MailWaiting = true;
                 ReplyButton->setEnabled(true);
                 ArcButton->setEnabled(true);

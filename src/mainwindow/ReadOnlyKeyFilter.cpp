@@ -57,12 +57,20 @@ bool ReadOnlyPane::eventFilter(QObject *watched, QEvent *event)
     int keyCode = key->key();
     int shift = ShiftState(key->modifiers());
     ReadOnlyKeyFilter(keyCode, shift);
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The window's menu shortcuts (Ctrl+A, Ctrl+D, Ctrl+P) work in the
+        // pane too; Ctrl+X does not end the program from here: like every
+        // typed character it is swallowed. Accepting the override keeps the
+        // key from the shortcut; the key press that follows is dropped below.
+        const bool ctrlX = (key->modifiers() & Qt::ControlModifier) && key->key() == Qt::Key_X;
+        if (keyCode != 0 && !ctrlX)
+            return QObject::eventFilter(watched, event);
+        event->accept();
+        return true;
+    }
     const bool discard = keyCode == 0 || IsTypedCharacter(*key);
     if (!discard)
         return QObject::eventFilter(watched, event);
-    // Accepting the override keeps the key from a menu shortcut; the key
-    // press that follows is then dropped here.
-    event->accept();
     return true;
 }
 

@@ -22,6 +22,29 @@ public:
     // hidden: the typed characters are not displayed (passwords).
     virtual QString inputBox(const QString &prompt, const QString &title, bool hidden = false) = 0;
     virtual void beep() = 0;
+
+    // Whether a box of these services is open, its answer not given yet. A
+    // box runs a nested event loop in which timers still fire; the polling
+    // tick waits while one is open, so that nothing changes the main list
+    // under a question the user is answering.
+    bool boxOpen() const { return m_openBoxes > 0; }
+
+protected:
+    // Held by an implementation while its box is shown.
+    class OpenBox
+    {
+    public:
+        explicit OpenBox(DialogServices &d) : m_d(d) { ++m_d.m_openBoxes; }
+        ~OpenBox() { --m_d.m_openBoxes; }
+        OpenBox(const OpenBox &) = delete;
+        OpenBox &operator=(const OpenBox &) = delete;
+
+    private:
+        DialogServices &m_d;
+    };
+
+private:
+    int m_openBoxes = 0;
 };
 
 } // namespace parcelo::platform

@@ -45,6 +45,7 @@ QMessageBox::Icon qtIcon(MsgIcon icon)
 
 MsgResult GuiDialogs::messageBox(const QString &text, const QString &title, MsgButtons buttons, MsgIcon icon)
 {
+    const OpenBox open(*this);
     const bool yesNo = buttons == MsgButtons::YesNo;
     QMessageBox box(qtIcon(icon), title, displayText(text),
                     yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
@@ -62,6 +63,7 @@ MsgResult GuiDialogs::messageBox(const QString &text, const QString &title, MsgB
 
 QString GuiDialogs::inputBox(const QString &prompt, const QString &title, bool hidden)
 {
+    const OpenBox open(*this);
     QInputDialog dialog;
     dialog.setWindowTitle(title);
     dialog.setInputMode(QInputDialog::TextInput);

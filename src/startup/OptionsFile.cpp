@@ -1,13 +1,14 @@
 // Reading and writing <id>\Pref.yma. The file is taken as a whole or not at
 // all: every field is read and converted into temporaries, and only a record
-// with all eleven fields, each a number where a number belongs, changes the
-// options. Writing replaces the file atomically, so a reader on another
+// with all eleven fields changes the options. Writing replaces the file atomically, so a reader on another
 // workstation sees the old record or the new one, never half of one.
 #include "startup/OptionsFile.h"
 
 #include "app/Session.h"
 #include "platform/SystemError.h"
 #include "store/Records.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
@@ -25,12 +26,16 @@ QString optionsPath(const Session &s)
 }
 
 // The numeric value of a field, rounded to the nearest integer (halves to the
-// even neighbour); nothing when the text is no number.
+// even neighbour): the number at the start of the text, after blanks, as the
+// program has always read these fields; a text that does not begin with a
+// number counts as 0. Nothing only for a value no integer can hold.
 std::optional<int> roundedValue(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    static const QRegularExpression leadingNumber(
+        QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
+    const QRegularExpressionMatch m = leadingNumber.match(text);
+    const double value = m.hasMatch() ? m.captured(1).toDouble() : 0.0;
+    if (!std::isfinite(value))
         return std::nullopt;
     const double rounded = std::nearbyint(value);
     if (rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max())

@@ -12,8 +12,9 @@ namespace parcelo::startup {
 
 // Reads CurrentUserId\Pref.yma (relative to the current directory) into the
 // option variables. A missing file, one that ends before the eleventh field,
-// one whose option fields are not numbers, or one that cannot be read changes
-// nothing and returns false. A colour scheme outside 0-4 reads as 0.
+// or one that cannot be read changes nothing and returns false. A field is
+// read by the number it begins with (none: 0). A colour scheme outside 0-4 is
+// kept as it is (it applies no colours).
 bool ReadOptionsFile(Session &s);
 
 // Writes all seven options, replacing the file atomically (a crash mid-write

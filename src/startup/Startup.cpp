@@ -64,6 +64,9 @@ bool registerUser(Session &s)
         return false;
     }
     checkIdIsFileName(s.CurrentUserId);
+    // The registry file keeps a double quote out of its record as an
+    // apostrophe; this run uses the name as it was written.
+    name.replace(u'"', u'\'');
     store::WriteRegistryFile(s, s.CurrentUserId, name);
     s.CurrentUserName = name;
     s.sys.fs.makeDirectory(s.CurrentUserId);
@@ -90,7 +93,10 @@ QString storedPassword(Session &s, const QString &path)
 // One attempt per start. Returns false when the password was wrong.
 bool checkPassword(Session &s)
 {
-    const QString path = s.CurrentUserId + QStringLiteral("\\pref.ymp");
+    // The password of the post office the program is going to work on: a
+    // command-line directory other than the start directory must not lead
+    // past the password kept there.
+    const QString path = s.PostOfficeDir + u'\\' + s.CurrentUserId + QStringLiteral("\\pref.ymp");
     if (!s.sys.fs.exists(path))
         return true;
     const QString stored = storedPassword(s, path);
@@ -221,6 +227,10 @@ StartupResult Main(Session &s, StartupWindows &windows)
                 return StartupResult::ProgramEnded;
             typedAtPrompt = true;
         }
+        // An id of dots only would make the post office itself, or the
+        // directory above it, the user's directory.
+        if (store::IsDotsOnly(s.CurrentUserId))
+            throw SystemError(ErrorKind::BadFileName, QStringLiteral("Bad file name"));
         // The scan could name the user only when the id was known before it;
         // an id chosen in the log-in dialog or typed at the prompt is looked up
         // now, so that a registered user is never registered a second time.

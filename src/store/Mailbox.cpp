@@ -101,7 +101,6 @@ QString ArchiveMessageFile(Session &s, const QString &path, const QString &listK
 
 bool HasMailboxMessages(Session &s)
 {
-    MakePostOfficeCurrent(s);
     try {
         return !s.sys.fs.list(s.CurrentUserId + QStringLiteral("\\*.YMM")).isEmpty();
     } catch (const SystemError &e) {

@@ -51,9 +51,10 @@ void RemoveMessageFile(Session &s, const QString &path);
 // .YMM when it is. Returns the new path. Throws.
 QString ArchiveMessageFile(Session &s, const QString &path, const QString &listKind);
 
-// Whether the user's directory holds at least one *.YMM file; false when the
-// directory does not exist. Makes PostOfficeDir current first. Throws
-// SystemError for other failures.
+// Whether the user's directory (relative to the current directory: start-up
+// asks before it makes the post office current) holds at least one *.YMM
+// file; false when the directory does not exist. Throws SystemError for other
+// failures.
 bool HasMailboxMessages(Session &s);
 
 } // namespace parcelo::store

@@ -19,11 +19,15 @@ void makeStoreCurrent(Session &s)
 
 } // namespace
 
-QString FindNewMessage(Session &s)
+QString FindNewMessage(Session &s, const QSet<QString> &passOver)
 {
     makeStoreCurrent(s);
     const QStringList found = s.sys.fs.list(s.CurrentUserId + QStringLiteral("\\*.YMS"));
-    return found.isEmpty() ? QString() : found.first();
+    for (const QString &name : found) {
+        if (!passOver.contains(name.toUpper()))
+            return name;
+    }
+    return QString();
 }
 
 QString PickUpMessage(Session &s, const QString &fileName)

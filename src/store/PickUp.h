@@ -6,6 +6,7 @@
 // which no *.YMS listing shows, so a half-written message is never found.
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 namespace parcelo {
@@ -15,9 +16,11 @@ struct Session;
 namespace parcelo::store {
 
 // The first CurrentUserId\*.YMS file in directory order, or an empty string
-// when there is none. Makes HomeDrive and then PostOfficeDir current first.
-// Throws SystemError (the drive, the post office or the directory missing).
-QString FindNewMessage(Session &s);
+// when there is none. Names in passOver (in upper case) are passed over: a
+// message whose pick-up keeps failing must not hold back the ones behind it.
+// Makes HomeDrive and then PostOfficeDir current first. Throws SystemError
+// (the drive, the post office or the directory missing).
+QString FindNewMessage(Session &s, const QSet<QString> &passOver = {});
 
 // Renames CurrentUserId\fileName to the same name with the extension YMM,
 // never replacing an existing file, and returns the new file name. Makes

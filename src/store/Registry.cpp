@@ -42,6 +42,15 @@ bool registryLess(const QString &a, const QString &b)
 
 } // namespace
 
+bool IsDotsOnly(const QString &id)
+{
+    for (QChar c : id) {
+        if (c != u'.')
+            return false;
+    }
+    return true;
+}
+
 QString RegistryLine(const QString &name, const QString &id)
 {
     return name.leftJustified(kRegistryNameWidth, u' ', true) + id;
@@ -115,8 +124,10 @@ void ScanRegistry(Session &s, const RegistryErrorHandler &onError)
     lines.reserve(files.size());
     for (const QString &fileName : files) {
         const QString id = fileName.left(fileName.size() - kSuffix.size());
-        // A bare ".USR" names nobody; its "directory" would be the root.
-        if (id.isEmpty())
+        // A bare ".USR" names nobody, and "..USR" or "...USR" would name the
+        // post office itself or the directory above it as a user's
+        // directory: deliveries must never go there.
+        if (IsDotsOnly(id))
             continue;
         QString name;
         try {

@@ -18,6 +18,10 @@ namespace parcelo::store {
 inline constexpr int kRegistryNameWidth = 22;
 
 QString RegistryLine(const QString &name, const QString &id);
+
+// Whether an id is empty or nothing but dots: as a directory name it would
+// be the post office itself or a directory above it, never a user's own.
+bool IsDotsOnly(const QString &id);
 QString RegistryLineName(const QString &line); // columns 1-22, trailing blanks removed
 QString RegistryLineId(const QString &line);   // column 23 on, trailing blanks removed
 

@@ -855,7 +855,7 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<bool>("asks");
         QTest::newRow("Ctrl+D in the list deletes") << false << int(Qt::Key_D) << true;
-        QTest::newRow("Ctrl+D in the pane is a discarded character") << true << int(Qt::Key_D) << false;
+        QTest::newRow("Ctrl+D in the pane still deletes") << true << int(Qt::Key_D) << true;
         QTest::newRow("Ctrl+X in the pane does not end") << true << int(Qt::Key_X) << false;
     }
 

@@ -39,6 +39,7 @@ public:
                                    MsgIcon icon) override
     {
         if (MailBox *box = std::exchange(mb, nullptr)) {
+            const OpenBox open(*this); // as a real box is, while it waits for the answer
             clock->advanceSeconds(30);
             box->Timer1Timer();
         }
@@ -64,6 +65,8 @@ private slots:
     void errorShownOnceWhileItRepeats();
     void noTickInsideATick();
     void staleReservationsSwept();
+    void noPickUpUnderAQuestion();
+    void stuckMessagePassedOver();
 };
 
 void TestPolling::openWindowPicksUpOneMessagePerTick()
@@ -331,6 +334,64 @@ void TestPolling::staleReservationsSwept()
     QVERIFY(!f.po.exists("JOHN/EMAIL005.YTM"));
     QVERIFY(f.po.exists("JOHN/EMAIL006.YTM"));
     QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+}
+
+// A message that arrives while "Markierte Datei löschen?" is open must not
+// become the selected message that the answer then deletes.
+void TestPolling::noPickUpUnderAQuestion()
+{
+    TestPostOffice po;
+    NestedTickDialogs dialogs;
+    po.addUser("JOHN", "Miller, John");
+    po.addUser("MARY", "Müller, Mary");
+    po.addMessage("JOHN", "EMAIL001.YMM", "19-12-26", "MARY", "Alt", "a");
+    Session s({po.fs(), dialogs, po.clock(), po.env()});
+    WindowSet windows;
+    s.windows = &windows;
+    s.CurrentUserId = "JOHN";
+    store::ScanRegistry(s, [](const QString &, const QString &) {});
+    MailBox mb(s);
+    windows.mailBox = &mb;
+    mb.BuildMessageList("YMM");
+    mb.show();
+    po.addMessage("JOHN", "EMAIL002.YMS", "19-12-26", "MARY", "Neu", "n");
+    dialogs.mb = &mb;
+    dialogs.clock = &po.clock();
+    dialogs.expectMessage("Markierte Datei löschen?", MsgResult::Yes);
+
+    mb.DeleteL();
+    QVERIFY2(dialogs.ok(), qPrintable(dialogs.report()));
+    QVERIFY(!dialogs.mb); // a tick came while the question was open
+    QVERIFY(!po.exists("JOHN/EMAIL001.YMM"));
+    QVERIFY(po.exists("JOHN/EMAIL002.YMS"));
+    // The next tick after the answer takes the new message in.
+    mb.Timer1Timer();
+    QVERIFY(po.exists("JOHN/EMAIL002.YMM"));
+    QCOMPARE(mb.MailList->count(), 1);
+}
+
+// A new message whose pick-up fails (its number is taken as .YMM already)
+// is reported and passed over, so the next one still comes.
+void TestPolling::stuckMessagePassedOver()
+{
+    MailBoxFixture f;
+    f.message("EMAIL001.YMM", "Schon da");
+    MailBox &mb = f.open();
+    mb.show();
+    f.po.addMessage("JOHN", "EMAIL001.YMS", "19-12-26", "MARY", "Doppelt", "d");
+    f.po.addMessage("JOHN", "EMAIL002.YMS", "19-12-26", "MARY", "Danach", "x");
+    f.po.dialogs().expectMessage("Error in Timer1: ");
+
+    mb.Timer1Timer();
+    mb.Timer1Timer();
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+    QVERIFY(f.po.dialogs().messages().at(0).endsWith("\rFile name: EMAIL001.YMS"));
+    QVERIFY(f.po.exists("JOHN/EMAIL002.YMM"));
+    QCOMPARE(f.lines().size(), 2);
+    // Nothing was replaced.
+    QCOMPARE(f.po.readFile("JOHN/EMAIL001.YMM"),
+             TestPostOffice::messageRecord("07-03-95", "MARY", "Schon da", "Text"));
+    QVERIFY(f.po.exists("JOHN/EMAIL001.YMS"));
 }
 
 QTEST_MAIN(TestPolling)

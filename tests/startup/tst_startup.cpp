@@ -91,6 +91,11 @@ private slots:
     void failedLoginNotice();
     void noticeHidesSecrets_data();
     void noticeHidesSecrets();
+    void passwordOfTheUsedPostOffice();
+    void idOfDotsOnly_data();
+    void idOfDotsOnly();
+    void quoteInARegisteredName();
+    void waitingMailInTheStartDirectory();
 };
 
 void TestStartup::parseCommandLine_data()
@@ -444,6 +449,73 @@ void TestStartup::noticeHidesSecrets()
     TestPostOffice po;
     po.env() = platform::FixedEnvironment({entry});
     QTEST(startup::FailedLoginNotice(po.session()).split("\r\n").at(4), "written");
+}
+
+// The password kept in the post office the program works on is asked for,
+// even when the start directory holds no password file for the user.
+void TestStartup::passwordOfTheUsedPostOffice()
+{
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    po.makeDirectory("MAIL/JOHN");
+    po.writeFile("MAIL/JOHN.USR", TestPostOffice::registryRecord("Miller, John"));
+    po.writeFile("MAIL/JOHN/pref.ymp", passwordFile("ABC"));
+    po.env().setCommandLine("JOHN F:\\MAIL");
+    po.dialogs().expectInput("Enter your password:", "ABC");
+    RecordingWindows w(po.session());
+    QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+}
+
+void TestStartup::idOfDotsOnly_data()
+{
+    QTest::addColumn<QString>("usr");
+    QTest::newRow("..") << "..";
+    QTest::newRow(".") << ".";
+}
+
+// An id of dots names the post office or the directory above it; start-up
+// refuses it before anything is read or written there.
+void TestStartup::idOfDotsOnly()
+{
+    QFETCH(QString, usr);
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    po.writeFile("...USR", TestPostOffice::registryRecord("Oben, Ganz"));
+    po.env().set("USR", usr);
+    po.dialogs().expectMessage("Error in Main Bad file name");
+    RecordingWindows w(po.session());
+    QCOMPARE(startup::Main(po.session(), w), StartupResult::ProgramEnded);
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    // The registry file of dots was left out of the list.
+    QCOMPARE(w.registryLinesWhenFilled, 1);
+}
+
+void TestStartup::quoteInARegisteredName()
+{
+    TestPostOffice po;
+    po.env().setCommandLine("JDOE");
+    po.dialogs().expectInput(kNamePrompt, "Doe, \"Jay\"");
+    RecordingWindows w(po.session());
+    QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
+    QCOMPARE(po.readFile("JDOE.USR"), QByteArray("\"Doe, 'Jay'\"\r\n"));
+    QCOMPARE(po.session().CurrentUserName, QString("Doe, 'Jay'"));
+}
+
+// Waiting mail is looked for in the start directory, where the registry was
+// read, whatever directory the command line names.
+void TestStartup::waitingMailInTheStartDirectory()
+{
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    po.addMessage("JOHN", "EMAIL001.YMM", "07-03-95", "JOHN", "Hallo", "Text");
+    po.makeDirectory("MAIL/JOHN");
+    po.env().setCommandLine("JOHN F:\\MAIL");
+    RecordingWindows w(po.session());
+    QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
+    QVERIFY(po.session().MailWaiting);
+    QCOMPARE(po.session().PostOfficeDir, QString("F:\\MAIL"));
+    QVERIFY(!po.exists("MAIL/JOHN.USR"));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -80,6 +80,7 @@ void FakeDialogs::unexpected(const QString &what)
 
 MsgResult FakeDialogs::messageBox(const QString &text, const QString &title, MsgButtons buttons, MsgIcon icon)
 {
+    const OpenBox open(*this);
     m_shown.append({ShownBox::Message, text, title, buttons, icon, false});
     if (m_queue.isEmpty() || m_queue.first().kind != ShownBox::Message || !text.startsWith(m_queue.first().text)) {
         unexpected(
@@ -99,6 +100,7 @@ MsgResult FakeDialogs::messageBox(const QString &text, const QString &title, Msg
 
 QString FakeDialogs::inputBox(const QString &prompt, const QString &title, bool hidden)
 {
+    const OpenBox open(*this);
     m_shown.append({ShownBox::Input, prompt, title, MsgButtons::Ok, MsgIcon::None, hidden});
     if (m_queue.isEmpty() || m_queue.first().kind != ShownBox::Input || m_queue.first().text != prompt) {
         unexpected(
