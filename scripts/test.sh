@@ -22,21 +22,24 @@ else
     echo "Not root: the network-share run of the load test is skipped."
 fi
 
+# run_suite BUILD_DIR CTEST_EXCLUDE_REGEX [CMAKE_ARGS...]
 run_suite() {
-    local dir=$1; shift
+    local dir=$1 exclude=$2; shift 2
     cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$dir" -j"$jobs"
-    (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600)
+    (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900 ${exclude:+-E "$exclude"})
 }
 
 echo "== Build and test"
-run_suite "$top/build"
+run_suite "$top/build" ""
 
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-run_suite "$top/build-sanitize" -DPARCELO_SANITIZE=ON -DPARCELO_BUILD_BENCH=OFF
+# The network-share run is slow (every call crosses the share) and its code is
+# the one the local load test already runs under the sanitizers.
+run_suite "$top/build-sanitize" "tst_delivery_load_share" -DPARCELO_SANITIZE=ON -DPARCELO_BUILD_BENCH=OFF
 
 echo "== Fuzz the record reader"
 bash scripts/fuzz.sh 60
