@@ -565,11 +565,10 @@ bool Reply::eventFilter(QObject *watched, QEvent *event)
 
 void Reply::closeEvent(QCloseEvent *event)
 {
-    // Closed from the window's frame: the window is unloaded, as the window
-    // system closes any window; the main window is left as it is.
+    // Closed from the window's frame: as "Abbrechen", so that a main window
+    // the reply command minimized comes back.
     event->ignore();
-    if (!m_sending)
-        UnloadReply(m_s);
+    CancelButtonClick();
 }
 
 // --- life cycle -------------------------------------------------------------------

@@ -40,7 +40,7 @@ public:
 
     // The commands.
     void SendButtonClick();                    // SendButton, ID_SEND
-    void CancelButtonClick();                  // CancelButton, ID_EXIT
+    void CancelButtonClick();                  // CancelButton, ID_EXIT, closing the window
     void ShowMessageList(const QString &kind); // ID_MAILBOX ("YMM"), ID_MAILFILES ("YMF")
     void UpdateEditMenu();                     // opening ID_EDIT
 

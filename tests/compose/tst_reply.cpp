@@ -1,0 +1,1068 @@
+// The reply window over a real post office with a logged-in user (JOHN) and
+// his main window: how the reply command fills and opens it, the read-only
+// answered text, the edit menu that follows the focus, the archive and delete
+// boxes, sending the answer to the sender and what then happens to the
+// answered message, cancel, the view menu, fast mode and the layout.
+#include "compose/Reply.h"
+#include "dialogs/WindowHelpers.h"
+#include "mainwindow/MailBoxFixture.h"
+#include "platform/GuiUnits.h"
+#include "store/Mailbox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+
+using namespace parcelo;
+using parcelo::test::MailBoxFixture;
+using parcelo::test::MsgButtons;
+using parcelo::test::MsgResult;
+using parcelo::test::TestPostOffice;
+
+namespace {
+
+const QString kSent = QStringLiteral("Mitteilung versendet.");
+// MARY's registered name as the list line carries it: 20 characters.
+const QString kMarysColumn = QStringLiteral("Müller, Mary        ");
+
+QString fileName(int n, const QString &kind = QStringLiteral("YMM"))
+{
+    return QStringLiteral("EMAIL%1.").arg(n, 3, 10, QChar(u'0')) + kind;
+}
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The main window shown in its normal state with `count` messages from MARY
+// of the given kind, the last one selected (as the list is built).
+MailBox &mainWindow(MailBoxFixture &f, int count, const QString &kind = QStringLiteral("YMM"))
+{
+    for (int n = 1; n <= count; ++n)
+        f.message(fileName(n, kind), QStringLiteral("Betreff %1").arg(n), QStringLiteral("Text %1").arg(n));
+    MailBox &mb = f.open(kind);
+    f.s().MailboxView = kind == u"YMM";
+    mb.show();
+    return mb;
+}
+
+// The reply command as the main window's reply button runs it, with the
+// reply window then active.
+Reply &openReply(MailBoxFixture &f)
+{
+    OpenReplyForSelectedMessage(f.s());
+    Reply *reply = f.windows.reply;
+    if (!reply)
+        qFatal("the reply command left no reply window");
+    QApplication::setActiveWindow(reply);
+    if (!QTest::qWaitForWindowActive(reply))
+        qWarning("the reply window did not become active");
+    return *reply;
+}
+
+void typeAnswer(Reply &reply, const QString &text)
+{
+    reply.ReplyText->setFocus();
+    reply.ReplyText->setPlainText(text);
+}
+
+QStringList filesOf(MailBoxFixture &f, const QString &user)
+{
+    return QDir(f.po.hostPath(user)).entryList(QDir::Files, QDir::Name);
+}
+
+void selectRange(QPlainTextEdit *t, int from, int to)
+{
+    QTextCursor c = t->textCursor();
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    t->setTextCursor(c);
+}
+
+// How a test plays the attach-file dialog.
+enum class AttachDialog { None, Attaches, Cancelled };
+
+} // namespace
+
+Q_DECLARE_METATYPE(AttachDialog)
+
+class TestReply : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void cleanup() { flushDeletes(); }
+
+    // --- the window as it is loaded ---------------------------------------------
+
+    void controls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("twips");
+        const auto row = [](const char *name, const QString &caption, int l, int t, int w, int h) {
+            QTest::newRow(name) << QString::fromLatin1(name) << caption << QRect(l, t, w, h);
+        };
+        row("Label4", QStringLiteral("An: John Miller"), 240, 240, 3132, 252);
+        row("ArchiveCheck", QStringLiteral("Archiviere Mitteilung nach Antwort"), 4320, 360, 3072, 252);
+        row("Label1", QStringLiteral("Datum:"), 180, 600, 612, 252);
+        row("MsgDate", QString(), 840, 600, 840, 228);
+        row("DeleteCheck", QStringLiteral("Lösche Mitteilung nach Antwort"), 4320, 660, 3072, 252);
+        row("AttachCheck", QStringLiteral("Verbinde Datei"), 4320, 960, 2952, 252);
+        row("Label8", QStringLiteral("Von:"), 300, 1020, 516, 228);
+        row("MsgFrom", QString(), 840, 1020, 3132, 228);
+        row("Label3", QStringLiteral("Betr.:"), 300, 1416, 492, 276);
+        row("MsgSubj", QString(), 840, 1440, 6576, 228);
+        row("MsgText", QString(), 240, 1800, 7188, 1416);
+        row("Label2", QStringLiteral("Antwort:"), 240, 3300, 696, 240);
+        row("ReplyText", QString(), 252, 3552, 7176, 2196);
+        row("SendButton", QStringLiteral("Senden"), 240, 6240, 3492, 372);
+        row("CancelButton", QStringLiteral("&Abbrechen"), 3960, 6240, 3492, 372);
+    }
+
+    void controls()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QRect, twips);
+        MailBoxFixture f;
+        f.create();
+        Reply &reply = LoadReply(f.s());
+        QWidget *w = reply.findChild<QWidget *>(name);
+        QVERIFY2(w, qPrintable(name));
+        QCOMPARE(w->geometry(), platform::twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+        QCOMPARE(w->parentWidget(), reply.Surface);
+        if (auto *l = qobject_cast<QLabel *>(w))
+            QCOMPARE(l->text(), caption);
+        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            QCOMPARE(b->text(), caption);
+        if (auto *c = qobject_cast<QCheckBox *>(w))
+            QVERIFY(!c->isChecked());
+    }
+
+    void menus_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QKeySequence>("shortcut");
+        const auto row = [](const char *name, const QString &caption, const QKeySequence &shortcut = {}) {
+            QTest::newRow(name) << QString::fromLatin1(name) << caption << shortcut;
+        };
+        row("ID_SEND", QStringLiteral("&Senden"), QKeySequence(Qt::CTRL | Qt::Key_S));
+        row("ID_EXIT", QStringLiteral("&Abbrechen"));
+        row("ID_CUT", QStringLiteral("Cu&t                          Shift+Del"));
+        row("ID_COPY", QStringLiteral("&Kopieren               Ctrl+Ins"));
+        row("ID_PASTE", QStringLiteral("&Einfügen               Shift+Ins"));
+        row("ID_DEL", QStringLiteral("&Löschen                Del"));
+        row("ID_MAILBOX", QStringLiteral("&MailBox"));
+        row("ID_MAILFILES", QStringLiteral("Archivierte Mitteilungen"));
+        row("OptionsFixed", QStringLiteral("&Feste Zeichengröße"));
+    }
+
+    void menus()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QKeySequence, shortcut);
+        MailBoxFixture f;
+        f.create();
+        Reply &reply = LoadReply(f.s());
+        const QAction *a = reply.findChild<QAction *>(name);
+        QVERIFY2(a, qPrintable(name));
+        QCOMPARE(a->text(), caption);
+        QCOMPARE(a->shortcut(), shortcut);
+    }
+
+    void window()
+    {
+        MailBoxFixture f;
+        f.create();
+        Reply &reply = LoadReply(f.s());
+        QCOMPARE(f.windows.reply, &reply);
+        QCOMPARE(reply.windowTitle(), QStringLiteral("Email Antwort"));
+        QVERIFY(reply.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(reply.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!reply.windowIcon().isNull());
+        QStringList menuTitles;
+        for (QAction *m : reply.menuBar()->actions())
+            menuTitles << m->text();
+        QCOMPARE(menuTitles, QStringList({QStringLiteral("&Datei"), QStringLiteral("&Ändern"),
+                                          QStringLiteral("&Ansehen"), QStringLiteral("&Optionen")}));
+        for (QPlainTextEdit *t : {reply.MsgText, reply.ReplyText}) {
+            QCOMPARE(WindowsFontName(t), QStringLiteral("MS Sans Serif"));
+            QCOMPARE(t->font().pointSizeF(), 8.25);
+            QVERIFY(t->font().bold());
+            QCOMPARE(t->frameShape(), QFrame::NoFrame);
+            QCOMPARE(t->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        }
+        reply.show();
+        QApplication::setActiveWindow(&reply);
+        QVERIFY(QTest::qWaitForWindowActive(&reply));
+
+        // Only the two text fields are Tab stops, the answer first.
+        reply.ReplyText->setFocus();
+        QTest::keyClick(reply.ReplyText, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), reply.MsgText);
+        QTest::keyClick(reply.MsgText, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), reply.ReplyText);
+        QVERIFY(reply.ReplyText->toPlainText().isEmpty());
+
+        // Sizable, and the controls stay where they are.
+        const QRect send = reply.SendButton->geometry();
+        reply.resize(reply.width() + 200, reply.height() + 150);
+        QTRY_COMPARE(reply.Surface->width(), reply.width());
+        QCOMPARE(reply.SendButton->geometry(), send);
+        reply.resize(reply.width() - 400, reply.height() - 300);
+        QTRY_COMPARE(reply.Surface->width(), reply.width());
+        QCOMPARE(reply.SendButton->geometry(), send);
+        UnloadReply(f.s());
+    }
+
+    void colourSchemes_data()
+    {
+        // window, label text, check box background / text, MsgDate/MsgFrom/
+        // MsgSubj background / text, MsgText background / text, ReplyText
+        // background / text, as palette numbers (-1: RGB 192,192,192; -2:
+        // grey 128,128,128; -3: cyan).
+        QTest::addColumn<int>("scheme");
+        QTest::addColumn<QList<int>>("colours");
+        QTest::newRow("0 standard") << 0 << QList<int>{-1, 0, -1, 0, -2, -3, -2, -3, -3, 0};
+        QTest::newRow("1 black and white") << 1 << QList<int>{15, 0, 15, 0, 0, 15, 0, 15, 15, 0};
+        QTest::newRow("2 reds") << 2 << QList<int>{4, 0, 4, 0, -2, 12, -2, 12, 12, 0};
+        QTest::newRow("3 greens") << 3 << QList<int>{2, 0, 2, 0, -2, 10, -2, 10, 10, 0};
+        QTest::newRow("4 blues") << 4 << QList<int>{1, 15, 1, 15, -2, 9, -2, 9, 9, 15};
+    }
+
+    void colourSchemes()
+    {
+        QFETCH(int, scheme);
+        QFETCH(QList<int>, colours);
+        const auto colour = [](int n) {
+            switch (n) {
+            case -1:
+                return QColor(192, 192, 192);
+            case -2:
+                return QColor(128, 128, 128);
+            case -3:
+                return QColor(0, 255, 255);
+            default:
+                return PaletteColor(n);
+            }
+        };
+        MailBoxFixture f;
+        f.create();
+        f.s().ColorScheme = scheme;
+        Reply &reply = LoadReply(f.s());
+        QCOMPARE(reply.Surface->palette().color(QPalette::Window), colour(colours[0]));
+        for (QLabel *l : {reply.Label1, reply.Label2, reply.Label3, reply.Label4, reply.Label8})
+            QCOMPARE(l->palette().color(QPalette::WindowText), colour(colours[1]));
+        for (QCheckBox *c : {reply.ArchiveCheck, reply.DeleteCheck, reply.AttachCheck}) {
+            QCOMPARE(c->palette().color(QPalette::Window), colour(colours[2]));
+            QCOMPARE(c->palette().color(QPalette::WindowText), colour(colours[3]));
+        }
+        for (QLabel *l : {reply.MsgDate, reply.MsgFrom, reply.MsgSubj}) {
+            QCOMPARE(l->palette().color(QPalette::Window), colour(colours[4]));
+            QCOMPARE(l->palette().color(QPalette::WindowText), colour(colours[5]));
+        }
+        QCOMPARE(reply.MsgText->palette().color(QPalette::Base), colour(colours[6]));
+        QCOMPARE(reply.MsgText->palette().color(QPalette::Text), colour(colours[7]));
+        QCOMPARE(reply.ReplyText->palette().color(QPalette::Base), colour(colours[8]));
+        QCOMPARE(reply.ReplyText->palette().color(QPalette::Text), colour(colours[9]));
+    }
+
+    void fonts8514()
+    {
+        MailBoxFixture f;
+        f.create();
+        f.s().Monitor8514Option = true;
+        Reply &reply = LoadReply(f.s());
+        for (QWidget *w : std::initializer_list<QWidget *>{reply.MsgDate, reply.MsgFrom, reply.MsgSubj, reply.MsgText,
+                                                           reply.ReplyText}) {
+            QVERIFY2(!w->font().bold(), qPrintable(w->objectName()));
+            QCOMPARE(w->font().pointSizeF(), 8.25);
+        }
+        QVERIFY(reply.Label4->font().bold());
+        QVERIFY(reply.SendButton->font().bold());
+    }
+
+    void frames()
+    {
+        MailBoxFixture f;
+        f.create();
+        SetFrameHighlight(f.s(), QColor(255, 0, 255));
+        Reply &reply = LoadReply(f.s());
+        reply.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reply));
+        const QImage image = reply.Surface->grab().toImage();
+        const QColor highlight(255, 0, 255), black(0, 0, 0);
+        const auto pixel = [&](int x, int y) {
+            return image.pixelColor(platform::twipsToPixelsX(x), platform::twipsToPixelsY(y));
+        };
+        // Group from Label4 to ReplyText: (120,120)-(7548,5868), raised.
+        QCOMPARE(pixel(3000, 120), highlight);
+        QCOMPARE(pixel(120, 3000), highlight);
+        QCOMPARE(pixel(7548, 3000), black);
+        QCOMPARE(pixel(3000, 5868), black);
+        // The button row: (120,6120)-(7572,6732), raised.
+        QCOMPARE(pixel(3846, 6120), highlight);
+        QCOMPARE(pixel(3846, 6732), black);
+        // The check boxes, ArchiveCheck to AttachCheck: (4200,240)-(7392,1332), sunken.
+        QCOMPARE(pixel(6000, 240), black);
+        QCOMPARE(pixel(4200, 800), black);
+        QCOMPARE(pixel(6000, 1332), highlight);
+        QCOMPARE(pixel(7392, 1300), highlight);
+        // Sunken borders 18 twips above and left of the fields.
+        for (QWidget *w : std::initializer_list<QWidget *>{reply.MsgDate, reply.MsgFrom, reply.MsgSubj, reply.MsgText,
+                                                           reply.ReplyText}) {
+            const QRect r = ControlRectTwips(w);
+            QCOMPARE(pixel(r.x() + r.width() / 2, r.y() - 18), black);
+            QCOMPARE(pixel(r.x() - 18, r.y() + r.height() / 2), black);
+        }
+        UnloadReply(f.s());
+    }
+
+    // --- the reply command ----------------------------------------------------------
+
+    void openFillsTheWindow()
+    {
+        MailBoxFixture f;
+        f.message(fileName(1), QStringLiteral("  Termin: Montag  "), QStringLiteral("Zeile 1\r\nZeile \"2\""),
+                  QStringLiteral("24-12-94"));
+        f.message(fileName(2), QStringLiteral("Zweite"), QStringLiteral("Anderer Text"));
+        MailBox &mb = f.open();
+        mb.show();
+        mb.SelectLine(0);
+        Reply &reply = openReply(f);
+
+        QVERIFY(reply.isVisible());
+        QVERIFY(!reply.isMinimized());
+        QCOMPARE(reply.MsgDate->text(), QStringLiteral("24/12/94"));
+        QCOMPARE(reply.MsgFrom->text(), kMarysColumn);
+        QCOMPARE(reply.MsgSubj->text(), QStringLiteral("  Termin: Montag  "));
+        QCOMPARE(reply.MsgText->toPlainText(), QStringLiteral("Zeile 1\nZeile \"2\""));
+        QCOMPARE(reply.Label4->text(), QStringLiteral("An: John Miller"));
+        QVERIFY(reply.ReplyText->toPlainText().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), reply.ReplyText);
+        QVERIFY(reply.ReplyHasFocus);
+        QCOMPARE(reply.AnsweredFile(), fileName(1));
+        QVERIFY(reply.cursor().shape() != Qt::WaitCursor);
+        QVERIFY(mb.cursor().shape() != Qt::WaitCursor);
+    }
+
+    void mainWindowMinimized_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("minimized");
+        QTest::newRow("one line") << 1 << true;
+        QTest::newRow("two lines") << 2 << false;
+    }
+
+    void mainWindowMinimized()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, minimized);
+        MailBoxFixture f;
+        MailBox &mb = mainWindow(f, lines);
+        openReply(f);
+        QCOMPARE(mb.isMinimized(), minimized);
+    }
+
+    void archiveBoxFollowsTheView()
+    {
+        // Fast mode keeps the window and its boxes from one reply to the next.
+        MailBoxFixture f;
+        f.s().FastMode = true;
+        f.message(fileName(1, QStringLiteral("YMF")));
+        MailBox &mb = mainWindow(f, 2);
+        QPointer<Reply> reply = &openReply(f);
+        reply->ArchiveCheck->setChecked(true);
+        reply->CancelButtonClick();
+
+        mb.SwitchView(QStringLiteral("YMF"));
+        QCOMPARE(&openReply(f), reply.data());
+        QVERIFY(!reply->ArchiveCheck->isChecked());
+        QVERIFY(!reply->ArchiveCheck->isEnabled());
+        reply->CancelButtonClick();
+
+        mb.SwitchView(QStringLiteral("YMM"));
+        QCOMPARE(&openReply(f), reply.data());
+        QVERIFY(reply->ArchiveCheck->isEnabled());
+        QVERIFY(!reply->ArchiveCheck->isChecked());
+        reply->ArchiveCheck->setChecked(true);
+        reply->CancelButtonClick();
+        QCOMPARE(&openReply(f), reply.data());
+        QVERIFY(reply->ArchiveCheck->isEnabled());
+        QVERIFY(reply->ArchiveCheck->isChecked());
+        UnloadReply(f.s());
+    }
+
+    void fastModeKeepsTheBoxes_data()
+    {
+        QTest::addColumn<bool>("fastMode");
+        QTest::newRow("fast mode: hidden, boxes kept") << true;
+        QTest::newRow("otherwise: unloaded, built anew") << false;
+    }
+
+    void fastModeKeepsTheBoxes()
+    {
+        QFETCH(bool, fastMode);
+        MailBoxFixture f;
+        f.s().FastMode = fastMode;
+        mainWindow(f, 2);
+        QPointer<Reply> first = &openReply(f);
+        first->DeleteCheck->setChecked(true);
+        first->AttachCheck->setChecked(true);
+        typeAnswer(*first, QStringLiteral("Entwurf"));
+        first->CancelButtonClick();
+        flushDeletes();
+        QCOMPARE(first.isNull(), !fastMode);
+
+        Reply &second = openReply(f);
+        QCOMPARE(&second == first.data(), fastMode);
+        QCOMPARE(second.DeleteCheck->isChecked(), fastMode);
+        QCOMPARE(second.AttachCheck->isChecked(), fastMode);
+        QVERIFY(second.ReplyText->toPlainText().isEmpty());
+        UnloadReply(f.s());
+    }
+
+    // --- the boxes --------------------------------------------------------------------
+
+    void boxesExcludeEachOther_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("byProgram");
+        QTest::newRow("delete after archive") << "ArchiveCheck"
+                                              << "DeleteCheck" << false;
+        QTest::newRow("archive after delete") << "DeleteCheck"
+                                              << "ArchiveCheck" << false;
+        QTest::newRow("the program ticks delete") << "ArchiveCheck"
+                                                  << "DeleteCheck" << true;
+        QTest::newRow("the program ticks archive") << "DeleteCheck"
+                                                   << "ArchiveCheck" << true;
+    }
+
+    void boxesExcludeEachOther()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, byProgram);
+        MailBoxFixture f;
+        mainWindow(f, 2);
+        Reply &reply = openReply(f);
+        auto *a = reply.findChild<QCheckBox *>(first);
+        auto *b = reply.findChild<QCheckBox *>(second);
+        const auto tick = [&](QCheckBox *c) {
+            if (byProgram)
+                c->setChecked(true);
+            else
+                QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(6, c->height() / 2));
+        };
+        tick(a);
+        QVERIFY(a->isChecked());
+        tick(b);
+        QVERIFY(b->isChecked());
+        QVERIFY(!a->isChecked());
+        QVERIFY(!reply.AttachCheck->isChecked());
+    }
+
+    void attachBoxSetsAttachMode()
+    {
+        MailBoxFixture f;
+        mainWindow(f, 2);
+        Reply &reply = openReply(f);
+        QCheckBox *box = reply.AttachCheck;
+        const QPoint onBox(6, box->height() / 2);
+        QTest::mouseClick(box, Qt::LeftButton, {}, onBox);
+        QVERIFY(f.s().AttachMode);
+        QTest::mouseClick(box, Qt::LeftButton, {}, onBox);
+        QVERIFY(!f.s().AttachMode);
+        f.s().AttachMode = true; // the editor's box, clicked last
+        box->setChecked(true);
+        box->setChecked(false);
+        QVERIFY(!f.s().AttachMode);
+    }
+
+    // --- the answered text and the edit menu --------------------------------------
+
+    void answeredTextIsReadOnly_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("a letter") << int(Qt::Key_X) << int(Qt::NoModifier);
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier);
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << int(Qt::NoModifier);
+        QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << int(Qt::ShiftModifier);
+        QTest::newRow("Shift+Insert") << int(Qt::Key_Insert) << int(Qt::ShiftModifier);
+        QTest::newRow("Ctrl+V") << int(Qt::Key_V) << int(Qt::ControlModifier);
+    }
+
+    void answeredTextIsReadOnly()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        MailBoxFixture f;
+        mainWindow(f, 2);
+        Reply &reply = openReply(f);
+        reply.MsgText->setFocus();
+        selectRange(reply.MsgText, 0, 4);
+        QApplication::clipboard()->setText(QStringLiteral("Zwischenablage"));
+
+        QTest::keyClick(reply.MsgText, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+        QCOMPARE(reply.MsgText->toPlainText(), QStringLiteral("Text 2"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Zwischenablage"));
+        QVERIFY(reply.isVisible());
+    }
+
+    void answeredTextCopies()
+    {
+        MailBoxFixture f;
+        mainWindow(f, 2);
+        Reply &reply = openReply(f);
+        reply.MsgText->setFocus();
+        reply.MsgText->moveCursor(QTextCursor::Start);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(reply.MsgText, Qt::Key_Right, Qt::ShiftModifier);
+        QApplication::clipboard()->setText(QStringLiteral("vorher"));
+        QTest::keyClick(reply.MsgText, Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Text"));
+        QVERIFY(!reply.ReplyHasFocus);
+    }
+
+    void editMenu_data()
+    {
+        QTest::addColumn<bool>("inAnswer");
+        QTest::addColumn<bool>("selection");
+        QTest::addColumn<bool>("clipboard");
+        QTest::addColumn<QList<bool>>("enabled"); // cut, copy, paste, delete
+        QTest::newRow("answered text, selection") << false << true << true << QList<bool>{false, true, false, false};
+        QTest::newRow("answered text, nothing selected")
+            << false << false << true << QList<bool>{false, false, false, false};
+        QTest::newRow("answer, selection") << true << true << true << QList<bool>{true, true, true, true};
+        QTest::newRow("answer, nothing selected") << true << false << true << QList<bool>{false, false, true, false};
+        QTest::newRow("answer, clipboard empty") << true << true << false << QList<bool>{true, true, false, true};
+    }
+
+    void editMenu()
+    {
+        QFETCH(bool, inAnswer);
+        QFETCH(bool, selection);
+        QFETCH(bool, clipboard);
+        QFETCH(QList<bool>, enabled);
+        MailBoxFixture f;
+        mainWindow(f, 2);
+        Reply &reply = openReply(f);
+        typeAnswer(reply, QStringLiteral("Antwort"));
+        // A selection in the other field must not count.
+        selectRange(inAnswer ? reply.MsgText : reply.ReplyText, 0, 3);
+        QPlainTextEdit *field = inAnswer ? reply.ReplyText : reply.MsgText;
+        QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, QPoint(40, 5));
+        QCOMPARE(reply.ReplyHasFocus, inAnswer);
+        selectRange(field, 0, selection ? 3 : 0);
+        if (clipboard)
+            QApplication::clipboard()->setText(QStringLiteral("Zwischenablage"));
+        else
+            QApplication::clipboard()->clear();
+
+        reply.ID_EDIT->popup(QPoint(0, 0));
+        const QList<bool> actual{reply.ID_CUT->isEnabled(), reply.ID_COPY->isEnabled(), reply.ID_PASTE->isEnabled(),
+                                 reply.ID_DEL->isEnabled()};
+        reply.ID_EDIT->hide();
+        QCOMPARE(actual, enabled);
+    }
+
+    void editItems_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("clipboard");
+        QTest::newRow("cut") << "ID_CUT"
+                             << "Hallo "
+                             << "Welt";
+        QTest::newRow("copy") << "ID_COPY"
+                              << "Hallo Welt"
+                              << "Welt";
+        QTest::newRow("paste") << "ID_PASTE"
+                               << "Hallo Mars"
+                               << "Mars";
+        QTest::newRow("delete") << "ID_DEL"
+                                << "Hallo "
+                                << "Mars";
+    }
+
+    void editItems()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, text);
+        QFETCH(QString, clipboard);
+        MailBoxFixture f;
+        mainWindow(f, 2);
+        Reply &reply = openReply(f);
+        typeAnswer(reply, QStringLiteral("Hallo Welt"));
+        selectRange(reply.ReplyText, 6, 10);
+        QApplication::clipboard()->setText(QStringLiteral("Mars"));
+        // A click on a box takes the focus; the items still act on the answer.
+        QTest::mouseClick(reply.DeleteCheck, Qt::LeftButton, {}, QPoint(6, reply.DeleteCheck->height() / 2));
+
+        reply.findChild<QAction *>(item)->trigger();
+
+        QCOMPARE(reply.ReplyText->toPlainText(), text);
+        QCOMPARE(QApplication::clipboard()->text(), clipboard);
+        QCOMPARE(reply.MsgText->toPlainText(), QStringLiteral("Text 2"));
+    }
+
+    void fixedFontToggle()
+    {
+        MailBoxFixture f;
+        mainWindow(f, 2);
+        Reply &reply = openReply(f);
+        QVERIFY(!reply.OptionsFixed->isChecked());
+        reply.OptionsFixed->trigger();
+        QVERIFY(reply.OptionsFixed->isChecked());
+        for (QPlainTextEdit *t : {reply.MsgText, reply.ReplyText}) {
+            QCOMPARE(WindowsFontName(t), QStringLiteral("Courier New"));
+            QCOMPARE(t->font().pointSizeF(), 7.0);
+            QVERIFY(t->font().bold());
+        }
+        reply.OptionsFixed->trigger();
+        QVERIFY(!reply.OptionsFixed->isChecked());
+        for (QPlainTextEdit *t : {reply.MsgText, reply.ReplyText}) {
+            QCOMPARE(WindowsFontName(t), QStringLiteral("Arial"));
+            QCOMPARE(t->font().pointSizeF(), 9.6);
+        }
+        QVERIFY(f.po.dialogs().shown().isEmpty());
+    }
+
+    // --- sending ------------------------------------------------------------------------
+
+    void sendAnswer_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("SendButton") << "button";
+        QTest::newRow("ID_SEND") << "menu";
+        QTest::newRow("Ctrl+S") << "key";
+    }
+
+    void sendAnswer()
+    {
+        QFETCH(QString, trigger);
+        MailBoxFixture f;
+        const QString subject = QStringLiteral("  Re? Termin – Äpfel & Co.  ");
+        f.message(fileName(1), subject, QStringLiteral("Frage"));
+        MailBox &mb = f.open();
+        mb.show();
+        QPointer<Reply> reply = &openReply(f);
+        QVERIFY(mb.isMinimized()); // one line
+        reply->ReplyText->setFocus();
+        QTest::keyClicks(reply->ReplyText, QStringLiteral("Ja, \"gern\"."));
+        QTest::keyClick(reply->ReplyText, Qt::Key_Return);
+        QTest::keyClicks(reply->ReplyText, QStringLiteral("Gruß"));
+        f.po.dialogs().expectMessage(kSent);
+
+        if (trigger == u"button")
+            QTest::mouseClick(reply->SendButton, Qt::LeftButton);
+        else if (trigger == u"menu")
+            reply->ID_SEND->trigger();
+        else
+            QTest::keyClick(reply->ReplyText, Qt::Key_S, Qt::ControlModifier);
+
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(f.po.dialogs().shown().at(0).title, QStringLiteral("Parcelo"));
+        QCOMPARE(f.po.readFile(QStringLiteral("MARY/EMAIL001.YMS")),
+                 TestPostOffice::messageRecord(QStringLiteral("07-03-95"), QStringLiteral("JOHN"), subject,
+                                               QStringLiteral("Ja, \"gern\".\r\nGruß")));
+        QCOMPARE(filesOf(f, QStringLiteral("JOHN")), QStringList{fileName(1)});
+        QVERIFY(!f.windows.reply);
+        flushDeletes();
+        QVERIFY(reply.isNull());
+        QVERIFY(mb.isMinimized()); // the main window is not restored
+    }
+
+    void emptyAnswer_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("archive ticked") << "ArchiveCheck";
+        QTest::newRow("delete ticked") << "DeleteCheck";
+    }
+
+    void emptyAnswer()
+    {
+        QFETCH(QString, box);
+        MailBoxFixture f;
+        f.s().NoConfirmOption = true;
+        MailBox &mb = mainWindow(f, 2);
+        Reply &reply = openReply(f);
+        reply.findChild<QCheckBox *>(box)->setChecked(true);
+        const auto before = f.snapshot();
+        f.po.dialogs().expectMessage(QStringLiteral("Keine Antowrt zu senden."));
+
+        reply.SendButtonClick();
+
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(f.po.dialogs().shown().at(0).title, kProgramTitle);
+        QCOMPARE(f.po.dialogs().shown().at(0).buttons, MsgButtons::Ok);
+        QCOMPARE(f.snapshot(), before);
+        QCOMPARE(f.lines().size(), 2);
+        QVERIFY(!f.windows.reply);
+        QVERIFY(!mb.isMinimized());
+    }
+
+    void afterTheAnswer_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("box"); // ticked before sending, or empty
+        QTest::addColumn<bool>("noConfirm");
+        QTest::addColumn<int>("answer"); // to "Mitteilung löschen?"; -1: not asked
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<int>("lines");
+        const QString mm = QStringLiteral("YMM"), mf = QStringLiteral("YMF");
+        QTest::newRow("nothing ticked") << mm << "" << false << -1 << QStringList{fileName(1), fileName(2)} << 2;
+        QTest::newRow("archive") << mm << "ArchiveCheck" << false << -1 << QStringList{fileName(1), fileName(2, mf)}
+                                 << 1;
+        QTest::newRow("delete, Yes") << mm << "DeleteCheck" << false << int(MsgResult::Yes) << QStringList{fileName(1)}
+                                     << 1;
+        QTest::newRow("delete, No") << mm << "DeleteCheck" << false << int(MsgResult::No)
+                                    << QStringList{fileName(1), fileName(2)} << 2;
+        QTest::newRow("delete without asking") << mm << "DeleteCheck" << true << -1 << QStringList{fileName(1)} << 1;
+        QTest::newRow("delete from the archive")
+            << mf << "DeleteCheck" << false << int(MsgResult::Yes) << QStringList{fileName(1, mf)} << 1;
+    }
+
+    void afterTheAnswer()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, box);
+        QFETCH(bool, noConfirm);
+        QFETCH(int, answer);
+        QFETCH(QStringList, files);
+        QFETCH(int, lines);
+        MailBoxFixture f;
+        f.s().NoConfirmOption = noConfirm;
+        mainWindow(f, 2, kind);
+        Reply &reply = openReply(f);
+        if (!box.isEmpty())
+            reply.findChild<QCheckBox *>(box)->setChecked(true);
+        typeAnswer(reply, QStringLiteral("Erledigt."));
+        f.po.dialogs().expectMessage(kSent);
+        if (answer >= 0)
+            f.po.dialogs().expectMessage(QStringLiteral("Mitteilung löschen?"), MsgResult(answer));
+
+        reply.SendButtonClick();
+
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        if (answer >= 0) {
+            QCOMPARE(f.po.dialogs().shown().at(1).buttons, MsgButtons::YesNo);
+            QCOMPARE(f.po.dialogs().shown().at(1).title, kProgramTitle);
+        }
+        QVERIFY(f.po.exists(QStringLiteral("MARY/EMAIL001.YMS")));
+        QCOMPARE(filesOf(f, QStringLiteral("JOHN")), files);
+        QCOMPARE(f.lines().size(), lines);
+        QCOMPARE(f.selectedFile(), fileName(lines, kind));
+        QVERIFY(!f.windows.reply);
+    }
+
+    void answeredMessageIsTheOneActedOn_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("archive") << "ArchiveCheck" << QStringList{fileName(1), fileName(2), fileName(3, "YMF")};
+        QTest::newRow("delete") << "DeleteCheck" << QStringList{fileName(1), fileName(2)};
+    }
+
+    void answeredMessageIsTheOneActedOn()
+    {
+        // The user reads on in the main list while the answer is written.
+        QFETCH(QString, box);
+        QFETCH(QStringList, files);
+        MailBoxFixture f;
+        f.s().NoConfirmOption = true;
+        MailBox &mb = mainWindow(f, 3);
+        Reply &reply = openReply(f);
+        reply.findChild<QCheckBox *>(box)->setChecked(true);
+        typeAnswer(reply, QStringLiteral("Danke"));
+        mb.SelectLine(0);
+        f.po.dialogs().expectMessage(kSent);
+
+        reply.SendButtonClick();
+
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(filesOf(f, QStringLiteral("JOHN")), files);
+        QCOMPARE(f.lines().size(), 2);
+        QCOMPARE(store::ListLineFileName(f.lines().at(0)), fileName(1));
+        QCOMPARE(store::ListLineFileName(f.lines().at(1)), fileName(2));
+    }
+
+    void failedFileStepIsReported_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("archive") << "ArchiveCheck";
+        QTest::newRow("delete") << "DeleteCheck";
+    }
+
+    void failedFileStepIsReported()
+    {
+        // Another workstation of the same user removed the message meanwhile.
+        QFETCH(QString, box);
+        MailBoxFixture f;
+        f.s().NoConfirmOption = true;
+        mainWindow(f, 2);
+        Reply &reply = openReply(f);
+        reply.findChild<QCheckBox *>(box)->setChecked(true);
+        typeAnswer(reply, QStringLiteral("Danke"));
+        QVERIFY(QFile::remove(f.po.hostPath(QStringLiteral("JOHN/") + fileName(2))));
+        f.po.dialogs().expectMessage(kSent);
+        f.po.dialogs().expectMessage(QStringLiteral("Error in Reply SendButton: "));
+
+        reply.SendButtonClick();
+
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QVERIFY(f.po.dialogs().shown().at(1).text.size() > QStringLiteral("Error in Reply SendButton: ").size());
+        QCOMPARE(f.lines().size(), 1);
+        QCOMPARE(filesOf(f, QStringLiteral("JOHN")), QStringList{fileName(1)});
+        QVERIFY(!f.windows.reply);
+    }
+
+    void nothingDelivered_data()
+    {
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("report"); // the box SendMail shows, or empty
+        QTest::newRow("unknown sender, address book cancelled: archive") << "unknown"
+                                                                         << "ArchiveCheck" << QString();
+        QTest::newRow("unknown sender, address book cancelled: delete") << "unknown"
+                                                                        << "DeleteCheck" << QString();
+        QTest::newRow("sender's mailbox full") << "full"
+                                               << "ArchiveCheck"
+                                               << "Müller, Mary's Mailbox is Full";
+        QTest::newRow("sender's directory gone") << "gone"
+                                                 << "DeleteCheck"
+                                                 << "Error in SendMail: ";
+    }
+
+    void nothingDelivered()
+    {
+        QFETCH(QString, why);
+        QFETCH(QString, box);
+        QFETCH(QString, report);
+        MailBoxFixture f;
+        Session &s = f.s();
+        s.NoConfirmOption = true;
+        s.PickRecipient = [&s] { PickRecipientInAddressBook(s); };
+        int addressBookShown = 0;
+        f.windows.modalHook = [&](QDialog &) {
+            ++addressBookShown;
+            f.book->CancelClick();
+        };
+        f.message(fileName(1));
+        if (why == u"unknown")
+            f.po.addMessage(QStringLiteral("JOHN"), fileName(2), QStringLiteral("07-03-95"), QStringLiteral("OTTO"),
+                            QStringLiteral("Wer bin ich?"), QStringLiteral("Text"));
+        else
+            f.message(fileName(2));
+        if (why == u"full") {
+            for (int n = 1; n <= 999; ++n)
+                f.po.writeFile(QStringLiteral("MARY/") + fileName(n), QByteArray());
+        } else if (why == u"gone") {
+            QVERIFY(QDir(f.po.hostPath(QStringLiteral("MARY"))).removeRecursively());
+        }
+        MailBox &mb = f.open();
+        mb.show();
+        Reply &reply = openReply(f);
+        reply.findChild<QCheckBox *>(box)->setChecked(true);
+        typeAnswer(reply, QStringLiteral("Meine Antwort"));
+        if (!report.isEmpty())
+            f.po.dialogs().expectMessage(report);
+        const auto before = f.snapshot();
+
+        reply.SendButtonClick();
+
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(addressBookShown, why == u"unknown" ? 1 : 0);
+        QCOMPARE(f.snapshot(), before);
+        QCOMPARE(f.lines().size(), 2);
+        // The answer is still there to be sent again or cancelled.
+        QCOMPARE(f.windows.reply, &reply);
+        QVERIFY(reply.isVisible());
+        QCOMPARE(reply.ReplyText->toPlainText(), QStringLiteral("Meine Antwort"));
+    }
+
+    void attachmentStep_data()
+    {
+        QTest::addColumn<AttachDialog>("dialog");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<bool>("note");
+        QTest::addColumn<int>("shown");    // times the dialog was shown
+        QTest::addColumn<QString>("body"); // delivered, or empty: nothing delivered
+        const QString plain = QStringLiteral("Anbei");
+        const QString noted = QStringLiteral("Anbei\r\n\r\n(Verbundene Datei: BERICHT 1.TXT)");
+        QTest::newRow("no dialog to show") << AttachDialog::None << true << true << 0 << plain;
+        QTest::newRow("box not ticked") << AttachDialog::Attaches << false << true << 0 << plain;
+        QTest::newRow("attached, with note") << AttachDialog::Attaches << true << true << 1 << noted;
+        QTest::newRow("attached, no note") << AttachDialog::Attaches << true << false << 1 << plain;
+        QTest::newRow("dialog cancelled") << AttachDialog::Cancelled << true << true << 1 << QString();
+    }
+
+    void attachmentStep()
+    {
+        QFETCH(AttachDialog, dialog);
+        QFETCH(bool, ticked);
+        QFETCH(bool, note);
+        QFETCH(int, shown);
+        QFETCH(QString, body);
+        MailBoxFixture f;
+        Session &s = f.s();
+        s.AttachOption = note;
+        int calls = 0;
+        if (dialog != AttachDialog::None) {
+            f.windows.attachFileDialog = [&, dialog] {
+                ++calls;
+                if (dialog == AttachDialog::Attaches)
+                    s.AttachedFile = QStringLiteral("Bericht 1.txt");
+                else
+                    s.AttachMode = false;
+            };
+        }
+        mainWindow(f, 2);
+        Reply &reply = openReply(f);
+        reply.AttachCheck->setChecked(ticked);
+        typeAnswer(reply, QStringLiteral("Anbei"));
+        if (!body.isEmpty())
+            f.po.dialogs().expectMessage(kSent);
+
+        reply.SendButtonClick();
+
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(calls, shown);
+        if (body.isEmpty()) {
+            QVERIFY(!f.po.exists(QStringLiteral("MARY/EMAIL001.YMS")));
+            QCOMPARE(f.windows.reply, &reply);
+            QVERIFY(reply.isVisible());
+            QCOMPARE(reply.ReplyText->toPlainText(), QStringLiteral("Anbei"));
+            QVERIFY(reply.AttachCheck->isChecked());
+            QVERIFY(reply.cursor().shape() != Qt::WaitCursor);
+        } else {
+            QCOMPARE(f.po.readFile(QStringLiteral("MARY/EMAIL001.YMS")),
+                     TestPostOffice::messageRecord(QStringLiteral("07-03-95"), QStringLiteral("JOHN"),
+                                                   QStringLiteral("Betreff 2"), body));
+            QVERIFY(!f.windows.reply);
+        }
+    }
+
+    void secondSendInsideTheFirstIsIgnored()
+    {
+        MailBoxFixture f;
+        mainWindow(f, 2);
+        Reply &reply = openReply(f);
+        typeAnswer(reply, QStringLiteral("Einmal"));
+        f.windows.attachFileDialog = [&] { reply.SendButtonClick(); };
+        reply.AttachCheck->setChecked(true);
+        f.po.dialogs().expectMessage(kSent);
+
+        reply.SendButtonClick();
+
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(filesOf(f, QStringLiteral("MARY")), QStringList{fileName(1, QStringLiteral("YMS"))});
+    }
+
+    // --- closing ------------------------------------------------------------------------
+
+    void closing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("fastMode");
+        QTest::addColumn<bool>("mainRestored");
+        QTest::addColumn<bool>("stillLoaded");
+        QTest::newRow("CancelButton") << "button" << false << true << false;
+        QTest::newRow("CancelButton, fast mode") << "button" << true << true << true;
+        QTest::newRow("ID_EXIT") << "menu" << false << true << false;
+        QTest::newRow("ID_EXIT, fast mode") << "menu" << true << true << true;
+        QTest::newRow("the window's close box") << "close" << false << true << false;
+        QTest::newRow("the window's close box, fast mode") << "close" << true << true << true;
+    }
+
+    void closing()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, fastMode);
+        QFETCH(bool, mainRestored);
+        QFETCH(bool, stillLoaded);
+        MailBoxFixture f;
+        f.s().FastMode = fastMode;
+        MailBox &mb = mainWindow(f, 1);
+        QPointer<Reply> reply = &openReply(f);
+        QVERIFY(mb.isMinimized());
+        typeAnswer(*reply, QStringLiteral("Doch nicht"));
+
+        if (how == u"button")
+            QTest::mouseClick(reply->CancelButton, Qt::LeftButton);
+        else if (how == u"menu")
+            reply->ID_EXIT->trigger();
+        else
+            reply->close();
+        flushDeletes();
+
+        QCOMPARE(!mb.isMinimized(), mainRestored);
+        QCOMPARE(!reply.isNull(), stillLoaded);
+        QCOMPARE(f.windows.reply != nullptr, stillLoaded);
+        if (reply)
+            QVERIFY(!reply->isVisible());
+        QVERIFY(!f.po.exists(QStringLiteral("MARY/EMAIL001.YMS")));
+        QCOMPARE(filesOf(f, QStringLiteral("JOHN")), QStringList{fileName(1)});
+        if (reply)
+            UnloadReply(f.s());
+    }
+
+    void viewMenu_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("archived"); // one message in the archive
+        QTest::addColumn<int>("lines");
+        QTest::newRow("archive") << "ID_MAILFILES"
+                                 << "YMF" << true << 1;
+        QTest::newRow("empty archive") << "ID_MAILFILES"
+                                       << "YMF" << false << 0;
+        QTest::newRow("mailbox") << "ID_MAILBOX"
+                                 << "YMM" << false << 1;
+    }
+
+    void viewMenu()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, kind);
+        QFETCH(bool, archived);
+        QFETCH(int, lines);
+        MailBoxFixture f;
+        if (archived)
+            f.message(fileName(2, QStringLiteral("YMF")), QStringLiteral("Alt"), QStringLiteral("Alter Text"));
+        MailBox &mb = mainWindow(f, 1);
+        QPointer<Reply> reply = &openReply(f);
+        QVERIFY(mb.isMinimized());
+
+        reply->findChild<QAction *>(item)->trigger();
+        flushDeletes();
+
+        QCOMPARE(f.s().ListKind, kind);
+        QCOMPARE(f.s().MailboxView, kind == u"YMM");
+        QCOMPARE(f.lines().size(), lines);
+        QVERIFY(!mb.isMinimized());
+        for (QPushButton *b : {mb.ReplyButton, mb.ArcButton, mb.DelButton})
+            QCOMPARE(b->isEnabled(), lines > 0);
+        QVERIFY(reply.isNull());
+        QVERIFY(!f.windows.reply);
+    }
+};
+
+QTEST_MAIN(TestReply)
+#include "tst_reply.moc"
