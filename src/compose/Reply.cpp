@@ -118,6 +118,9 @@ QCheckBox *check(QWidget *parent, const char *name, const QString &text)
 {
     auto *c = new QCheckBox(text, parent);
     c->setObjectName(QLatin1String(name));
+    // Buttons fill with the Button role; these boxes have the window's.
+    c->setBackgroundRole(QPalette::Window);
+    c->setForegroundRole(QPalette::WindowText);
     c->setAutoFillBackground(true);
     setColour(c, QPalette::Window, kSurfaceColour);
     setColour(c, QPalette::WindowText, kBlack);

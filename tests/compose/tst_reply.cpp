@@ -262,21 +262,28 @@ private slots:
         f.create();
         f.s().ColorScheme = scheme;
         Reply &reply = LoadReply(f.s());
-        QCOMPARE(reply.Surface->palette().color(QPalette::Window), colour(colours[0]));
-        for (QLabel *l : {reply.Label1, reply.Label2, reply.Label3, reply.Label4, reply.Label8})
-            QCOMPARE(l->palette().color(QPalette::WindowText), colour(colours[1]));
+        reply.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reply));
+        // Backgrounds as they are painted, at a place no text reaches.
+        const auto background = [](QWidget *w) {
+            return w->grab().toImage().pixelColor(w->width() - 3, w->height() - 3);
+        };
+        QCOMPARE(background(reply.Surface), colour(colours[0]));
         for (QCheckBox *c : {reply.ArchiveCheck, reply.DeleteCheck, reply.AttachCheck}) {
-            QCOMPARE(c->palette().color(QPalette::Window), colour(colours[2]));
+            QCOMPARE(background(c), colour(colours[2]));
             QCOMPARE(c->palette().color(QPalette::WindowText), colour(colours[3]));
         }
         for (QLabel *l : {reply.MsgDate, reply.MsgFrom, reply.MsgSubj}) {
-            QCOMPARE(l->palette().color(QPalette::Window), colour(colours[4]));
+            QCOMPARE(background(l), colour(colours[4]));
             QCOMPARE(l->palette().color(QPalette::WindowText), colour(colours[5]));
         }
-        QCOMPARE(reply.MsgText->palette().color(QPalette::Base), colour(colours[6]));
+        QCOMPARE(background(reply.MsgText->viewport()), colour(colours[6]));
+        QCOMPARE(background(reply.ReplyText->viewport()), colour(colours[8]));
+        for (QLabel *l : {reply.Label1, reply.Label2, reply.Label3, reply.Label4, reply.Label8})
+            QCOMPARE(l->palette().color(QPalette::WindowText), colour(colours[1]));
         QCOMPARE(reply.MsgText->palette().color(QPalette::Text), colour(colours[7]));
-        QCOMPARE(reply.ReplyText->palette().color(QPalette::Base), colour(colours[8]));
         QCOMPARE(reply.ReplyText->palette().color(QPalette::Text), colour(colours[9]));
+        UnloadReply(f.s());
     }
 
     void fonts8514()
