@@ -227,7 +227,7 @@ Reply::Reply(Session &s)
     buildMenus();
     resize(Surface->width(), Surface->height() + menuBar()->sizeHint().height());
 
-    // 1.1-1.4
+    // Load.
     CenterOnScreen(this);
     Label4->setText(QStringLiteral("An: ") + store::DisplayName(m_s.CurrentUserName));
     applyColorScheme();
@@ -295,7 +295,7 @@ void Reply::buildControls()
     ReplyText->installEventFilter(this);
     MsgText->installEventFilter(this);
 
-    // 3: at most one of the two boxes is ticked. toggled also follows a
+    // At most one of the two boxes is ticked. toggled also follows a
     // change the program makes, so that runs the same rule as a click.
     connect(ArchiveCheck, &QCheckBox::toggled, this, [this](bool ticked) {
         if (ticked && DeleteCheck->isChecked())
@@ -436,7 +436,7 @@ void Reply::SendButtonClick()
     const Hourglass hourglass(this);
     const auto done = qScopeGuard([this] { m_sending = false; });
 
-    // 1
+    // An empty answer: nothing to send, the window closes.
     if (ReplyText->toPlainText().isEmpty()) {
         m_s.sys.dialogs.messageBox(QStringLiteral("Keine Antowrt zu senden."), kProgramTitle, MsgButtons::Ok,
                                    MsgIcon::None);
@@ -444,7 +444,7 @@ void Reply::SendButtonClick()
         return;
     }
 
-    // 2-3: the attach-file dialog, when there is one to show.
+    // The attach-file dialog, when there is one to show, and its note.
     if (m_s.AttachMode && m_s.windows && m_s.windows->attachFileDialog) {
         try {
             m_s.windows->attachFileDialog();
@@ -459,7 +459,7 @@ void Reply::SendButtonClick()
         }
     }
 
-    // 4
+    // The answer goes to the sender, under the same subject.
     QString recipient = MsgFrom->text();
     while (recipient.endsWith(u' '))
         recipient.chop(1);
@@ -471,12 +471,12 @@ void Reply::SendButtonClick()
     if (!delivered)
         return;
 
-    // 5
+    // Then the answered message moves to the other list ...
     if (ArchiveCheck->isChecked()) {
         const QString kind = m_answeredKind;
         actOnAnsweredMessage([this, kind](const QString &path) { store::ArchiveMessageFile(m_s, path, kind); });
     }
-    // 6
+    // ... or is deleted.
     if (DeleteCheck->isChecked()) {
         const bool remove =
             m_s.NoConfirmOption || m_s.sys.dialogs.messageBox(QStringLiteral("Mitteilung löschen?"), kProgramTitle,
@@ -485,7 +485,7 @@ void Reply::SendButtonClick()
             actOnAnsweredMessage([this](const QString &path) { store::RemoveMessageFile(m_s, path); });
     }
 
-    // 7
+    // The main window stays as it is.
     CloseReply(m_s);
 }
 
@@ -619,16 +619,15 @@ void OpenReplyForSelectedMessage(Session &s)
     Reply *reply = nullptr;
     {
         const Hourglass hourglass(mb);
-        // 1
+        // Loaded if needed; in the archive view the archive box is unticked and greyed.
         reply = &LoadReply(s);
-        // 2
         if (s.ListKind == u"YMF") {
             reply->ArchiveCheck->setChecked(false);
             reply->ArchiveCheck->setEnabled(false);
         } else {
             reply->ArchiveCheck->setEnabled(true);
         }
-        // 3
+        // The message shown, and an empty answer.
         const QListWidgetItem *line = mb->MailList->currentItem();
         reply->SetAnsweredMessage(line ? store::ListLineFileName(line->text()) : QString(), s.ListKind);
         reply->MsgDate->setText(s.SelectedDate);
@@ -637,14 +636,14 @@ void OpenReplyForSelectedMessage(Session &s)
         reply->MsgText->setPlainText(mb->MsgText->toPlainText());
         reply->Label4->setText(QStringLiteral("An: ") + store::DisplayName(s.CurrentUserName));
         reply->ReplyText->clear();
-        // 4
+        // Shown in its normal state, the focus in the answer.
         reply->show();
         restoreNormal(reply);
         reply->raise();
         reply->activateWindow();
         reply->ReplyText->setFocus();
     }
-    // 6
+    // The list has (almost) nothing more to show.
     if (mb->MailList->count() < 2)
         mb->setWindowState(mb->windowState() | Qt::WindowMinimized);
 }
