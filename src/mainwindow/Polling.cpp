@@ -9,6 +9,7 @@
 // and those ticks return at once. A failure that repeats at every tick (a
 // drive that has gone) is shown once, until it changes or goes away.
 #include "app/Session.h"
+#include "compose/Editor.h"
 #include "compose/Reply.h"
 #include "mainwindow/MailBox.h"
 #include "mainwindow/WindowSet.h"

@@ -12,6 +12,8 @@ class QWidget;
 namespace parcelo {
 
 class AddrBook;
+class Distribution;
+class Editor;
 class MailBox;
 class Reply;
 
@@ -21,10 +23,12 @@ struct WindowSet
     AddrBook *addrBook = nullptr;
     // The editor and the reply window; while either is shown in its normal
     // state the user is busy writing and new mail is not announced.
-    QWidget *editor = nullptr;
+    Editor *editor = nullptr;
     Reply *reply = nullptr;
+    // The editor's distribution list, loaded while the editor needs it.
+    Distribution *distribution = nullptr;
     // Later windows join here as they are built: OptionsForm, ViewAttachForm,
-    // Distribution, SendFileForm.
+    // SendFileForm.
 
     // When set, every modal show (ShowModal) shows the dialog and calls this
     // instead of running the dialog's own event loop; it stands for the user.

@@ -4,6 +4,7 @@
 // the notice box and its 20 seconds (also across midnight); errors; a tick
 // that would start inside another one.
 #include "MailBoxFixture.h"
+#include "compose/Editor.h"
 
 #include "store/Delivery.h"
 
@@ -222,8 +223,7 @@ void TestPolling::busyBehindTheEditor()
     MailBox &mb = f.open();
     mb.showMinimized();
     mb.setWindowTitle("Keine Post");
-    QWidget editor;
-    f.windows.editor = &editor;
+    Editor &editor = LoadEditor(f.s());
     editor.show();
     f.po.addMessage("JOHN", "EMAIL001.YMS", "19-12-26", "MARY", "Neu", "n");
 
@@ -236,7 +236,8 @@ void TestPolling::busyBehindTheEditor()
     mb.Timer1Timer();
     QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
     QCOMPARE(mb.windowTitle(), QString("Sie Haben Neue Post"));
-    f.windows.editor = nullptr;
+    UnloadEditor(f.s());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // While the archive is shown the new message becomes a mailbox message, but

@@ -1,0 +1,653 @@
+// The editor; see Editor.h. Layout in twips on a surface below the menu bar;
+// the text fields have no frame of their own, the surface paints the frames
+// around the groups and fields. The window is sizable, but the controls keep
+// their places: only the surface grows or shrinks.
+#include "compose/Editor.h"
+
+#include "app/Session.h"
+#include "compose/AddrBook.h"
+#include "compose/Distribution.h"
+#include "compose/SendCommand.h"
+#include "dialogs/Modal.h"
+#include "dialogs/WindowHelpers.h"
+#include "mainwindow/MailBox.h"
+#include "mainwindow/WindowSet.h"
+#include "platform/GuiUnits.h"
+#include "store/Mailbox.h"
+#include "store/Registry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <optional>
+
+namespace parcelo {
+
+namespace {
+
+// The surface holds every control with the group frames' 120 twips around
+// them and as much again to the window's edge.
+constexpr int kSurfaceWidth = 7692;
+constexpr int kSurfaceHeight = 5472;
+
+const QColor kSurfaceColour(192, 192, 192);
+const QColor kCyan(0, 255, 255);
+const QColor kBlack(0, 0, 0);
+
+const QString kDesignFont = QStringLiteral("MS Sans Serif");
+constexpr double kDesignFontSize = 8.25;
+
+const QString kRecipientCaption = QStringLiteral("Empfänger");
+const QString kDistributionCaption = QStringLiteral("Verteiler");
+
+// One row of the window's colour table, in palette numbers. An empty field
+// leaves the property as the window was created with it. The check-box
+// columns cover all four boxes, the label column Label1, Label3 and Label4,
+// the field columns MsgTo, MsgSubj and MsgText.
+struct SchemeRow
+{
+    std::optional<int> window, checkBackground, checkText, labelText, fieldBackground, fieldText;
+};
+
+const SchemeRow kSchemes[] = {
+    /* 0 */ {},
+    /* 1 */ {15, 15, 0, 0, 15, {}},
+    /* 2 */ {4, 4, {}, {}, 12, {}},
+    /* 3 */ {2, 2, {}, {}, 10, {}},
+    /* 4 */ {1, 1, 15, 15, 9, 15},
+};
+
+void setColour(QWidget *w, QPalette::ColorRole role, const QColor &c)
+{
+    QPalette p = w->palette();
+    p.setColor(role, c);
+    w->setPalette(p);
+}
+
+void setPaletteNumber(QWidget *w, QPalette::ColorRole role, const std::optional<int> &number)
+{
+    if (number)
+        setColour(w, role, PaletteColor(*number));
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, bool rightAligned)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    setColour(l, QPalette::WindowText, kBlack);
+    if (rightAligned)
+        l->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    // The date line is data: cut at the label's edge, never wrapped.
+    l->setWordWrap(false);
+    SetWindowsFont(l, kDesignFont, kDesignFontSize, true);
+    return l;
+}
+
+QCheckBox *checkBox(QWidget *parent, const char *name, const QString &text)
+{
+    auto *c = new QCheckBox(text, parent);
+    c->setObjectName(QLatin1String(name));
+    // Buttons paint with the Button roles; these boxes take the window's.
+    c->setBackgroundRole(QPalette::Window);
+    c->setForegroundRole(QPalette::WindowText);
+    c->setAutoFillBackground(true);
+    setColour(c, QPalette::Window, kSurfaceColour);
+    setColour(c, QPalette::WindowText, kBlack);
+    c->setFocusPolicy(Qt::ClickFocus); // not a Tab stop
+    SetWindowsFont(c, kDesignFont, kDesignFontSize, true);
+    return c;
+}
+
+void styleField(QWidget *field, const char *name)
+{
+    field->setObjectName(QLatin1String(name));
+    setColour(field, QPalette::Base, kCyan);
+    setColour(field, QPalette::Text, kBlack);
+    SetWindowsFont(field, kDesignFont, kDesignFontSize, true);
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &text)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setFocusPolicy(Qt::ClickFocus); // not a Tab stop
+    b->setAutoDefault(false);
+    SetWindowsFont(b, kDesignFont, kDesignFontSize, true);
+    return b;
+}
+
+QAction *item(QMenu *menu, const char *name, const QString &text, const QKeySequence &shortcut = {})
+{
+    QAction *a = menu->addAction(text);
+    a->setObjectName(QLatin1String(name));
+    a->setShortcut(shortcut);
+    return a;
+}
+
+// The window's icon: a sheet of writing paper with a pencil across it, in
+// the 16 palette colours (no antialiasing, which would mix in others).
+QIcon editorIcon()
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setPen(PaletteColor(0));
+    p.setBrush(PaletteColor(15));
+    p.drawRect(4, 2, 20, 27);
+    p.setPen(PaletteColor(1));
+    for (int y = 7; y < 27; y += 4)
+        p.drawLine(7, y, 21, y);
+    // The pencil, from its tip at the lower left to its end at the upper right.
+    for (int i = 0; i < 3; ++i) {
+        p.setPen(PaletteColor(i == 1 ? 14 : 6));
+        p.drawLine(14 + i, 24, 29, 9 + i);
+    }
+    p.setPen(PaletteColor(0));
+    p.drawLine(12, 27, 14, 24);
+    p.drawLine(12, 27, 16, 26);
+    p.setPen(PaletteColor(12));
+    p.drawLine(29, 8, 31, 10);
+    p.end();
+    return QIcon(QPixmap::fromImage(image));
+}
+
+void restoreNormal(QWidget *w)
+{
+    if (w)
+        w->showNormal();
+}
+
+MailBox *mainWindow(const Session &s)
+{
+    return s.windows ? s.windows->mailBox : nullptr;
+}
+
+bool isEnter(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+// --- the hourglass ------------------------------------------------------------------
+
+HourglassPointer::HourglassPointer(QWidget *window) : m_window(window)
+{
+    if (m_window)
+        m_window->setCursor(Qt::WaitCursor);
+}
+
+void HourglassPointer::done()
+{
+    if (m_window)
+        m_window->unsetCursor();
+    m_window = nullptr;
+}
+
+// --- load -------------------------------------------------------------------------------
+
+Editor::Editor(Session &s)
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_s(s)
+{
+    setObjectName(QStringLiteral("Editor"));
+    setWindowTitle(QStringLiteral("Email Editor"));
+    setWindowIcon(editorIcon());
+    buildControls();
+    buildMenus();
+    resize(Surface->width(), Surface->height() + menuBar()->sizeHint().height());
+
+    // 1.1
+    CenterOnScreen(this);
+    // 1.2: the remote path is offered only when the workstation is set up
+    // for it, and the setting is compared exactly.
+    if (m_s.sys.env.value(QStringLiteral("EMAW")) == u"YES") {
+        WANCheck->setVisible(true);
+        WANCheck->setFocusPolicy(Qt::StrongFocus);
+        setTabOrder(MsgText, WANCheck);
+    }
+    // 1.3-1.6
+    MsgText->clear();
+    MsgTo->clear();
+    MsgSubj->clear();
+    SetDateLine();
+    applyColorScheme();
+    if (m_s.Monitor8514Option) {
+        for (QWidget *w : std::initializer_list<QWidget *>{MsgTo, MsgSubj, MsgText}) {
+            QFont f = w->font();
+            f.setBold(false);
+            w->setFont(f);
+        }
+    }
+}
+
+Editor::~Editor()
+{
+    if (m_s.windows && m_s.windows->editor == this) {
+        m_s.windows->editor = nullptr;
+        m_s.SetEditorRecipient = nullptr;
+    }
+}
+
+void Editor::buildControls()
+{
+    Surface = new PaintSurface(this);
+    Surface->setObjectName(QStringLiteral("EditorSurface"));
+    Surface->resize(platform::twipsSize(kSurfaceWidth, kSurfaceHeight));
+    Surface->setAutoFillBackground(true);
+    setColour(Surface, QPalette::Window, kSurfaceColour);
+    Surface->onPaint = [this](QPainter &p) { paintFrames(p); };
+    setCentralWidget(Surface);
+
+    // The three text fields are the only Tab stops (and WANCheck, when it is
+    // offered); Enter in the one-line fields moves on as Tab does.
+    MsgTo = new QLineEdit(Surface);
+    styleField(MsgTo, "MsgTo");
+    MsgTo->setFrame(false);
+    platform::placeTwips(MsgTo, 840, 600, 3012, 252);
+
+    MsgSubj = new QLineEdit(Surface);
+    styleField(MsgSubj, "MsgSubj");
+    MsgSubj->setFrame(false);
+    platform::placeTwips(MsgSubj, 840, 1080, 4212, 252);
+
+    MsgText = new QPlainTextEdit(Surface);
+    styleField(MsgText, "MsgText");
+    MsgText->setFrameShape(QFrame::NoFrame);
+    MsgText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MsgText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MsgText->setTabChangesFocus(true);
+    platform::placeTwips(MsgText, 240, 1500, 7212, 2952);
+
+    setTabOrder(MsgTo, MsgSubj);
+    setTabOrder(MsgSubj, MsgText);
+
+    Label1 = label(Surface, "Label1", QString(), false);
+    platform::placeTwips(Label1, 240, 240, 3732, 252);
+    Label3 = label(Surface, "Label3", QStringLiteral("An:"), true);
+    platform::placeTwips(Label3, 240, 600, 492, 252);
+    Label4 = label(Surface, "Label4", QStringLiteral("Betr.:"), true);
+    platform::placeTwips(Label4, 240, 1080, 480, 252);
+
+    DistribCheck = checkBox(Surface, "DistribCheck", QStringLiteral("Zum Verteiler"));
+    platform::placeTwips(DistribCheck, 5280, 360, 1572, 252);
+    WANCheck = checkBox(Surface, "WANCheck", QStringLiteral("WAN"));
+    platform::placeTwips(WANCheck, 3960, 600, 1092, 252);
+    WANCheck->setVisible(false);
+    AttachCheck = checkBox(Surface, "AttachCheck", QStringLiteral("Verbinde Datei"));
+    platform::placeTwips(AttachCheck, 5280, 660, 1572, 252);
+    KeepUpCheck = checkBox(Surface, "KeepUpCheck", QStringLiteral("Editor geöffnet halten"));
+    platform::placeTwips(KeepUpCheck, 5280, 960, 2172, 252);
+
+    RecipientButton = button(Surface, "RecipientButton", kRecipientCaption);
+    platform::placeTwips(RecipientButton, 240, 4860, 2292, 372);
+    SendButton = button(Surface, "SendButton", QStringLiteral("Senden"));
+    platform::placeTwips(SendButton, 2640, 4860, 2412, 372);
+    ExitButton = button(Surface, "ExitButton", QStringLiteral("Abbrechen"));
+    platform::placeTwips(ExitButton, 5160, 4860, 2292, 372);
+
+    for (QWidget *field : std::initializer_list<QWidget *>{MsgTo, MsgSubj, MsgText})
+        field->installEventFilter(this);
+
+    // The rules follow the state, not the click: a change the program makes
+    // runs them as a click does.
+    connect(AttachCheck, &QCheckBox::toggled, this, &Editor::attachChanged);
+    connect(DistribCheck, &QCheckBox::toggled, this, &Editor::distribChanged);
+    connect(WANCheck, &QCheckBox::toggled, this, &Editor::wanChanged);
+    connect(RecipientButton, &QPushButton::clicked, this, &Editor::RecipientButtonClick);
+    connect(SendButton, &QPushButton::clicked, this, &Editor::SendButtonClick);
+    connect(ExitButton, &QPushButton::clicked, this, &Editor::ExitButtonClick);
+}
+
+void Editor::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+
+    ID_FILE = bar->addMenu(QStringLiteral("&Datei"));
+    ID_FILE->setObjectName(QStringLiteral("ID_FILE"));
+    ID_ADDRBOOK = item(ID_FILE, "ID_ADDRBOOK", QStringLiteral("&Empfänger..."), QKeySequence(Qt::CTRL | Qt::Key_R));
+    ID_SEND = item(ID_FILE, "ID_SEND", QStringLiteral("&Senden"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    menuspace = ID_FILE->addSeparator();
+    menuspace->setObjectName(QStringLiteral("menuspace"));
+    ID_EXIT = item(ID_FILE, "ID_EXIT", QStringLiteral("&Abbrechen"), QKeySequence(Qt::CTRL | Qt::Key_C));
+
+    // The key names are part of the captions, blanks and all; the items have
+    // no accelerators of their own.
+    ID_EDIT = bar->addMenu(QStringLiteral("&Ändern"));
+    ID_EDIT->setObjectName(QStringLiteral("ID_EDIT"));
+    ID_CUT = item(ID_EDIT, "ID_CUT", QStringLiteral("&Ausschneiden   Umsch+Del"));
+    ID_COPY = item(ID_EDIT, "ID_COPY", QStringLiteral("&Kopieren             Strg+Ins"));
+    ID_PASTE = item(ID_EDIT, "ID_PASTE", QStringLiteral("&Einfügen              Umsch+Ins"));
+    ID_DEL = item(ID_EDIT, "ID_DEL", QStringLiteral("&Löschen               Del"));
+
+    MenuView = bar->addMenu(QStringLiteral("Ansehen"));
+    MenuView->setObjectName(QStringLiteral("MenuView"));
+    ID_MAILBOX = item(MenuView, "ID_MAILBOX", QStringLiteral("&MailBox"));
+    ID_MAILFILES = item(MenuView, "ID_MAILFILES", QStringLiteral("Old Mail Messages"));
+
+    MenuOptions = bar->addMenu(QStringLiteral("&Optionen"));
+    MenuOptions->setObjectName(QStringLiteral("MenuOptions"));
+    OptionsFixed = item(MenuOptions, "OptionsFixed", QStringLiteral("&Feste Zeichengröße"));
+    OptionsFixed->setCheckable(true);
+
+    connect(ID_ADDRBOOK, &QAction::triggered, this, &Editor::RecipientButtonClick);
+    connect(ID_SEND, &QAction::triggered, this, &Editor::SendButtonClick);
+    connect(ID_EXIT, &QAction::triggered, this, &Editor::ExitButtonClick);
+    connect(ID_EDIT, &QMenu::aboutToShow, this, &Editor::UpdateEditMenu);
+    connect(ID_CUT, &QAction::triggered, this, [this] { sendKeystroke(Qt::Key_Delete, Qt::ShiftModifier); });
+    connect(ID_COPY, &QAction::triggered, this, [this] { sendKeystroke(Qt::Key_Insert, Qt::ControlModifier); });
+    connect(ID_PASTE, &QAction::triggered, this, [this] { sendKeystroke(Qt::Key_Insert, Qt::ShiftModifier); });
+    connect(ID_DEL, &QAction::triggered, this, [this] { sendKeystroke(Qt::Key_Delete, Qt::NoModifier); });
+    connect(ID_MAILBOX, &QAction::triggered, this, [this] { ShowMessageList(QStringLiteral("YMM")); });
+    connect(ID_MAILFILES, &QAction::triggered, this, [this] { ShowMessageList(QStringLiteral("YMF")); });
+    // Qt ticks or unticks the item before it reports the choice.
+    connect(OptionsFixed, &QAction::triggered, this, &Editor::setFixedFont);
+}
+
+void Editor::applyColorScheme()
+{
+    if (m_s.ColorScheme < 0 || m_s.ColorScheme >= int(std::size(kSchemes)))
+        return;
+    const SchemeRow &row = kSchemes[m_s.ColorScheme];
+    setPaletteNumber(Surface, QPalette::Window, row.window);
+    for (QWidget *c : std::initializer_list<QWidget *>{DistribCheck, AttachCheck, KeepUpCheck, WANCheck}) {
+        setPaletteNumber(c, QPalette::Window, row.checkBackground);
+        setPaletteNumber(c, QPalette::WindowText, row.checkText);
+    }
+    for (QWidget *l : std::initializer_list<QWidget *>{Label1, Label3, Label4})
+        setPaletteNumber(l, QPalette::WindowText, row.labelText);
+    for (QWidget *f : std::initializer_list<QWidget *>{MsgTo, MsgSubj, MsgText}) {
+        setPaletteNumber(f, QPalette::Base, row.fieldBackground);
+        setPaletteNumber(f, QPalette::Text, row.fieldText);
+    }
+}
+
+void Editor::paintFrames(QPainter &painter)
+{
+    DrawRaisedGroupFrame(m_s, Label1, MsgText, painter);
+    DrawRaisedGroupFrame(m_s, RecipientButton, ExitButton, painter);
+    DrawSunkenBorder(m_s, MsgTo, painter);
+    DrawSunkenBorder(m_s, MsgSubj, painter);
+    DrawSunkenGroupFrame(m_s, DistribCheck, KeepUpCheck, painter);
+    DrawSunkenBorder(m_s, MsgText, painter);
+}
+
+// --- reset and the date line ------------------------------------------------------------
+
+void Editor::SetDateLine()
+{
+    Label1->setText(store::ToListDate(m_s.sys.clock.storedDate()) + QStringLiteral(", Von: ") +
+                    store::DisplayName(m_s.CurrentUserName));
+}
+
+void Editor::Reset()
+{
+    MsgText->clear();
+    MsgTo->clear();
+    MsgSubj->clear();
+    SetDateLine();
+    DistribCheck->setChecked(false);
+    AttachCheck->setChecked(false);
+    m_s.DistributionMode = false;
+    m_s.AttachMode = false;
+}
+
+// --- the message text -----------------------------------------------------------------------
+
+QString Editor::MessageText() const
+{
+    QString text = MsgText->toPlainText();
+    // A line break typed with Shift+Enter stays inside its paragraph; in the
+    // message it is a line break like any other.
+    text.replace(QChar::LineSeparator, u'\n');
+    text.replace(u'\n', QLatin1String("\r\n"));
+    return text;
+}
+
+void Editor::SetMessageText(const QString &crLfText)
+{
+    QString text = crLfText;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    MsgText->setPlainText(text);
+}
+
+// --- the check boxes -------------------------------------------------------------------------
+
+void Editor::attachChanged(bool ticked)
+{
+    m_s.AttachMode = ticked;
+    if (ticked)
+        WANCheck->setChecked(false);
+}
+
+void Editor::distribChanged(bool ticked)
+{
+    MsgTo->clear();
+    if (ticked) {
+        HourglassPointer hourglass(this);
+        m_s.DistributionMode = true;
+        RecipientButton->setText(kDistributionCaption);
+        // Loaded, not shown: its list of users is built now.
+        LoadDistribution(m_s);
+    } else {
+        m_s.DistributionMode = false;
+        RecipientButton->setText(kRecipientCaption);
+    }
+}
+
+void Editor::wanChanged(bool ticked)
+{
+    if (ticked) {
+        AttachCheck->setChecked(false);
+        DistribCheck->setChecked(false);
+        m_s.AttachMode = false;
+        m_s.DistributionMode = false;
+        DistribCheck->setEnabled(false);
+        AttachCheck->setEnabled(false);
+        RecipientButton->setEnabled(false);
+        // The remote address is typed by hand.
+        MsgTo->clear();
+        MsgTo->setFocus();
+    } else {
+        DistribCheck->setEnabled(true);
+        AttachCheck->setEnabled(true);
+        RecipientButton->setEnabled(true);
+    }
+}
+
+// --- the commands -------------------------------------------------------------------------------
+
+void Editor::RecipientButtonClick()
+{
+    if (!RecipientButton->isEnabled())
+        return; // remote mode: Ctrl+R reaches here though the button is off
+    if (m_s.DistributionMode) {
+        HourglassPointer hourglass(this);
+        Distribution &list = LoadDistribution(m_s);
+        list.ApplyEditorColorScheme();
+        ShowModal(m_s, list);
+        MsgSubj->setFocus();
+        return;
+    }
+    PickRecipientInAddressBook(m_s);
+    if (!m_s.PickedUserName.isEmpty())
+        MsgTo->setText(m_s.PickedUserName);
+    MsgSubj->setFocus();
+    MsgSubj->setCursorPosition(0);
+}
+
+void Editor::SendButtonClick()
+{
+    // The command shows boxes, whose event loops would let a second click
+    // start it again inside itself.
+    if (m_sending)
+        return;
+    m_sending = true;
+    SendCommand(m_s, *this);
+    // The editor may be unloaded now; it is destroyed only once control is
+    // back in the event loop.
+    m_sending = false;
+}
+
+void Editor::ExitButtonClick()
+{
+    hide();
+    restoreNormal(mainWindow(m_s));
+    CloseEditor(m_s);
+}
+
+void Editor::ShowMessageList(const QString &kind)
+{
+    if (MailBox *mb = mainWindow(m_s)) {
+        mb->BuildMessageList(kind);
+        m_s.MailboxView = kind == u"YMM";
+        mb->UpdateMailIcon();
+        restoreNormal(mb);
+        const bool shown = !mb->MsgText->document()->isEmpty();
+        mb->ReplyButton->setEnabled(shown);
+        mb->ArcButton->setEnabled(shown);
+        mb->DelButton->setEnabled(shown);
+    }
+    CloseEditor(m_s);
+}
+
+void Editor::UpdateEditMenu()
+{
+    // Only the message text's selection counts, whichever field has the focus.
+    const bool selection = MsgText->textCursor().hasSelection();
+    ID_CUT->setEnabled(selection);
+    ID_COPY->setEnabled(selection);
+    ID_DEL->setEnabled(selection);
+    const QMimeData *clip = QApplication::clipboard()->mimeData();
+    ID_PASTE->setEnabled(clip && clip->hasText() && !clip->text().isEmpty());
+}
+
+void Editor::sendKeystroke(int key, Qt::KeyboardModifiers modifiers)
+{
+    // The field that had the focus before the menu opened.
+    QWidget *target = focusWidget();
+    if (!target)
+        return;
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
+}
+
+void Editor::setFixedFont(bool fixed)
+{
+    // A face that is not installed is replaced by the nearest one the system
+    // has, as the fonts of every window are; setting a font reports nothing
+    // else that could fail. The bold attribute stays as it is.
+    const bool bold = MsgText->font().bold();
+    if (fixed)
+        SetWindowsFont(MsgText, QStringLiteral("Courier New"), 7, bold);
+    else
+        SetWindowsFont(MsgText, QStringLiteral("Arial"), 9.6, bold);
+    OptionsFixed->setChecked(fixed);
+}
+
+// --- events -------------------------------------------------------------------------------------
+
+bool Editor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The fields would take Ctrl+C as their copy key; here it is the
+        // accelerator of ID_EXIT, and Ctrl+R and Ctrl+S are the window's too.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QKeyCombination pressed = key->keyCombination();
+        for (const QAction *a : {ID_ADDRBOOK, ID_SEND, ID_EXIT}) {
+            if (a->shortcut() == QKeySequence(pressed))
+                return true; // not accepted: the shortcut goes to the window
+        }
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress || watched == MsgText)
+        return QMainWindow::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (isEnter(key)) {
+        focusNextChild();
+        return true;
+    }
+    if (watched == MsgSubj && key->text() == u"\"") {
+        MsgSubj->insert(QStringLiteral("'"));
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Editor::closeEvent(QCloseEvent *event)
+{
+    // Closing the window is its cancel: with fast mode it is only hidden.
+    event->ignore();
+    ExitButtonClick();
+}
+
+// --- life cycle --------------------------------------------------------------------------------------
+
+Editor &LoadEditor(Session &s)
+{
+    Q_ASSERT(s.windows);
+    if (s.windows->editor)
+        return *s.windows->editor;
+    auto *editor = new Editor(s);
+    s.windows->editor = editor;
+    s.SetEditorRecipient = [&s](const QString &name) {
+        if (s.windows && s.windows->editor)
+            s.windows->editor->MsgTo->setText(name);
+    };
+    return *editor;
+}
+
+void UnloadEditor(Session &s)
+{
+    Editor *editor = s.windows ? s.windows->editor : nullptr;
+    if (!editor)
+        return;
+    editor->hide();
+    s.windows->editor = nullptr;
+    s.SetEditorRecipient = nullptr;
+    editor->deleteLater();
+}
+
+void CloseEditor(Session &s)
+{
+    Editor *editor = s.windows ? s.windows->editor : nullptr;
+    if (!editor)
+        return;
+    editor->hide();
+    if (!s.FastMode)
+        UnloadEditor(s);
+}
+
+void OpenEditorForNewMessage(Session &s)
+{
+    MailBox *mb = mainWindow(s);
+    HourglassPointer hourglass(mb);
+    Editor &editor = LoadEditor(s);
+    editor.show();
+    editor.activateWindow();
+    editor.MsgText->setFocus();
+    editor.Reset();
+    editor.showNormal();
+    hourglass.done();
+    if (mb && mb->MailList->count() == 0)
+        mb->showMinimized();
+}
+
+} // namespace parcelo

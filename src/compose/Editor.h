@@ -1,0 +1,150 @@
+// The editor Editor ("Email Editor"): where a new message is written. A
+// recipient field, a subject field, the message text, four check boxes that
+// choose how the message travels (to a distribution list, with a file, kept
+// open after sending, or as remote mail when EMAW is "YES"), three buttons and
+// a menu bar. The send command is in SendCommand.h; this file holds the
+// window, its check-box rules and its other commands.
+//
+// The window is loaded when it is first needed (or by start-up in fast mode)
+// and closed by its cancel, its view menu and the send command. CloseEditor is
+// the one place where fast mode decides between hiding it (every field and box
+// kept) and unloading it (destroyed, built anew by the next opening).
+//
+// The check-box rules run on every change of a box's state, whoever makes it:
+// the user's click, the reset, the send command or the distribution window.
+//
+// The message text holds LF line ends while it is edited; every message that
+// leaves the window has CR LF between its lines (MessageText, SetMessageText).
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace parcelo {
+
+struct Session;
+class PaintSurface;
+
+// The hourglass pointer over a window while a command runs; done() (or the
+// end of the scope) brings the normal pointer back. The window may be
+// unloaded meanwhile.
+class HourglassPointer
+{
+public:
+    explicit HourglassPointer(QWidget *window);
+    ~HourglassPointer() { done(); }
+    HourglassPointer(const HourglassPointer &) = delete;
+    HourglassPointer &operator=(const HourglassPointer &) = delete;
+    void done();
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+class Editor : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Load: centred on the screen, WANCheck offered when EMAW is exactly
+    // "YES", the fields empty, the date line, the colour scheme and, with
+    // Monitor8514Option, the three fields without bold.
+    explicit Editor(Session &s);
+    ~Editor() override;
+
+    // Each opening for a new message: the fields emptied, the date line of
+    // today, the distribution and attach boxes unticked and both flags off.
+    // KeepUpCheck and WANCheck keep their state.
+    void Reset();
+    // Label1: today's date as ToListDate gives it, ", Von: " and the sender's
+    // DisplayName.
+    void SetDateLine();
+
+    // The commands.
+    void RecipientButtonClick();               // RecipientButton, ID_ADDRBOOK
+    void SendButtonClick();                    // SendButton, ID_SEND (SendCommand.h)
+    void ExitButtonClick();                    // ExitButton, ID_EXIT, closing the window
+    void ShowMessageList(const QString &kind); // ID_MAILBOX ("YMM"), ID_MAILFILES ("YMF")
+    void UpdateEditMenu();                     // opening ID_EDIT
+
+    // The text of MsgText with CR LF between its lines, and back.
+    QString MessageText() const;
+    void SetMessageText(const QString &crLfText);
+
+    QLabel *Label1;
+    QCheckBox *DistribCheck;
+    QLabel *Label3;
+    QLineEdit *MsgTo;
+    QCheckBox *WANCheck;
+    QCheckBox *AttachCheck;
+    QCheckBox *KeepUpCheck;
+    QLabel *Label4;
+    QLineEdit *MsgSubj;
+    QPlainTextEdit *MsgText;
+    QPushButton *RecipientButton;
+    QPushButton *SendButton;
+    QPushButton *ExitButton;
+
+    QMenu *ID_FILE;
+    QAction *ID_ADDRBOOK;
+    QAction *ID_SEND;
+    QAction *menuspace;
+    QAction *ID_EXIT;
+    QMenu *ID_EDIT;
+    QAction *ID_CUT;
+    QAction *ID_COPY;
+    QAction *ID_PASTE;
+    QAction *ID_DEL;
+    QMenu *MenuView;
+    QAction *ID_MAILBOX;
+    QAction *ID_MAILFILES;
+    QMenu *MenuOptions;
+    QAction *OptionsFixed;
+
+    PaintSurface *Surface;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void applyColorScheme();
+    void paintFrames(QPainter &painter);
+    // The rules of the check boxes, run on each change of their state.
+    void attachChanged(bool ticked);
+    void distribChanged(bool ticked);
+    void wanChanged(bool ticked);
+    void sendKeystroke(int key, Qt::KeyboardModifiers modifiers);
+    // OptionsFixed, after the item's check mark has changed: Courier New
+    // 7 points with the mark, Arial 9.6 points without.
+    void setFixedFont(bool fixed);
+
+    Session &m_s;
+    bool m_sending = false;
+};
+
+// The loaded editor, loading it first (registering it in s.windows->editor
+// and letting delivery write a picked recipient into MsgTo) when it is not
+// loaded.
+Editor &LoadEditor(Session &s);
+// Hides the editor, forgets it (and the recipient callback) and destroys it
+// once control is back in the event loop. Nothing when it is not loaded.
+void UnloadEditor(Session &s);
+// Hides the editor and, unless FastMode is set, unloads it.
+void CloseEditor(Session &s);
+
+// The main window's new-message command: shows the editor (loading it first
+// if needed) with the focus in MsgText, resets it, sets it to its normal
+// state, and minimizes the main window when its list is empty.
+void OpenEditorForNewMessage(Session &s);
+
+} // namespace parcelo

@@ -1,0 +1,186 @@
+// The send command; see SendCommand.h. The steps are numbered as the command
+// runs them. "Stop" ends the command with the normal pointer back.
+//
+// With FastMode off and KeepUpCheck ticked, a distribution send unloads the
+// distribution window and its list while the editor stays in distribution
+// mode with "Verteiler" in MsgTo. A further send would find no list and
+// deliver to nobody; so whenever the list is empty at send time, the
+// distribution window is shown again for a new list, as when none has been
+// confirmed yet, and the command stops if that is cancelled.
+#include "compose/SendCommand.h"
+
+#include "app/Session.h"
+#include "compose/Distribution.h"
+#include "compose/Editor.h"
+#include "dialogs/Modal.h"
+#include "mainwindow/WindowSet.h"
+#include "platform/SystemError.h"
+#include "store/Delivery.h"
+#include "store/Outgoing.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <exception>
+
+namespace parcelo {
+
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+void showBox(Session &s, const QString &text, const QString &title, MsgIcon icon = MsgIcon::None)
+{
+    s.sys.dialogs.messageBox(text, title, MsgButtons::Ok, icon);
+}
+
+// Runs one step under the command's error trap: a failure is shown and the
+// command goes on with what follows.
+template <typename Step> void trapped(Session &s, Step &&step)
+{
+    try {
+        step();
+    } catch (const platform::SystemError &e) {
+        showBox(s, QStringLiteral("Error in SendButton: ") + e.text(), kProgramTitle);
+    } catch (const std::exception &e) {
+        showBox(s, QStringLiteral("Error in SendButton: ") + QString::fromLocal8Bit(e.what()), kProgramTitle);
+    }
+}
+
+QStringList distributionEntries(const Session &s)
+{
+    return s.windows && s.windows->distribution ? s.windows->distribution->Entries() : QStringList();
+}
+
+// Step 11 with FastMode: the recipient side of the editor goes back to a
+// plain message; subject and text stay.
+void resetRecipient(Session &s, Editor &editor)
+{
+    editor.AttachCheck->setChecked(false);
+    editor.DistribCheck->setChecked(false);
+    editor.MsgTo->clear();
+    s.AttachMode = false;
+    s.DistributionMode = false;
+}
+
+// Step 3: remote mail to the outgoing directory.
+void sendRemote(Session &s, Editor &editor, HourglassPointer &hourglass)
+{
+    trapped(s, [&] { store::SendWAN(s, editor.MsgTo->text(), editor.MsgSubj->text(), editor.MessageText()); });
+    if (!editor.KeepUpCheck->isChecked())
+        CloseEditor(s);
+    if (s.FastMode) {
+        editor.AttachCheck->setChecked(false);
+        editor.DistribCheck->setChecked(false);
+        editor.WANCheck->setChecked(false);
+        editor.MsgTo->clear();
+        editor.DistribCheck->setEnabled(true);
+        editor.AttachCheck->setEnabled(true);
+        editor.RecipientButton->setEnabled(true);
+    }
+    hourglass.done();
+    showBox(s, QStringLiteral("Mitteilungen wurden zum Ausgangverzeichnis geschrieben."), kProgramTitle);
+}
+
+} // namespace
+
+void SendCommand(Session &s, Editor &editor)
+{
+    // 1
+    HourglassPointer hourglass(&editor);
+
+    // 2: an empty text is accepted only with a file.
+    if (editor.MessageText().isEmpty() && !s.AttachMode) {
+        hourglass.done();
+        showBox(s, QStringLiteral("Keine Mitteilung vorhanden."), QStringLiteral("Mitteilung senden"),
+                MsgIcon::Exclamation);
+        return;
+    }
+
+    // 3
+    if (editor.WANCheck->isChecked()) {
+        sendRemote(s, editor, hourglass);
+        return;
+    }
+
+    // 4: a list is needed first (see the top of the file for an empty one).
+    if (s.DistributionMode && (editor.MsgTo->text().isEmpty() || distributionEntries(s).isEmpty())) {
+        trapped(s, [&] { ShowModal(s, LoadDistribution(s)); });
+        if (editor.MsgTo->text().isEmpty() || distributionEntries(s).isEmpty())
+            return;
+    }
+
+    // 5: the file goes first, to the recipient or to every entry of the list.
+    // A build without the attach-file dialog (WindowSet::attachFileDialog not
+    // set) skips the whole step: no dialog, no file and no note, and the
+    // message goes as if no file had been chosen.
+    bool fileSent = false;
+    if (s.AttachMode && s.windows && s.windows->attachFileDialog) {
+        if (editor.MsgTo->text().isEmpty()) {
+            hourglass.done();
+            showBox(s, QStringLiteral("Bitte zuerst Empfänger wählen."), kProgramTitle);
+            return;
+        }
+        trapped(s, [&] { s.windows->attachFileDialog(); });
+        if (!s.AttachMode)
+            return; // cancelled
+        fileSent = true;
+    }
+
+    // 6-7: the notes go into the text itself, so that they stay visible when
+    // the editor stays open.
+    const QStringList entries = s.DistributionMode ? distributionEntries(s) : QStringList();
+    QString note;
+    if (s.AttachOption && fileSent)
+        note = kCrLf + kCrLf + QStringLiteral("(Verbundene Datei: ") + s.AttachedFile.toUpper() + u')';
+    if (s.DistOption && s.DistributionMode) {
+        note += kCrLf + kCrLf + QStringLiteral("Verteiler:");
+        for (const QString &entry : entries)
+            note += kCrLf + entry;
+    }
+    const QString body = editor.MessageText() + note;
+    editor.SetMessageText(body);
+
+    // 8
+    const QString subject = editor.MsgSubj->text();
+    if (!s.DistributionMode) {
+        int editorFlag = -1;
+        trapped(s, [&] { store::SendMail(s, editor.MsgTo->text(), subject, body, editorFlag); });
+        if (editorFlag == 0)
+            return; // the address book was cancelled
+    } else {
+        for (const QString &entry : entries) {
+            int editorFlag = 0;
+            trapped(s, [&] { store::SendMail(s, entry, subject, body, editorFlag); });
+        }
+        const qsizetype n = entries.size();
+        showBox(s,
+                n == 2
+                    ? QStringLiteral("Beide Mitteilungen gesendet.")
+                    : QStringLiteral("Alle ") + QString::number(n) + QStringLiteral(" Mitteilungen wurden gesendet."),
+                QStringLiteral("Parcelo"));
+    }
+
+    // 9: with FastMode the list stays for the next distribution message.
+    if (s.DistributionMode)
+        CloseDistribution(s);
+
+    // 10
+    hourglass.done();
+
+    // 11
+    if (!editor.KeepUpCheck->isChecked())
+        CloseEditor(s);
+    if (s.FastMode)
+        resetRecipient(s, editor);
+
+    // 12
+    if (editor.isVisible())
+        editor.update();
+}
+
+} // namespace parcelo
