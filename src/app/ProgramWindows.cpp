@@ -3,6 +3,9 @@
 
 #include "app/Session.h"
 #include "compose/AddrBook.h"
+#include "compose/Distribution.h"
+#include "compose/Editor.h"
+#include "compose/Reply.h"
 #include "mainwindow/MailBox.h"
 
 #include <QTimer>
@@ -17,7 +20,15 @@ ProgramWindows::ProgramWindows(Session &s) : m_s(s)
 
 ProgramWindows::~ProgramWindows()
 {
-    // The main window goes first: it may still refer to the address book.
+    // The secondary windows own themselves while the program runs (they are
+    // unloaded and loaded again); whatever is loaded at the end goes here.
+    // The main window goes before the address book: it may still refer to it.
+    delete m_windows.distribution;
+    delete m_windows.editor;
+    delete m_windows.reply;
+    m_windows.distribution = nullptr;
+    m_windows.editor = nullptr;
+    m_windows.reply = nullptr;
     m_mailBox.reset();
     m_addrBook.reset();
     m_windows = WindowSet{};
@@ -39,6 +50,13 @@ void ProgramWindows::FillAddressBook()
 void ProgramWindows::ShowLoginDialog()
 {
     RunLoginDialog(m_s);
+}
+
+void ProgramWindows::PreloadWindows()
+{
+    LoadEditor(m_s);
+    LoadReply(m_s);
+    // The attachment viewer joins here once it exists.
 }
 
 void ProgramWindows::LoadMainWindow()

@@ -23,6 +23,7 @@ public:
     void LoadAddressBook() override;
     void FillAddressBook() override;
     void ShowLoginDialog() override;
+    void PreloadWindows() override;
     void LoadMainWindow() override;
     void BuildMailboxList() override;
     void UpdateMailIcon() override;

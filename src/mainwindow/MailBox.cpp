@@ -4,6 +4,8 @@
 #include "mainwindow/MailBox.h"
 
 #include "app/Session.h"
+#include "compose/Editor.h"
+#include "compose/Reply.h"
 #include "dialogs/WindowHelpers.h"
 #include "mainwindow/DisplayPreferences.h"
 #include "mainwindow/Icons.h"
@@ -187,8 +189,8 @@ void MailBox::buildControls()
 
     connect(DelButton, &QPushButton::clicked, this, [this] { DeleteL(); });
     connect(ArcButton, &QPushButton::clicked, this, [this] { Archive(); });
-    // ReplyButton (the reply window) and EditorButton (the editor) are
-    // connected when those windows exist.
+    connect(ReplyButton, &QPushButton::clicked, this, [this] { OpenReplyForSelectedMessage(m_s); });
+    connect(EditorButton, &QPushButton::clicked, this, [this] { OpenEditorForNewMessage(m_s); });
 }
 
 void MailBox::buildMenus()

@@ -250,9 +250,10 @@ StartupResult Main(Session &s, StartupWindows &windows)
         if (!checkPassword(s))
             return StartupResult::ProgramEnded;
 
-        // 14: in fast mode the editor, reply and attachment-viewer windows
-        // are preloaded here, and the options window otherwise unloaded, once
-        // those windows exist.
+        // 14: in fast mode the secondary windows are loaded now, so that
+        // they open quickly later.
+        if (s.FastMode)
+            windows.PreloadWindows();
 
         // 15-20
         windows.LoadMainWindow();

@@ -36,6 +36,7 @@ public:
     virtual void LoadAddressBook() = 0;    // before the registry scan
     virtual void FillAddressBook() = 0;    // after it: the list shows Session::Registry
     virtual void ShowLoginDialog() = 0;    // leaves its choice in PickedUserId / PickedUserName
+    virtual void PreloadWindows() = 0;     // fast mode: the secondary windows loaded now, hidden
     virtual void LoadMainWindow() = 0;     // created, its window state set to minimized
     virtual void BuildMailboxList() = 0;   // the list of kind "YMM"
     virtual void UpdateMailIcon() = 0;

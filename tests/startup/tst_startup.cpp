@@ -36,6 +36,7 @@ public:
         s.PickedUserId = loginId;
         s.PickedUserName = loginName;
     }
+    void PreloadWindows() override { steps << "PreloadWindows"; }
     void LoadMainWindow() override { steps << "LoadMainWindow"; }
     void BuildMailboxList() override { steps << "BuildMailboxList"; }
     void UpdateMailIcon() override { steps << "UpdateMailIcon"; }
@@ -96,6 +97,7 @@ private slots:
     void idOfDotsOnly();
     void quoteInARegisteredName();
     void waitingMailInTheStartDirectory();
+    void lowResourceModeLoadsNothingAhead();
 };
 
 void TestStartup::parseCommandLine_data()
@@ -173,7 +175,7 @@ void TestStartup::logInWithUsr()
     RecordingWindows w(po.session());
 
     QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
-    QCOMPARE(w.steps, QStringList({"LoadAddressBook", "FillAddressBook"}) + kMainWindowSteps);
+    QCOMPARE(w.steps, QStringList({"LoadAddressBook", "FillAddressBook", "PreloadWindows"}) + kMainWindowSteps);
     QCOMPARE(w.registryLinesWhenFilled, 2);
     QCOMPARE(w.pollInterval, 100);
     QCOMPARE(po.session().CurrentUserId, QString("john"));
@@ -192,7 +194,8 @@ void TestStartup::logInThroughDialog()
     w.loginName = "Miller, John";
 
     QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
-    QCOMPARE(w.steps, QStringList({"LoadAddressBook", "FillAddressBook", "ShowLoginDialog"}) + kMainWindowSteps);
+    QCOMPARE(w.steps,
+             QStringList({"LoadAddressBook", "FillAddressBook", "ShowLoginDialog", "PreloadWindows"}) + kMainWindowSteps);
     QCOMPARE(po.session().CurrentUserId, QString("JOHN"));
     // A user picked in the log-in dialog is registered already.
     QCOMPARE(po.session().CurrentUserName, QString("Miller, John"));
@@ -516,6 +519,17 @@ void TestStartup::waitingMailInTheStartDirectory()
     QVERIFY(po.session().MailWaiting);
     QCOMPARE(po.session().PostOfficeDir, QString("F:\\MAIL"));
     QVERIFY(!po.exists("MAIL/JOHN.USR"));
+}
+
+void TestStartup::lowResourceModeLoadsNothingAhead()
+{
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    po.writeFile("JOHN/Pref.yma", "\" 0\",\"-1\",\" 0\",\" 0\",\"\",\" 0\",\"\",\"\",\" 0\",\" 0\",\"\"\r\n");
+    po.env().set("USR", "JOHN");
+    RecordingWindows w(po.session());
+    QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
+    QCOMPARE(w.steps, QStringList({"LoadAddressBook", "FillAddressBook"}) + kMainWindowSteps);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
