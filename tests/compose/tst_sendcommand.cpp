@@ -406,9 +406,11 @@ private slots:
         Editor &e = f.openEditor();
         write(e, "", "Betreff", "Hallo");
         f.cancelAddressBook();
+        QPointer<Editor> editor(&e);
         QTest::mouseClick(e.SendButton, Qt::LeftButton);
         f.settle();
-        QCOMPARE(f.windows.editor, &e);
+        QVERIFY(editor);
+        QCOMPARE(f.windows.editor, editor.data());
         QVERIFY(e.isVisible());
         QCOMPARE(e.MsgText->toPlainText(), QString("Hallo"));
     }
