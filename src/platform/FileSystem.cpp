@@ -2,10 +2,15 @@
 // names without regard to case, while the host file system compares them
 // exactly; every path is therefore resolved component by component, using an
 // entry of exactly the given name where there is one and otherwise an entry
-// that differs only in case. Message files are opened by the thousand, so the
-// case-insensitive answer is cached per (host directory, folded name) and only
-// re-checked with one lstat before it is trusted; a directory is listed only
-// when a name is neither found exactly nor in the cache.
+// that differs only in case.
+//
+// Our own copies spell every name identically, so the exact lstat that comes
+// first finds their files; the other-case fallback needs the directory's
+// names. Those are remembered per host directory from its last listing,
+// together with the directory's identity and change stamps, so that neither a
+// name found in another case nor a name that is missing in every case (the
+// reservation and the message that delivery is about to create) costs a
+// listing of a mailbox of a thousand messages each time.
 //
 // Operations go through POSIX calls rather than QFile where the errno matters:
 // the kind of error and the system's own message both come from it.
@@ -23,18 +28,34 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace parcelo::platform {
 
 namespace {
 
-// Bound on the case cache; past it the cache starts afresh (it only saves
-// listings, it never decides an answer on its own).
-constexpr qsizetype kCaseCacheLimit = 200000;
+// Bound on the names remembered from listings, over all directories; past it
+// they are forgotten and directories are listed afresh.
+constexpr qsizetype kRememberedNamesLimit = 200000;
+
+// How long after a directory's last change a listing of it must be read
+// before it may answer for a missing name; see DirListing.
+constexpr qint64 kSettledNanoseconds = 2'000'000'000;
+
+qint64 nanoseconds(const struct timespec &t)
+{
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+bool sameStamp(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 QByteArray encoded(const QString &hostPath)
 {
@@ -141,6 +162,146 @@ void syncDirectory(const QString &hostDir)
     }
 }
 
+// The case-folded form of a name. ASCII, nearly every name in the post office,
+// folds A-Z only, which is done here without Qt's tables.
+QString foldedName(const QString &name)
+{
+    QString folded = name;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (c >= 0x80)
+            return name.toCaseFolded();
+        if (c >= u'A' && c <= u'Z')
+            folded[i] = QChar(c + (u'a' - u'A'));
+    }
+    return folded;
+}
+
+// foldedName(entry) == folded, without building the folded entry for ASCII.
+bool foldsTo(const QString &entry, const QString &folded)
+{
+    for (qsizetype i = 0; i < entry.size(); ++i) {
+        char16_t c = entry.at(i).unicode();
+        if (c >= 0x80)
+            return entry.toCaseFolded() == folded;
+        // An ASCII character folds to one character: the folded entry starts
+        // with what has been compared so far.
+        if (i >= folded.size())
+            return false;
+        if (c >= u'A' && c <= u'Z')
+            c += u'a' - u'A';
+        if (c != folded.at(i).unicode())
+            return false;
+    }
+    return entry.size() == folded.size();
+}
+
+// A directory's identity and stamps, and when they were read. The clock is
+// read first, so that "read so long after the change" errs on the safe side.
+struct DirStamps
+{
+    struct timespec readAt = {};
+    struct stat st = {};
+    bool isDirectory = false;
+};
+
+DirStamps stampsOf(const QString &hostDir)
+{
+    DirStamps stamps;
+    ::clock_gettime(CLOCK_REALTIME, &stamps.readAt);
+    stamps.isDirectory = ::stat(encoded(hostDir).constData(), &stamps.st) == 0 && S_ISDIR(stamps.st.st_mode);
+    return stamps;
+}
+
+// The entries of a host directory without "." and ".."; false, with errno
+// set, when it cannot be opened.
+bool readNames(const QString &hostDir, QStringList *names)
+{
+    DIR *dir = ::opendir(encoded(hostDir).constData());
+    if (!dir)
+        return false;
+    while (const dirent *e = ::readdir(dir)) {
+        const QString entry = QFile::decodeName(e->d_name);
+        if (entry != u"." && entry != u"..")
+            names->append(entry);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+// The names of one host directory as one listing found them.
+//
+// Every entry created, removed or renamed in a directory sets its mtime (and
+// ctime) to the current time, on local disks and on the shares alike, so
+// while the directory's inode and stamps are those seen just before the
+// listing, the listing still holds, also for names that are missing in every
+// case. The stamps tick coarsely, though: two seconds on FAT, a second on some
+// shares, a few milliseconds elsewhere. A change made after the listing but
+// within the tick of the change before leaves the stamps as they were, so a
+// listing answers for a missing name only when it was read at least two
+// seconds after the directory's last change; a directory changed more
+// recently is simply listed again. (The stamps come from the clock of the
+// machine that holds the directory; the rule takes that clock to keep time
+// with ours to within the margin.) ctime is compared as well because a
+// restored mtime (backups, utimensat) leaves it moved on. A name found in
+// another case is checked with one lstat before it is used, whatever the
+// stamps say.
+//
+// list() reads whole directories anyway and hands its names over as they are.
+// Most listings are asked one question at most (is the name delivery is about
+// to create free?), which a scan answers more cheaply than building a table;
+// the table is built at the second question.
+struct DirListing
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec modified = {}; // st_mtim just before the listing
+    struct timespec changed = {};  // st_ctim just before the listing
+    bool settled = false;          // read kSettledNanoseconds or more after `modified`
+    bool asked = false;            // a question was answered by scanning `unfolded`
+    qsizetype counted = 0;         // names it holds against kRememberedNamesLimit
+    QStringList unfolded;          // names as read, until the table is built
+    QHash<QString, QString> names; // the table: folded name -> stored name
+
+    DirListing(const DirStamps &stamps, QStringList read)
+        : device(stamps.st.st_dev), inode(stamps.st.st_ino), modified(stamps.st.st_mtim), changed(stamps.st.st_ctim),
+          // A stamp ahead of our clock (a share whose clock runs ahead) is never old enough.
+          settled(nanoseconds(stamps.readAt) - nanoseconds(stamps.st.st_mtim) >= kSettledNanoseconds),
+          counted(read.size()), unfolded(std::move(read))
+    {
+    }
+
+    bool describes(const struct stat &st) const
+    {
+        return st.st_dev == device && st.st_ino == inode && sameStamp(st.st_mtim, modified) &&
+               sameStamp(st.st_ctim, changed);
+    }
+    bool hasTable() const { return unfolded.isEmpty(); }
+
+    // The stored name that folds to `folded`, or a null string. Where several
+    // stored names differ only in case, the lowest by code point wins, so that
+    // the answer does not depend on listing order.
+    QString find(const QString &folded)
+    {
+        if (!asked && !hasTable()) {
+            asked = true;
+            QString found;
+            for (const QString &entry : std::as_const(unfolded)) {
+                if (foldsTo(entry, folded) && (found.isNull() || entry < found))
+                    found = entry;
+            }
+            return found;
+        }
+        for (const QString &entry : std::as_const(unfolded)) {
+            QString &slot = names[foldedName(entry)];
+            if (slot.isNull() || entry < slot)
+                slot = entry;
+        }
+        unfolded.clear();
+        return names.value(folded);
+    }
+};
+
 struct DosPath
 {
     QChar drive;
@@ -155,12 +316,14 @@ struct FileSystem::Private
     QMap<QChar, QString> realRoots;   // the same with symbolic links resolved
     QMap<QChar, QStringList> current; // letter -> components of its current directory
     QChar currentDrive;
-    mutable QHash<QString, QString> caseCache; // host dir + '\0' + folded name -> stored name
+    mutable QHash<QString, DirListing> listings; // host directory -> its last listing
+    mutable qsizetype rememberedNames = 0;       // over all listings
 
     DosPath parse(const QString &dosPath) const;
     QString root(QChar letter) const;
     QString resolve(const QString &root, const QStringList &parts) const;
     QString findIgnoringCase(const QString &hostDir, const QString &name) const;
+    DirListing &remember(const QString &hostDir, const DirStamps &stamps, QStringList names) const;
     QString hostPath(const DosPath &p) const { return resolve(root(p.drive), p.parts); }
     QString driveForNative(const QString &path, QString *rest) const;
 };
@@ -230,36 +393,46 @@ QString FileSystem::Private::resolve(const QString &root, const QStringList &par
 
 QString FileSystem::Private::findIgnoringCase(const QString &hostDir, const QString &name) const
 {
-    const QString prefix = hostDir + QChar(0);
-    const QString key = prefix + name.toCaseFolded();
-    const auto cached = caseCache.constFind(key);
-    if (cached != caseCache.constEnd()) {
-        if (entryExists(joinHost(hostDir, cached.value())))
-            return cached.value();
-        caseCache.erase(cached);
+    const QString folded = foldedName(name);
+    const DirStamps now = stampsOf(hostDir);
+    if (!now.isDirectory)
+        return QString();
+
+    const auto known = listings.find(hostDir);
+    if (known != listings.end()) {
+        const bool current = known->describes(now.st);
+        // An outdated listing is asked only for a name it found, and only when
+        // its table is at hand: scanning it would cost what a new listing does.
+        if (current || known->hasTable()) {
+            const QString stored = known->find(folded);
+            if (!stored.isNull()) {
+                if (entryExists(joinHost(hostDir, stored)))
+                    return stored;
+            } else if (current && known->settled) {
+                return QString();
+            }
+        }
     }
 
-    DIR *dir = ::opendir(encoded(hostDir).constData());
-    if (!dir)
+    QStringList names;
+    if (!readNames(hostDir, &names))
         return QString();
-    // One listing answers every name of this directory: remember them all.
-    // Where several stored names differ only in case, the lowest by code
-    // point wins, so that the answer does not depend on listing order.
-    QHash<QString, QString> found;
-    while (const dirent *e = ::readdir(dir)) {
-        const QString entry = QFile::decodeName(e->d_name);
-        if (entry == u"." || entry == u"..")
-            continue;
-        QString &slot = found[entry.toCaseFolded()];
-        if (slot.isNull() || entry < slot)
-            slot = entry;
+    return remember(hostDir, now, std::move(names)).find(folded);
+}
+
+DirListing &FileSystem::Private::remember(const QString &hostDir, const DirStamps &stamps, QStringList names) const
+{
+    const auto old = listings.constFind(hostDir);
+    if (old != listings.constEnd()) {
+        rememberedNames -= old->counted;
+        listings.erase(old);
     }
-    ::closedir(dir);
-    if (caseCache.size() + found.size() > kCaseCacheLimit)
-        caseCache.clear();
-    for (auto it = found.cbegin(); it != found.cend(); ++it)
-        caseCache.insert(prefix + it.key(), it.value());
-    return found.value(name.toCaseFolded());
+    if (rememberedNames + names.size() > kRememberedNamesLimit) {
+        listings.clear();
+        rememberedNames = 0;
+    }
+    rememberedNames += names.size();
+    return *listings.insert(hostDir, DirListing(stamps, std::move(names)));
 }
 
 QString FileSystem::Private::driveForNative(const QString &path, QString *rest) const
@@ -449,21 +622,23 @@ QStringList FileSystem::list(const QString &dosPattern) const
         pattern = QStringLiteral("*.*"); // a bare directory lists all of it
 
     const QString hostDir = hostPath(dirPart);
-    DIR *dir = ::opendir(encoded(hostDir).constData());
-    if (!dir) {
+    const DirStamps stamps = stampsOf(hostDir);
+    QStringList all;
+    if (!readNames(hostDir, &all)) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR)
             throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(err).text());
         fail(err, hostDir);
     }
     QStringList names;
-    while (const dirent *e = ::readdir(dir)) {
-        const QString entry = QFile::decodeName(e->d_name);
-        if (entry != u"." && entry != u".." && matchesDosPattern(entry, pattern))
+    for (const QString &entry : std::as_const(all)) {
+        if (matchesDosPattern(entry, pattern))
             names.append(entry);
     }
-    ::closedir(dir);
     std::sort(names.begin(), names.end(), lessByName);
+    // The next lookup of a name that is missing here need not list again.
+    if (stamps.isDirectory)
+        d->remember(hostDir, stamps, std::move(all));
     return names;
 }
 

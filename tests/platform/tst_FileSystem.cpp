@@ -36,6 +36,21 @@ template <typename F> ErrorKind kindThrown(F &&f)
     return ErrorKind::Other;
 }
 
+// Sets a host entry's access and modification time.
+void setTimes(const QString &host, const struct timespec &when)
+{
+    const struct timespec times[2] = {when, when};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(host).constData(), times, 0), 0);
+}
+
+struct timespec secondsAgo(int seconds)
+{
+    struct timespec t;
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    t.tv_sec -= seconds;
+    return t;
+}
+
 QStringList hostEntries(const QString &dir)
 {
     QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -62,6 +77,8 @@ private slots:
     void hostPathFindsStoredCase_data();
     void hostPathFindsStoredCase();
     void hostPathFollowsRenamedEntries();
+    void lookupSeesChangesAfterListing_data();
+    void lookupSeesChangesAfterListing();
     void fromNative_data();
     void fromNative();
     void list_data();
@@ -239,6 +256,10 @@ void TestFileSystem::hostPathFindsStoredCase_data()
     QTest::newRow("exact name preferred, other") << "F:\\MARY.USR" << "MARY.USR";
     QTest::newRow("several in other case: lowest code point") << "F:\\Mary.Usr" << "MARY.USR";
     QTest::newRow("same name at two levels") << "F:\\mary\\mary" << "Mary/MARY";
+    QTest::newRow("letters beyond ASCII") << QStringLiteral("F:\\JOHN\\ÜBERSICHT.TXT")
+                                          << QStringLiteral("john/Übersicht.Txt");
+    // U+212A KELVIN SIGN folds to an ASCII k.
+    QTest::newRow("stored beyond ASCII, asked in ASCII") << "F:\\JOHN\\KEY.TXT" << QStringLiteral("john/\u212Aey.txt");
     QTest::newRow("root") << "F:\\" << "";
 }
 
@@ -249,6 +270,8 @@ void TestFileSystem::hostPathFindsStoredCase()
     TestPostOffice po;
     po.writeFile("john/EMAIL001.yms", "x");
     po.writeFile("john/Pref.yma", "x");
+    po.writeFile(QStringLiteral("john/Übersicht.Txt"), "x");
+    po.writeFile(QStringLiteral("john/\u212Aey.txt"), "x");
     po.makeDirectory("Mary/MARY");
     po.writeFile("MARY.USR", "x");
     po.writeFile("mary.usr", "x");
@@ -273,6 +296,73 @@ void TestFileSystem::hostPathFollowsRenamedEntries()
     QVERIFY(QFile::remove(po.hostPath("John/Email001.Ymm")));
     QCOMPARE(po.fs().hostPath("F:\\JOHN\\email001.ymm"), po.hostPath("John/email001.ymm"));
     QVERIFY(!po.fs().exists("F:\\JOHN\\email001.ymm"));
+}
+
+void TestFileSystem::lookupSeesChangesAfterListing_data()
+{
+    QTest::addColumn<QStringList>("stored");     // in mary/, whose last change is then ten seconds old
+    QTest::addColumn<QString>("firstBy");        // what reads the directory first
+    QTest::addColumn<QString>("change");         // what another program does to the directory then
+    QTest::addColumn<bool>("restoreMtime");      // and whether it sets mary's mtime back as it was
+    QTest::addColumn<QString>("expectedBefore"); // F:\MARY\EMAIL002.YMS before the change, below the post office
+    QTest::addColumn<QString>("expectedAfter");
+
+    const QStringList one{"EMAIL001.YMM"};
+    const QStringList taken{"EMAIL001.YMM", "email002.yms"};
+    for (const char *by : {"lookup", "lookup twice", "list"}) {
+        QTest::addRow("created in other case, first by %s", by)
+            << one << by << "create" << false << "mary/EMAIL002.YMS" << "mary/email002.yms";
+    }
+    QTest::newRow("created in other case, mtime restored")
+        << one << "lookup twice" << "create" << true << "mary/EMAIL002.YMS" << "mary/email002.yms";
+    for (const char *by : {"lookup", "lookup twice"}) {
+        QTest::addRow("removed, first by %s", by)
+            << taken << by << "remove" << false << "mary/email002.yms" << "mary/EMAIL002.YMS";
+    }
+    QTest::newRow("renamed to another case")
+        << taken << "lookup twice" << "rename" << false << "mary/email002.yms" << "mary/Email002.Yms";
+    QTest::newRow("directory replaced, mtime restored")
+        << one << "lookup" << "replace" << true << "mary/EMAIL002.YMS" << "mary/email002.yms";
+}
+
+void TestFileSystem::lookupSeesChangesAfterListing()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, firstBy);
+    QFETCH(QString, change);
+    QFETCH(bool, restoreMtime);
+    QFETCH(QString, expectedBefore);
+    QFETCH(QString, expectedAfter);
+    TestPostOffice po;
+    for (const QString &name : stored)
+        po.writeFile("mary/" + name, "x");
+    const struct timespec old = secondsAgo(10);
+    setTimes(po.hostPath("mary"), old);
+    const QString asked = "F:\\MARY\\EMAIL002.YMS";
+
+    if (firstBy == u"list")
+        QCOMPARE(po.fs().list("F:\\MARY\\EMAIL*.*"), stored);
+    QCOMPARE(po.fs().hostPath(asked), po.hostPath(expectedBefore));
+    if (firstBy == u"lookup twice")
+        QCOMPARE(po.fs().hostPath(asked), po.hostPath(expectedBefore));
+
+    if (change == u"create") {
+        po.writeFile("mary/email002.yms", "x");
+    } else if (change == u"remove") {
+        QVERIFY(QFile::remove(po.hostPath("mary/email002.yms")));
+    } else if (change == u"rename") {
+        QVERIFY(QFile::rename(po.hostPath("mary/email002.yms"), po.hostPath("mary/Email002.Yms")));
+    } else if (change == u"replace") {
+        // A copy of the mailbox put in its place, as a restore from a backup does.
+        QVERIFY(QDir(po.root()).rename("mary", "mary.old"));
+        po.writeFile("mary/EMAIL001.YMM", "x");
+        po.writeFile("mary/email002.yms", "x");
+    }
+    if (restoreMtime)
+        setTimes(po.hostPath("mary"), old);
+
+    QCOMPARE(po.fs().hostPath(asked), po.hostPath(expectedAfter));
+    QCOMPARE(po.fs().exists(asked), expectedAfter != u"mary/EMAIL002.YMS");
 }
 
 void TestFileSystem::fromNative_data()
