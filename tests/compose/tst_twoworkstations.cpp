@@ -5,6 +5,7 @@
 // directory only, as between two machines.
 #include "app/Session.h"
 #include "compose/AddrBook.h"
+#include "compose/Distribution.h"
 #include "compose/Editor.h"
 #include "compose/Reply.h"
 #include "mainwindow/MailBox.h"
