@@ -34,6 +34,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace parcelo::platform {
 
@@ -196,6 +197,28 @@ bool foldsTo(const QString &entry, const QString &folded)
     return entry.size() == folded.size();
 }
 
+// Sorts names by name without regard to case, names that differ only in case
+// by code point. Comparing without regard to case folds both names at every
+// step; for ASCII names, nearly all of them, each is folded once instead, and
+// the folded names compare as the names do without regard to case.
+void sortByName(QStringList &names)
+{
+    const bool ascii = std::all_of(names.cbegin(), names.cend(), [](const QString &name) {
+        return std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    });
+    if (!ascii) {
+        std::sort(names.begin(), names.end(), lessByName);
+        return;
+    }
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(static_cast<size_t>(names.size()));
+    for (const QString &name : std::as_const(names))
+        keyed.emplace_back(foldedName(name), name);
+    std::sort(keyed.begin(), keyed.end());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        names[i] = std::move(keyed[static_cast<size_t>(i)].second);
+}
+
 // A directory's identity and stamps, and when they were read. The clock is
 // read first, so that "read so long after the change" errs on the safe side.
 struct DirStamps
@@ -213,17 +236,31 @@ DirStamps stampsOf(const QString &hostDir)
     return stamps;
 }
 
-// The entries of a host directory without "." and ".."; false, with errno
-// set, when it cannot be opened.
-bool readNames(const QString &hostDir, QStringList *names)
+// Whether a listing read now could answer for a missing name; see DirListing.
+bool isSettled(const DirStamps &stamps)
+{
+    // A stamp ahead of our clock (a share whose clock runs ahead) is never old enough.
+    return nanoseconds(stamps.readAt) - nanoseconds(stamps.st.st_mtim) >= kSettledNanoseconds;
+}
+
+// Hands each entry of a host directory but "." and ".." to visit; false, with
+// errno set, when the directory cannot be opened.
+template <typename Visit> bool forEachName(const QString &hostDir, Visit &&visit)
 {
     DIR *dir = ::opendir(encoded(hostDir).constData());
     if (!dir)
         return false;
     while (const dirent *e = ::readdir(dir)) {
-        const QString entry = QFile::decodeName(e->d_name);
-        if (entry != u"." && entry != u"..")
-            names->append(entry);
+        const char *name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        // ASCII, nearly every name in the post office, reads the same in
+        // every locale, and much faster as Latin-1 than through the codec.
+        const char *end = name;
+        bool ascii = true;
+        for (; *end; ++end)
+            ascii = ascii && static_cast<unsigned char>(*end) < 0x80;
+        visit(ascii ? QString::fromLatin1(name, end - name) : QFile::decodeName(name));
     }
     ::closedir(dir);
     return true;
@@ -247,10 +284,12 @@ bool readNames(const QString &hostDir, QStringList *names)
 // another case is checked with one lstat before it is used, whatever the
 // stamps say.
 //
-// list() reads whole directories anyway and hands its names over as they are.
-// Most listings are asked one question at most (is the name delivery is about
-// to create free?), which a scan answers more cheaply than building a table;
-// the table is built at the second question.
+// list() reads whole directories anyway and hands its names over as they are
+// where they could answer for a missing name and nothing of the same state is
+// remembered yet (the polling of an idle mailbox keeps one listing). Most
+// listings are asked one question at most (is the name delivery is about to
+// create free?), which a scan answers more cheaply than building a table; the
+// table is built at the second question.
 struct DirListing
 {
     dev_t device = 0;
@@ -265,9 +304,7 @@ struct DirListing
 
     DirListing(const DirStamps &stamps, QStringList read)
         : device(stamps.st.st_dev), inode(stamps.st.st_ino), modified(stamps.st.st_mtim), changed(stamps.st.st_ctim),
-          // A stamp ahead of our clock (a share whose clock runs ahead) is never old enough.
-          settled(nanoseconds(stamps.readAt) - nanoseconds(stamps.st.st_mtim) >= kSettledNanoseconds),
-          counted(read.size()), unfolded(std::move(read))
+          settled(isSettled(stamps)), counted(read.size()), unfolded(std::move(read))
     {
     }
 
@@ -324,6 +361,7 @@ struct FileSystem::Private
     QString resolve(const QString &root, const QStringList &parts) const;
     QString findIgnoringCase(const QString &hostDir, const QString &name) const;
     DirListing &remember(const QString &hostDir, const DirStamps &stamps, QStringList names) const;
+    bool wouldRemember(const QString &hostDir, const DirStamps &stamps) const;
     QString hostPath(const DosPath &p) const { return resolve(root(p.drive), p.parts); }
     QString driveForNative(const QString &path, QString *rest) const;
 };
@@ -415,9 +453,17 @@ QString FileSystem::Private::findIgnoringCase(const QString &hostDir, const QStr
     }
 
     QStringList names;
-    if (!readNames(hostDir, &names))
+    if (!forEachName(hostDir, [&names](QString entry) { names.append(std::move(entry)); }))
         return QString();
     return remember(hostDir, now, std::move(names)).find(folded);
+}
+
+bool FileSystem::Private::wouldRemember(const QString &hostDir, const DirStamps &stamps) const
+{
+    if (!stamps.isDirectory || !isSettled(stamps))
+        return false;
+    const auto known = listings.constFind(hostDir);
+    return known == listings.constEnd() || !known->settled || !known->describes(stamps.st);
 }
 
 DirListing &FileSystem::Private::remember(const QString &hostDir, const DirStamps &stamps, QStringList names) const
@@ -622,22 +668,24 @@ QStringList FileSystem::list(const QString &dosPattern) const
         pattern = QStringLiteral("*.*"); // a bare directory lists all of it
 
     const QString hostDir = hostPath(dirPart);
+    // The next lookup of a name that is missing here need not list again.
     const DirStamps stamps = stampsOf(hostDir);
-    QStringList all;
-    if (!readNames(hostDir, &all)) {
+    const bool handOver = d->wouldRemember(hostDir, stamps);
+    QStringList names, all;
+    const bool read = forEachName(hostDir, [&](QString entry) {
+        if (matchesDosPattern(entry, pattern))
+            names.append(entry);
+        if (handOver)
+            all.append(std::move(entry));
+    });
+    if (!read) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR)
             throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(err).text());
         fail(err, hostDir);
     }
-    QStringList names;
-    for (const QString &entry : std::as_const(all)) {
-        if (matchesDosPattern(entry, pattern))
-            names.append(entry);
-    }
-    std::sort(names.begin(), names.end(), lessByName);
-    // The next lookup of a name that is missing here need not list again.
-    if (stamps.isDirectory)
+    sortByName(names);
+    if (handOver)
         d->remember(hostDir, stamps, std::move(all));
     return names;
 }

@@ -399,8 +399,10 @@ void TestFileSystem::list_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QStringList>("expected");
 
-    // JOHN holds EMAIL002.YMM, email001.ymm, EMAIL010.YMF, EMAIL003, Sub/, Pref.yma, a.b.c
-    const QStringList all{"a.b.c", "email001.ymm", "EMAIL002.YMM", "EMAIL003", "EMAIL010.YMF", "Pref.yma", "Sub"};
+    // JOHN holds EMAIL002.YMM, email001.ymm, EMAIL010.YMF, EMAIL003, Sub/, Pref.yma, a.b.c, a.B.c, Ärger.txt
+    const QStringList all{"a.B.c",        "a.b.c",    "email001.ymm",
+                          "EMAIL002.YMM", "EMAIL003", "EMAIL010.YMF",
+                          "Pref.yma",     "Sub",      QStringLiteral("Ärger.txt")};
     QTest::newRow("*.* lists files and directories, sorted") << "F:\\JOHN\\*.*" << all;
     QTest::newRow("*") << "F:\\JOHN\\*" << all;
     QTest::newRow("directory in other case") << "F:\\john\\*.YMM" << QStringList{"email001.ymm", "EMAIL002.YMM"};
@@ -412,7 +414,7 @@ void TestFileSystem::list_data()
     QTest::newRow("relative to current directory") << "*.yma" << QStringList{"Pref.yma"};
     QTest::newRow("bare drive: its current directory") << "F:*.USR" << QStringList{};
     QTest::newRow("trailing backslash lists all") << "F:\\JOHN\\Sub\\" << QStringList{"inner.txt"};
-    QTest::newRow("extension after the last dot") << "F:\\JOHN\\*.c" << QStringList{"a.b.c"};
+    QTest::newRow("extension after the last dot") << "F:\\JOHN\\*.c" << QStringList{"a.B.c", "a.b.c"};
 }
 
 void TestFileSystem::list()
@@ -420,8 +422,8 @@ void TestFileSystem::list()
     QFETCH(QString, pattern);
     QFETCH(QStringList, expected);
     TestPostOffice po;
-    for (const char *name : {"EMAIL002.YMM", "email001.ymm", "EMAIL010.YMF", "EMAIL003", "Pref.yma", "a.b.c",
-                             "Sub/inner.txt"})
+    for (const char *name : {"EMAIL002.YMM", "email001.ymm", "EMAIL010.YMF", "EMAIL003", "Pref.yma", "a.b.c", "a.B.c",
+                             "Ärger.txt", "Sub/inner.txt"})
         po.writeFile(QStringLiteral("JOHN/") + name, "x");
     po.fs().changeDirectory("F:\\JOHN");
     QCOMPARE(po.fs().list(pattern), expected);
