@@ -40,13 +40,6 @@ const SchemeRow kSchemes[] = {
     /* 4 */ {1, 9, 15, 15},
 };
 
-void setColour(QWidget *w, QPalette::ColorRole role, const QColor &c)
-{
-    QPalette p = w->palette();
-    p.setColor(role, c);
-    w->setPalette(p);
-}
-
 } // namespace
 
 AddrBook::AddrBook(Session &s, QWidget *parent)
@@ -55,7 +48,7 @@ AddrBook::AddrBook(Session &s, QWidget *parent)
     setObjectName(QStringLiteral("AddrBook"));
     setWindowTitle(QStringLiteral("Empfänger"));
     setAutoFillBackground(true);
-    setColour(this, QPalette::Window, kSurface);
+    SetColour(this, QPalette::Window, kSurface);
     setFixedSize(platform::twipsSize(3150, 4335));
 
     // Created in focus order: ID_CANCEL, ID_OK, UserName.
@@ -79,14 +72,14 @@ AddrBook::AddrBook(Session &s, QWidget *parent)
     // Only the name column shows; the id beyond it is cut, not elided.
     UserName->setTextElideMode(Qt::ElideNone);
     SetWindowsFont(UserName, QStringLiteral("Courier New"), 9, true);
-    setColour(UserName, QPalette::Base, kListBackground);
-    setColour(UserName, QPalette::Text, kListText);
+    SetColour(UserName, QPalette::Base, kListBackground);
+    SetColour(UserName, QPalette::Text, kListText);
     platform::placeTwips(UserName, 240, 540, 2652, 2616);
 
     Label1 = new QLabel(QStringLiteral("Emailbenutzer:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     SetWindowsFont(Label1, QStringLiteral("MS Sans Serif"), 8.25, true);
-    setColour(Label1, QPalette::WindowText, QColor(0, 0, 0));
+    SetColour(Label1, QPalette::WindowText, QColor(0, 0, 0));
     platform::placeTwips(Label1, 240, 240, 2532, 252);
 
     setTabOrder(ID_CANCEL, ID_OK);
@@ -121,13 +114,13 @@ void AddrBook::ApplyColorScheme(bool withListBackground)
         return;
     const SchemeRow &row = kSchemes[m_s.ColorScheme];
     if (row.window)
-        setColour(this, QPalette::Window, PaletteColor(*row.window));
+        SetColour(this, QPalette::Window, PaletteColor(*row.window));
     if (row.listBackground && (withListBackground || m_s.ColorScheme != 1))
-        setColour(UserName, QPalette::Base, PaletteColor(*row.listBackground));
+        SetColour(UserName, QPalette::Base, PaletteColor(*row.listBackground));
     if (row.listText)
-        setColour(UserName, QPalette::Text, PaletteColor(*row.listText));
+        SetColour(UserName, QPalette::Text, PaletteColor(*row.listText));
     if (row.labelText)
-        setColour(Label1, QPalette::WindowText, PaletteColor(*row.labelText));
+        SetColour(Label1, QPalette::WindowText, PaletteColor(*row.labelText));
 }
 
 void AddrBook::OkClick()

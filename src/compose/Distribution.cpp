@@ -57,19 +57,6 @@ const SchemeRow kEditorSchemes[] = {
     /* 4 */ {1, 15, 9, 15, 9, 15},
 };
 
-void setColour(QWidget *w, QPalette::ColorRole role, const QColor &c)
-{
-    QPalette p = w->palette();
-    p.setColor(role, c);
-    w->setPalette(p);
-}
-
-void setPaletteNumber(QWidget *w, QPalette::ColorRole role, const std::optional<int> &number)
-{
-    if (number)
-        setColour(w, role, PaletteColor(*number));
-}
-
 QListWidget *nameList(QWidget *parent, const char *name, const QColor &background, const QColor &text)
 {
     auto *l = new QListWidget(parent);
@@ -79,8 +66,8 @@ QListWidget *nameList(QWidget *parent, const char *name, const QColor &backgroun
     l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     l->setTextElideMode(Qt::ElideNone);
     SetWindowsFont(l, QStringLiteral("Courier New"), 9, true);
-    setColour(l, QPalette::Base, background);
-    setColour(l, QPalette::Text, text);
+    SetColour(l, QPalette::Base, background);
+    SetColour(l, QPalette::Text, text);
     return l;
 }
 
@@ -98,7 +85,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text)
     auto *l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     l->setAttribute(Qt::WA_TranslucentBackground);
-    setColour(l, QPalette::WindowText, kBlack);
+    SetColour(l, QPalette::WindowText, kBlack);
     SetWindowsFont(l, QStringLiteral("MS Sans Serif"), 8.25, true);
     return l;
 }
@@ -132,7 +119,7 @@ Distribution::Distribution(Session &s)
     setObjectName(QStringLiteral("Distribution"));
     setWindowTitle(QStringLiteral("Verteiler Liste"));
     setAutoFillBackground(true);
-    setColour(this, QPalette::Window, kSurfaceColour);
+    SetColour(this, QPalette::Window, kSurfaceColour);
     setFixedSize(platform::twipsSize(5805, 4320));
 
     // Created in focus order: DistribList, UserName, DoneButton, CancelButton,
@@ -203,13 +190,13 @@ void Distribution::applyColorScheme()
     if (m_s.ColorScheme < 0 || m_s.ColorScheme >= int(std::size(kLoadSchemes)))
         return;
     const SchemeRow &row = kLoadSchemes[m_s.ColorScheme];
-    setPaletteNumber(this, QPalette::Window, row.window);
-    setPaletteNumber(Label1, QPalette::WindowText, row.labelText);
-    setPaletteNumber(Label2, QPalette::WindowText, row.labelText);
-    setPaletteNumber(UserName, QPalette::Base, row.userBackground);
-    setPaletteNumber(UserName, QPalette::Text, row.userText);
-    setPaletteNumber(DistribList, QPalette::Base, row.listBackground);
-    setPaletteNumber(DistribList, QPalette::Text, row.listText);
+    SetPaletteNumber(this, QPalette::Window, row.window);
+    SetPaletteNumber(Label1, QPalette::WindowText, row.labelText);
+    SetPaletteNumber(Label2, QPalette::WindowText, row.labelText);
+    SetPaletteNumber(UserName, QPalette::Base, row.userBackground);
+    SetPaletteNumber(UserName, QPalette::Text, row.userText);
+    SetPaletteNumber(DistribList, QPalette::Base, row.listBackground);
+    SetPaletteNumber(DistribList, QPalette::Text, row.listText);
 }
 
 void Distribution::ApplyEditorColorScheme()
@@ -217,13 +204,13 @@ void Distribution::ApplyEditorColorScheme()
     if (m_s.ColorScheme < 0 || m_s.ColorScheme >= int(std::size(kEditorSchemes)))
         return;
     const SchemeRow &row = kEditorSchemes[m_s.ColorScheme];
-    setPaletteNumber(this, QPalette::Window, row.window);
-    setPaletteNumber(Label1, QPalette::WindowText, row.labelText);
-    setPaletteNumber(Label2, QPalette::WindowText, row.labelText);
-    setPaletteNumber(UserName, QPalette::Base, row.userBackground);
-    setPaletteNumber(UserName, QPalette::Text, row.userText);
-    setPaletteNumber(DistribList, QPalette::Base, row.listBackground);
-    setPaletteNumber(DistribList, QPalette::Text, row.listText);
+    SetPaletteNumber(this, QPalette::Window, row.window);
+    SetPaletteNumber(Label1, QPalette::WindowText, row.labelText);
+    SetPaletteNumber(Label2, QPalette::WindowText, row.labelText);
+    SetPaletteNumber(UserName, QPalette::Base, row.userBackground);
+    SetPaletteNumber(UserName, QPalette::Text, row.userText);
+    SetPaletteNumber(DistribList, QPalette::Base, row.listBackground);
+    SetPaletteNumber(DistribList, QPalette::Text, row.listText);
 }
 
 void Distribution::buildUserList()

@@ -71,25 +71,12 @@ const SchemeRow kSchemes[] = {
     /* 4 */ {1, 1, 15, 15, 9, 15},
 };
 
-void setColour(QWidget *w, QPalette::ColorRole role, const QColor &c)
-{
-    QPalette p = w->palette();
-    p.setColor(role, c);
-    w->setPalette(p);
-}
-
-void setPaletteNumber(QWidget *w, QPalette::ColorRole role, const std::optional<int> &number)
-{
-    if (number)
-        setColour(w, role, PaletteColor(*number));
-}
-
 QLabel *label(QWidget *parent, const char *name, const QString &text, bool rightAligned)
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     l->setAttribute(Qt::WA_TranslucentBackground);
-    setColour(l, QPalette::WindowText, kBlack);
+    SetColour(l, QPalette::WindowText, kBlack);
     if (rightAligned)
         l->setAlignment(Qt::AlignRight | Qt::AlignTop);
     // The date line is data: cut at the label's edge, never wrapped.
@@ -106,8 +93,8 @@ QCheckBox *checkBox(QWidget *parent, const char *name, const QString &text)
     c->setBackgroundRole(QPalette::Window);
     c->setForegroundRole(QPalette::WindowText);
     c->setAutoFillBackground(true);
-    setColour(c, QPalette::Window, kSurfaceColour);
-    setColour(c, QPalette::WindowText, kBlack);
+    SetColour(c, QPalette::Window, kSurfaceColour);
+    SetColour(c, QPalette::WindowText, kBlack);
     c->setFocusPolicy(Qt::ClickFocus); // not a Tab stop
     SetWindowsFont(c, kDesignFont, kDesignFontSize, true);
     return c;
@@ -116,8 +103,8 @@ QCheckBox *checkBox(QWidget *parent, const char *name, const QString &text)
 void styleField(QWidget *field, const char *name)
 {
     field->setObjectName(QLatin1String(name));
-    setColour(field, QPalette::Base, kCyan);
-    setColour(field, QPalette::Text, kBlack);
+    SetColour(field, QPalette::Base, kCyan);
+    SetColour(field, QPalette::Text, kBlack);
     SetWindowsFont(field, kDesignFont, kDesignFontSize, true);
 }
 
@@ -251,7 +238,7 @@ void Editor::buildControls()
     Surface->setObjectName(QStringLiteral("EditorSurface"));
     Surface->resize(platform::twipsSize(kSurfaceWidth, kSurfaceHeight));
     Surface->setAutoFillBackground(true);
-    setColour(Surface, QPalette::Window, kSurfaceColour);
+    SetColour(Surface, QPalette::Window, kSurfaceColour);
     Surface->onPaint = [this](QPainter &p) { paintFrames(p); };
     setCentralWidget(Surface);
 
@@ -365,16 +352,16 @@ void Editor::applyColorScheme()
     if (m_s.ColorScheme < 0 || m_s.ColorScheme >= int(std::size(kSchemes)))
         return;
     const SchemeRow &row = kSchemes[m_s.ColorScheme];
-    setPaletteNumber(Surface, QPalette::Window, row.window);
+    SetPaletteNumber(Surface, QPalette::Window, row.window);
     for (QWidget *c : std::initializer_list<QWidget *>{DistribCheck, AttachCheck, KeepUpCheck, WANCheck}) {
-        setPaletteNumber(c, QPalette::Window, row.checkBackground);
-        setPaletteNumber(c, QPalette::WindowText, row.checkText);
+        SetPaletteNumber(c, QPalette::Window, row.checkBackground);
+        SetPaletteNumber(c, QPalette::WindowText, row.checkText);
     }
     for (QWidget *l : std::initializer_list<QWidget *>{Label1, Label3, Label4})
-        setPaletteNumber(l, QPalette::WindowText, row.labelText);
+        SetPaletteNumber(l, QPalette::WindowText, row.labelText);
     for (QWidget *f : std::initializer_list<QWidget *>{MsgTo, MsgSubj, MsgText}) {
-        setPaletteNumber(f, QPalette::Base, row.fieldBackground);
-        setPaletteNumber(f, QPalette::Text, row.fieldText);
+        SetPaletteNumber(f, QPalette::Base, row.fieldBackground);
+        SetPaletteNumber(f, QPalette::Text, row.fieldText);
     }
 }
 

@@ -73,25 +73,12 @@ const SchemeRow kSchemes[] = {
     /* 4 */ {1, 15, 1, 15, {}, 9, {}, 9, 9, 15},
 };
 
-void setColour(QWidget *w, QPalette::ColorRole role, const QColor &c)
-{
-    QPalette p = w->palette();
-    p.setColor(role, c);
-    w->setPalette(p);
-}
-
-void setPaletteNumber(QWidget *w, QPalette::ColorRole role, const std::optional<int> &number)
-{
-    if (number)
-        setColour(w, role, PaletteColor(*number));
-}
-
 QLabel *label(QWidget *parent, const char *name, const QString &text, bool rightAligned)
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     l->setAttribute(Qt::WA_TranslucentBackground);
-    setColour(l, QPalette::WindowText, kBlack);
+    SetColour(l, QPalette::WindowText, kBlack);
     if (rightAligned)
         l->setAlignment(Qt::AlignRight | Qt::AlignTop);
     SetWindowsFont(l, kFieldFont, kFieldFontSize, true);
@@ -104,8 +91,8 @@ QLabel *field(QWidget *parent, const char *name)
     auto *l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
     l->setAutoFillBackground(true);
-    setColour(l, QPalette::Window, kGrey);
-    setColour(l, QPalette::WindowText, kCyan);
+    SetColour(l, QPalette::Window, kGrey);
+    SetColour(l, QPalette::WindowText, kCyan);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The caption is data (the recipient of the answer is read back from
     // MsgFrom): never shortened, never taken as rich text.
@@ -122,8 +109,8 @@ QCheckBox *check(QWidget *parent, const char *name, const QString &text)
     c->setBackgroundRole(QPalette::Window);
     c->setForegroundRole(QPalette::WindowText);
     c->setAutoFillBackground(true);
-    setColour(c, QPalette::Window, kSurfaceColour);
-    setColour(c, QPalette::WindowText, kBlack);
+    SetColour(c, QPalette::Window, kSurfaceColour);
+    SetColour(c, QPalette::WindowText, kBlack);
     c->setFocusPolicy(Qt::ClickFocus); // not a Tab stop
     SetWindowsFont(c, kFieldFont, kFieldFontSize, true);
     return c;
@@ -137,8 +124,8 @@ QPlainTextEdit *textField(QWidget *parent, const char *name, const QColor &backg
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t->setTabChangesFocus(true);
-    setColour(t, QPalette::Base, background);
-    setColour(t, QPalette::Text, text);
+    SetColour(t, QPalette::Base, background);
+    SetColour(t, QPalette::Text, text);
     SetWindowsFont(t, kFieldFont, kFieldFontSize, true);
     return t;
 }
@@ -252,7 +239,7 @@ void Reply::buildControls()
     Surface->setObjectName(QStringLiteral("ReplySurface"));
     Surface->resize(platform::twipsSize(kSurfaceWidth, kSurfaceHeight));
     Surface->setAutoFillBackground(true);
-    setColour(Surface, QPalette::Window, kSurfaceColour);
+    SetColour(Surface, QPalette::Window, kSurfaceColour);
     Surface->onPaint = [this](QPainter &p) { paintFrames(p); };
     setCentralWidget(Surface);
 
@@ -357,21 +344,21 @@ void Reply::applyColorScheme()
     if (m_s.ColorScheme < 0 || m_s.ColorScheme >= int(std::size(kSchemes)))
         return;
     const SchemeRow &row = kSchemes[m_s.ColorScheme];
-    setPaletteNumber(Surface, QPalette::Window, row.window);
+    SetPaletteNumber(Surface, QPalette::Window, row.window);
     for (QLabel *l : {Label1, Label2, Label3, Label4, Label8})
-        setPaletteNumber(l, QPalette::WindowText, row.labelText);
+        SetPaletteNumber(l, QPalette::WindowText, row.labelText);
     for (QCheckBox *c : {ArchiveCheck, DeleteCheck, AttachCheck}) {
-        setPaletteNumber(c, QPalette::Window, row.checkBackground);
-        setPaletteNumber(c, QPalette::WindowText, row.checkText);
+        SetPaletteNumber(c, QPalette::Window, row.checkBackground);
+        SetPaletteNumber(c, QPalette::WindowText, row.checkText);
     }
     for (QLabel *l : {MsgDate, MsgFrom, MsgSubj}) {
-        setPaletteNumber(l, QPalette::Window, row.fieldBackground);
-        setPaletteNumber(l, QPalette::WindowText, row.fieldText);
+        SetPaletteNumber(l, QPalette::Window, row.fieldBackground);
+        SetPaletteNumber(l, QPalette::WindowText, row.fieldText);
     }
-    setPaletteNumber(MsgText, QPalette::Base, row.msgBackground);
-    setPaletteNumber(MsgText, QPalette::Text, row.msgText);
-    setPaletteNumber(ReplyText, QPalette::Base, row.replyBackground);
-    setPaletteNumber(ReplyText, QPalette::Text, row.replyText);
+    SetPaletteNumber(MsgText, QPalette::Base, row.msgBackground);
+    SetPaletteNumber(MsgText, QPalette::Text, row.msgText);
+    SetPaletteNumber(ReplyText, QPalette::Base, row.replyBackground);
+    SetPaletteNumber(ReplyText, QPalette::Text, row.replyText);
 }
 
 void Reply::paintFrames(QPainter &painter)

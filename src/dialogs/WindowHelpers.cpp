@@ -77,6 +77,19 @@ int textWidthTwips(const QFont &font, const QString &text)
 
 } // namespace
 
+void SetColour(QWidget *w, QPalette::ColorRole role, const QColor &c)
+{
+    QPalette p = w->palette();
+    p.setColor(role, c);
+    w->setPalette(p);
+}
+
+void SetPaletteNumber(QWidget *w, QPalette::ColorRole role, const std::optional<int> &number)
+{
+    if (number)
+        SetColour(w, role, PaletteColor(*number));
+}
+
 QColor PaletteColor(int number)
 {
     static const QColor palette[16] = {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -18,6 +19,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QPainter;
 
@@ -28,6 +30,12 @@ struct Session;
 // Colour number n (0 black ... 15 white) of the classic 16-colour palette.
 // Numbers outside 0-15 give black.
 QColor PaletteColor(int number);
+
+// Sets one colour role of a widget's palette.
+void SetColour(QWidget *w, QPalette::ColorRole role, const QColor &c);
+// The same with a palette number; an empty one leaves the role unchanged
+// ("unchanged" in the windows' colour tables).
+void SetPaletteNumber(QWidget *w, QPalette::ColorRole role, const std::optional<int> &number);
 
 // Session::FrameHighlightColor is kept as 0xRRGGBB; these convert.
 QColor FrameHighlight(const Session &s);

@@ -45,13 +45,6 @@ const QColor kPaneBackground(128, 128, 128);
 const QColor kPaneText(0, 255, 255);
 const QColor kLabelText(0, 0, 0);
 
-void setColour(QWidget *w, QPalette::ColorRole role, const QColor &c)
-{
-    QPalette p = w->palette();
-    p.setColor(role, c);
-    w->setPalette(p);
-}
-
 QPushButton *button(QWidget *parent, const char *name, const QString &text, int left, int top)
 {
     auto *b = new QPushButton(text, parent);
@@ -66,7 +59,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text)
     auto *l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     l->setAttribute(Qt::WA_TranslucentBackground);
-    setColour(l, QPalette::WindowText, kLabelText);
+    SetColour(l, QPalette::WindowText, kLabelText);
     return l;
 }
 
@@ -131,7 +124,7 @@ void MailBox::buildControls()
     surface->setObjectName(QStringLiteral("MailBoxSurface"));
     surface->setFixedSize(platform::twipsSize(7470, 6135));
     surface->setAutoFillBackground(true);
-    setColour(surface, QPalette::Window, kSurface);
+    SetColour(surface, QPalette::Window, kSurface);
     surface->onPaint = [this](QPainter &p) { paintFrames(p); };
     setCentralWidget(surface);
 
@@ -153,7 +146,7 @@ void MailBox::buildControls()
     // at the list's edge, never shortened with an ellipsis.
     MailList->setTextElideMode(Qt::ElideNone);
     SetWindowsFont(MailList, QStringLiteral("Courier New"), 10.5, true);
-    setColour(MailList, QPalette::Base, kListBackground);
+    SetColour(MailList, QPalette::Base, kListBackground);
     platform::placeTwips(MailList, 240, 540, 6975, 1470);
     MailList->installEventFilter(this);
     connect(MailList, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -171,8 +164,8 @@ void MailBox::buildControls()
     MsgText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MsgText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SetWindowsFont(MsgText, QStringLiteral("Arial"), 9, true);
-    setColour(MsgText, QPalette::Base, kPaneBackground);
-    setColour(MsgText, QPalette::Text, kPaneText);
+    SetColour(MsgText, QPalette::Base, kPaneBackground);
+    SetColour(MsgText, QPalette::Text, kPaneText);
     platform::placeTwips(MsgText, 240, 2340, 6972, 2232);
     new ReadOnlyPane(MsgText);
 
