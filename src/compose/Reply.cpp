@@ -370,9 +370,10 @@ void Reply::paintFrames(QPainter &painter)
     DrawSunkenGroupFrame(m_s, ArchiveCheck, AttachCheck, painter);
 }
 
-void Reply::SetAnsweredMessage(const QString &fileName, const QString &listKind)
+void Reply::SetAnsweredMessage(const QString &listLine, const QString &listKind)
 {
-    m_answeredFile = fileName;
+    m_answeredLine = listLine;
+    m_answeredFile = listLine.isEmpty() ? QString() : store::ListLineFileName(listLine);
     m_answeredKind = listKind;
 }
 
@@ -389,6 +390,23 @@ void Reply::actOnAnsweredMessage(const std::function<void(const QString &path)> 
     if (m_answeredFile.isEmpty())
         return;
     MailBox *mb = mainWindow(m_s);
+    // The answered message's line, wherever it is now: the user may have
+    // selected another one, new mail may have come in. It is made the
+    // selected line while its file is still there to be shown.
+    // The file behind that name must still be the answered message: once it
+    // was deleted, its number can come back with new mail, which must not be
+    // archived or deleted in its place. Its list line, read again, tells. A
+    // file that is gone is left to the file step, which reports it.
+    bool replaced = false;
+    try {
+        store::MakePostOfficeCurrent(m_s);
+        replaced = store::ReadListLine(m_s, m_answeredFile) != m_answeredLine;
+    } catch (const SystemError &) {
+    }
+    if (replaced) {
+        m_answeredFile.clear();
+        return;
+    }
     // The answered message's line, wherever it is now: the user may have
     // selected another one, new mail may have come in. It is made the
     // selected line while its file is still there to be shown.
@@ -616,7 +634,7 @@ void OpenReplyForSelectedMessage(Session &s)
         }
         // The message shown, and an empty answer.
         const QListWidgetItem *line = mb->MailList->currentItem();
-        reply->SetAnsweredMessage(line ? store::ListLineFileName(line->text()) : QString(), s.ListKind);
+        reply->SetAnsweredMessage(line ? line->text() : QString(), s.ListKind);
         reply->MsgDate->setText(s.SelectedDate);
         reply->MsgFrom->setText(s.SelectedSender);
         reply->MsgSubj->setText(s.SelectedSubject);

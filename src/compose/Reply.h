@@ -44,10 +44,11 @@ public:
     void ShowMessageList(const QString &kind); // ID_MAILBOX ("YMM"), ID_MAILFILES ("YMF")
     void UpdateEditMenu();                     // opening ID_EDIT
 
-    // Which message the window answers: its file name (as the main list's
-    // line carries it from column 61) and the kind of list it was shown in.
-    // Empty when the list was empty.
-    void SetAnsweredMessage(const QString &fileName, const QString &listKind);
+    // Which message the window answers: the main list's line of it (its file
+    // name from column 61) and the kind of list it was shown in. Empty when
+    // the list was empty. Archive and delete act on that file only while it
+    // still holds that message.
+    void SetAnsweredMessage(const QString &listLine, const QString &listKind);
     QString AnsweredFile() const { return m_answeredFile; }
 
     // True while ReplyText was the last of the two text fields to get the
@@ -106,6 +107,7 @@ private:
     Session &m_s;
     bool m_sending = false;
     QString m_answeredFile;
+    QString m_answeredLine; // its list line: date, sender, subject and file name
     QString m_answeredKind;
 };
 

@@ -840,6 +840,43 @@ private slots:
         QVERIFY(!f.windows.reply);
     }
 
+    // The answered message is deleted while the reply window is open, and
+    // new mail takes its number: the answer must not archive or delete the
+    // newcomer in its place.
+    void numberReusedWhileAnswering_data()
+    {
+        QTest::addColumn<bool>("archive");
+        QTest::newRow("archive after the answer") << true;
+        QTest::newRow("delete after the answer") << false;
+    }
+
+    void numberReusedWhileAnswering()
+    {
+        QFETCH(bool, archive);
+        MailBoxFixture f;
+        f.s().NoConfirmOption = true;
+        MailBox &mb = mainWindow(f, 2);
+        mb.SelectLine(0);
+        Reply &reply = openReply(f);
+        (archive ? reply.ArchiveCheck : reply.DeleteCheck)->setChecked(true);
+        // Meanwhile, in the main window: EMAIL001 deleted, then new mail
+        // arrives under the free number.
+        mb.SelectLine(0);
+        mb.DeleteL();
+        f.po.addMessage("JOHN", fileName(1, "YMS"), "20-12-26", "MARY", "Neu", "neu");
+        mb.Timer1Timer();
+        QVERIFY(f.po.exists("JOHN/" + fileName(1)));
+        const QByteArray newcomer = f.po.readFile("JOHN/" + fileName(1));
+
+        typeAnswer(reply, "Antwort");
+        f.po.dialogs().expectMessage(kSent);
+        QTest::mouseClick(reply.SendButton, Qt::LeftButton);
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(f.po.readFile("JOHN/" + fileName(1)), newcomer);
+        QVERIFY(!f.po.exists("JOHN/" + fileName(1, "YMF")));
+        QCOMPARE(mb.MailList->count(), 2);
+    }
+
     void nothingDelivered_data()
     {
         QTest::addColumn<QString>("why");
