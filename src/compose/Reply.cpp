@@ -277,6 +277,10 @@ void Reply::buildControls()
     SendButton = button(Surface, "SendButton", QStringLiteral("Senden"));
     platform::placeTwips(SendButton, 240, 6240, 3492, 372);
     CancelButton = button(Surface, "CancelButton", QStringLiteral("&Abbrechen"));
+    // Its access letter is also the one of the menu "&Ansehen"; two owners of
+    // Alt+A would leave the key doing nothing. The menu keeps it: opening a
+    // menu loses nothing, while cancelling would throw the answer away.
+    CancelButton->setShortcut(QKeySequence());
     platform::placeTwips(CancelButton, 3960, 6240, 3492, 372);
 
     ReplyText->installEventFilter(this);

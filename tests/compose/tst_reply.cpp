@@ -877,6 +877,21 @@ private slots:
         QCOMPARE(mb.MailList->count(), 2);
     }
 
+    // "&Abbrechen" and "&Ansehen" share their letter: Alt+A opens the menu
+    // and leaves the answer alone.
+    void altAOpensTheViewMenu()
+    {
+        MailBoxFixture f;
+        mainWindow(f, 2);
+        Reply &reply = openReply(f);
+        typeAnswer(reply, QStringLiteral("Entwurf"));
+        QTest::keyClick(&reply, Qt::Key_A, Qt::AltModifier);
+        QTRY_VERIFY(reply.MenuView->isVisible());
+        reply.MenuView->hide();
+        QVERIFY(reply.isVisible());
+        QCOMPARE(reply.ReplyText->toPlainText(), QStringLiteral("Entwurf"));
+    }
+
     void nothingDelivered_data()
     {
         QTest::addColumn<QString>("why");
