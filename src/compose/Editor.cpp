@@ -118,14 +118,6 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text)
     return b;
 }
 
-QAction *item(QMenu *menu, const char *name, const QString &text, const QKeySequence &shortcut = {})
-{
-    QAction *a = menu->addAction(text);
-    a->setObjectName(QLatin1String(name));
-    a->setShortcut(shortcut);
-    return a;
-}
-
 // The window's icon: a sheet of writing paper with a pencil across it, in
 // the 16 palette colours (no antialiasing, which would mix in others).
 QIcon editorIcon()
@@ -308,29 +300,29 @@ void Editor::buildMenus()
 
     ID_FILE = bar->addMenu(QStringLiteral("&Datei"));
     ID_FILE->setObjectName(QStringLiteral("ID_FILE"));
-    ID_ADDRBOOK = item(ID_FILE, "ID_ADDRBOOK", QStringLiteral("&Empfänger..."), QKeySequence(Qt::CTRL | Qt::Key_R));
-    ID_SEND = item(ID_FILE, "ID_SEND", QStringLiteral("&Senden"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    ID_ADDRBOOK = AddMenuItem(ID_FILE, "ID_ADDRBOOK", QStringLiteral("&Empfänger..."), QKeySequence(Qt::CTRL | Qt::Key_R));
+    ID_SEND = AddMenuItem(ID_FILE, "ID_SEND", QStringLiteral("&Senden"), QKeySequence(Qt::CTRL | Qt::Key_S));
     menuspace = ID_FILE->addSeparator();
     menuspace->setObjectName(QStringLiteral("menuspace"));
-    ID_EXIT = item(ID_FILE, "ID_EXIT", QStringLiteral("&Abbrechen"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    ID_EXIT = AddMenuItem(ID_FILE, "ID_EXIT", QStringLiteral("&Abbrechen"), QKeySequence(Qt::CTRL | Qt::Key_C));
 
     // The key names are part of the captions, blanks and all; the items have
     // no accelerators of their own.
     ID_EDIT = bar->addMenu(QStringLiteral("&Ändern"));
     ID_EDIT->setObjectName(QStringLiteral("ID_EDIT"));
-    ID_CUT = item(ID_EDIT, "ID_CUT", QStringLiteral("&Ausschneiden   Umsch+Del"));
-    ID_COPY = item(ID_EDIT, "ID_COPY", QStringLiteral("&Kopieren             Strg+Ins"));
-    ID_PASTE = item(ID_EDIT, "ID_PASTE", QStringLiteral("&Einfügen              Umsch+Ins"));
-    ID_DEL = item(ID_EDIT, "ID_DEL", QStringLiteral("&Löschen               Del"));
+    ID_CUT = AddMenuItem(ID_EDIT, "ID_CUT", QStringLiteral("&Ausschneiden   Umsch+Del"));
+    ID_COPY = AddMenuItem(ID_EDIT, "ID_COPY", QStringLiteral("&Kopieren             Strg+Ins"));
+    ID_PASTE = AddMenuItem(ID_EDIT, "ID_PASTE", QStringLiteral("&Einfügen              Umsch+Ins"));
+    ID_DEL = AddMenuItem(ID_EDIT, "ID_DEL", QStringLiteral("&Löschen               Del"));
 
     MenuView = bar->addMenu(QStringLiteral("Ansehen"));
     MenuView->setObjectName(QStringLiteral("MenuView"));
-    ID_MAILBOX = item(MenuView, "ID_MAILBOX", QStringLiteral("&MailBox"));
-    ID_MAILFILES = item(MenuView, "ID_MAILFILES", QStringLiteral("Old Mail Messages"));
+    ID_MAILBOX = AddMenuItem(MenuView, "ID_MAILBOX", QStringLiteral("&MailBox"));
+    ID_MAILFILES = AddMenuItem(MenuView, "ID_MAILFILES", QStringLiteral("Old Mail Messages"));
 
     MenuOptions = bar->addMenu(QStringLiteral("&Optionen"));
     MenuOptions->setObjectName(QStringLiteral("MenuOptions"));
-    OptionsFixed = item(MenuOptions, "OptionsFixed", QStringLiteral("&Feste Zeichengröße"));
+    OptionsFixed = AddMenuItem(MenuOptions, "OptionsFixed", QStringLiteral("&Feste Zeichengröße"));
     OptionsFixed->setCheckable(true);
 
     connect(ID_ADDRBOOK, &QAction::triggered, this, &Editor::RecipientButtonClick);
@@ -529,11 +521,7 @@ void Editor::UpdateEditMenu()
 void Editor::sendKeystroke(int key, Qt::KeyboardModifiers modifiers)
 {
     // The field that had the focus before the menu opened.
-    QWidget *target = focusWidget();
-    if (!target)
-        return;
-    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers));
-    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
+    PostKeystroke(focusWidget(), key, modifiers);
 }
 
 void Editor::setFixedFont(bool fixed)

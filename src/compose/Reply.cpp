@@ -140,14 +140,6 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text)
     return b;
 }
 
-QAction *item(QMenu *menu, const char *name, const QString &text, const QKeySequence &shortcut = {})
-{
-    QAction *a = menu->addAction(text);
-    a->setObjectName(QLatin1String(name));
-    a->setShortcut(shortcut);
-    return a;
-}
-
 // The window's icon: an envelope with an arrow turning back to the sender,
 // in the 16 palette colours, without antialiasing.
 QIcon replyIcon()
@@ -308,26 +300,26 @@ void Reply::buildMenus()
 
     ID_FILE = bar->addMenu(QStringLiteral("&Datei"));
     ID_FILE->setObjectName(QStringLiteral("ID_FILE"));
-    ID_SEND = item(ID_FILE, "ID_SEND", QStringLiteral("&Senden"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    ID_EXIT = item(ID_FILE, "ID_EXIT", QStringLiteral("&Abbrechen"));
+    ID_SEND = AddMenuItem(ID_FILE, "ID_SEND", QStringLiteral("&Senden"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    ID_EXIT = AddMenuItem(ID_FILE, "ID_EXIT", QStringLiteral("&Abbrechen"));
 
     // The key names in these captions are text only; the edit keys are the
     // fields' own.
     ID_EDIT = bar->addMenu(QStringLiteral("&Ändern"));
     ID_EDIT->setObjectName(QStringLiteral("ID_EDIT"));
-    ID_CUT = item(ID_EDIT, "ID_CUT", QStringLiteral("Cu&t                          Shift+Del"));
-    ID_COPY = item(ID_EDIT, "ID_COPY", QStringLiteral("&Kopieren               Ctrl+Ins"));
-    ID_PASTE = item(ID_EDIT, "ID_PASTE", QStringLiteral("&Einfügen               Shift+Ins"));
-    ID_DEL = item(ID_EDIT, "ID_DEL", QStringLiteral("&Löschen                Del"));
+    ID_CUT = AddMenuItem(ID_EDIT, "ID_CUT", QStringLiteral("Cu&t                          Shift+Del"));
+    ID_COPY = AddMenuItem(ID_EDIT, "ID_COPY", QStringLiteral("&Kopieren               Ctrl+Ins"));
+    ID_PASTE = AddMenuItem(ID_EDIT, "ID_PASTE", QStringLiteral("&Einfügen               Shift+Ins"));
+    ID_DEL = AddMenuItem(ID_EDIT, "ID_DEL", QStringLiteral("&Löschen                Del"));
 
     MenuView = bar->addMenu(QStringLiteral("&Ansehen"));
     MenuView->setObjectName(QStringLiteral("MenuView"));
-    ID_MAILBOX = item(MenuView, "ID_MAILBOX", QStringLiteral("&MailBox"));
-    ID_MAILFILES = item(MenuView, "ID_MAILFILES", QStringLiteral("Archivierte Mitteilungen"));
+    ID_MAILBOX = AddMenuItem(MenuView, "ID_MAILBOX", QStringLiteral("&MailBox"));
+    ID_MAILFILES = AddMenuItem(MenuView, "ID_MAILFILES", QStringLiteral("Archivierte Mitteilungen"));
 
     MenuOptions = bar->addMenu(QStringLiteral("&Optionen"));
     MenuOptions->setObjectName(QStringLiteral("MenuOptions"));
-    OptionsFixed = item(MenuOptions, "OptionsFixed", QStringLiteral("&Feste Zeichengröße"));
+    OptionsFixed = AddMenuItem(MenuOptions, "OptionsFixed", QStringLiteral("&Feste Zeichengröße"));
     OptionsFixed->setCheckable(true);
 
     connect(ID_SEND, &QAction::triggered, this, [this] { SendButtonClick(); });

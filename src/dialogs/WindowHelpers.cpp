@@ -3,6 +3,14 @@
 // windows' layouts are given.
 #include "dialogs/WindowHelpers.h"
 
+#include <QMenu>
+
+#include <QKeyEvent>
+
+#include <QCoreApplication>
+
+#include <QAction>
+
 #include "app/Session.h"
 #include "compose/AddrBook.h"
 #include "mainwindow/WindowSet.h"
@@ -76,6 +84,22 @@ int textWidthTwips(const QFont &font, const QString &text)
 }
 
 } // namespace
+
+QAction *AddMenuItem(QMenu *menu, const char *name, const QString &text, const QKeySequence &shortcut)
+{
+    QAction *a = menu->addAction(text);
+    a->setObjectName(QLatin1String(name));
+    a->setShortcut(shortcut);
+    return a;
+}
+
+void PostKeystroke(QWidget *target, int key, Qt::KeyboardModifiers modifiers)
+{
+    if (!target)
+        return;
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
+}
 
 void SetColour(QWidget *w, QPalette::ColorRole role, const QColor &c)
 {

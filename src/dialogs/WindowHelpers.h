@@ -11,12 +11,16 @@
 #pragma once
 
 #include <QColor>
+#include <QKeySequence>
 #include <QPalette>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
+
+class QAction;
+class QMenu;
 #include <array>
 #include <functional>
 #include <optional>
@@ -30,6 +34,13 @@ struct Session;
 // Colour number n (0 black ... 15 white) of the classic 16-colour palette.
 // Numbers outside 0-15 give black.
 QColor PaletteColor(int number);
+
+// A menu item whose objectName is its name, with an optional Ctrl shortcut.
+QAction *AddMenuItem(QMenu *menu, const char *name, const QString &text, const QKeySequence &shortcut = {});
+
+// Sends a key stroke (press and release) to a widget without waiting, as the
+// edit menus do with the standard edit keys; nothing when there is no widget.
+void PostKeystroke(QWidget *target, int key, Qt::KeyboardModifiers modifiers);
 
 // Sets one colour role of a widget's palette.
 void SetColour(QWidget *w, QPalette::ColorRole role, const QColor &c);

@@ -63,14 +63,6 @@ QLabel *label(QWidget *parent, const char *name, const QString &text)
     return l;
 }
 
-QAction *item(QMenu *menu, const char *name, const QString &text, const QKeySequence &shortcut = {})
-{
-    QAction *a = menu->addAction(text);
-    a->setObjectName(QLatin1String(name));
-    a->setShortcut(shortcut);
-    return a;
-}
-
 QAction *separator(QMenu *menu, const char *name)
 {
     QAction *a = menu->addSeparator();
@@ -192,44 +184,44 @@ void MailBox::buildMenus()
 
     ID_FILE = bar->addMenu(QStringLiteral("&Datei"));
     ID_FILE->setObjectName(QStringLiteral("ID_FILE"));
-    ID_SAVE = item(ID_FILE, "ID_SAVE", QStringLiteral("&Mitteilung archivieren"), QKeySequence(Qt::CTRL | Qt::Key_A));
-    ID_DELETE = item(ID_FILE, "ID_DELETE", QStringLiteral("Mitteilung löschen"), QKeySequence(Qt::CTRL | Qt::Key_D));
+    ID_SAVE = AddMenuItem(ID_FILE, "ID_SAVE", QStringLiteral("&Mitteilung archivieren"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    ID_DELETE = AddMenuItem(ID_FILE, "ID_DELETE", QStringLiteral("Mitteilung löschen"), QKeySequence(Qt::CTRL | Qt::Key_D));
     sep = separator(ID_FILE, "sep");
-    FilePrint = item(ID_FILE, "FilePrint", QStringLiteral("Mitteilung drucken"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    FilePrint = AddMenuItem(ID_FILE, "FilePrint", QStringLiteral("Mitteilung drucken"), QKeySequence(Qt::CTRL | Qt::Key_P));
     FileHyphen2 = separator(ID_FILE, "FileHyphen2");
-    ID_EXIT = item(ID_FILE, "ID_EXIT", QStringLiteral("Beenden"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    ID_EXIT = AddMenuItem(ID_FILE, "ID_EXIT", QStringLiteral("Beenden"), QKeySequence(Qt::CTRL | Qt::Key_X));
 
     ID_EDIT = bar->addMenu(QStringLiteral("&Ändern"));
     ID_EDIT->setObjectName(QStringLiteral("ID_EDIT"));
-    ID_COPY = item(ID_EDIT, "ID_COPY", QStringLiteral("&Kopieren"));
+    ID_COPY = AddMenuItem(ID_EDIT, "ID_COPY", QStringLiteral("&Kopieren"));
 
     MenuOptions[0] = bar->addMenu(QStringLiteral("Ansehen"));
     MenuOptions[0]->setObjectName(QStringLiteral("MenuOptions"));
-    ID_MAILBOX = item(MenuOptions[0], "ID_MAILBOX", QStringLiteral("&Mailbox"));
-    ID_MAILFILES = item(MenuOptions[0], "ID_MAILFILES", QStringLiteral("Archivierte Mitteilungen"));
+    ID_MAILBOX = AddMenuItem(MenuOptions[0], "ID_MAILBOX", QStringLiteral("&Mailbox"));
+    ID_MAILFILES = AddMenuItem(MenuOptions[0], "ID_MAILFILES", QStringLiteral("Archivierte Mitteilungen"));
     ViewHyphen1 = separator(MenuOptions[0], "ViewHyphen1");
-    FileAttached = item(MenuOptions[0], "FileAttached", QStringLiteral("&Verbundene Dateien..."));
-    ViewBB = item(MenuOptions[0], "ViewBB", QStringLiteral("&Schwarzes Brett..."));
+    FileAttached = AddMenuItem(MenuOptions[0], "FileAttached", QStringLiteral("&Verbundene Dateien..."));
+    ViewBB = AddMenuItem(MenuOptions[0], "ViewBB", QStringLiteral("&Schwarzes Brett..."));
 
     MenuOptions[1] = bar->addMenu(QStringLiteral("&Optionen"));
     MenuOptions[1]->setObjectName(QStringLiteral("MenuOptions"));
-    OptionsFixed = item(MenuOptions[1], "OptionsFixed", QStringLiteral("&Feste Zeichengröße"));
+    OptionsFixed = AddMenuItem(MenuOptions[1], "OptionsFixed", QStringLiteral("&Feste Zeichengröße"));
     OptionsFixed->setCheckable(true);
     OptionsColors = MenuOptions[1]->addMenu(QStringLiteral("Farben"));
     OptionsColors->setObjectName(QStringLiteral("OptionsColors"));
-    ColorDefault = item(OptionsColors, "ColorDefault", QStringLiteral("&Standard"));
-    ColorReds = item(OptionsColors, "ColorReds", QStringLiteral("&Rot"));
-    ColorGreens = item(OptionsColors, "ColorGreens", QStringLiteral("&Grün"));
-    ColorBlues = item(OptionsColors, "ColorBlues", QStringLiteral("&Blau"));
+    ColorDefault = AddMenuItem(OptionsColors, "ColorDefault", QStringLiteral("&Standard"));
+    ColorReds = AddMenuItem(OptionsColors, "ColorReds", QStringLiteral("&Rot"));
+    ColorGreens = AddMenuItem(OptionsColors, "ColorGreens", QStringLiteral("&Grün"));
+    ColorBlues = AddMenuItem(OptionsColors, "ColorBlues", QStringLiteral("&Blau"));
     for (QAction *a : {ColorDefault, ColorReds, ColorGreens, ColorBlues})
         a->setCheckable(true);
     ColorDefault->setChecked(true);
-    OptionsOther = item(MenuOptions[1], "OptionsOther", QStringLiteral("&weitere Optionen..."));
+    OptionsOther = AddMenuItem(MenuOptions[1], "OptionsOther", QStringLiteral("&weitere Optionen..."));
 
     MenuHelp = bar->addMenu(QStringLiteral("&Hilfe"));
     MenuHelp->setObjectName(QStringLiteral("MenuHelp"));
-    HelpIndex = item(MenuHelp, "HelpIndex", QStringLiteral("&Index..."));
-    HelpAbout = item(MenuHelp, "HelpAbout", QStringLiteral("&Über..."));
+    HelpIndex = AddMenuItem(MenuHelp, "HelpIndex", QStringLiteral("&Index..."));
+    HelpAbout = AddMenuItem(MenuHelp, "HelpAbout", QStringLiteral("&Über..."));
 
     connect(ID_SAVE, &QAction::triggered, this, [this] { Archive(); });
     connect(ID_DELETE, &QAction::triggered, this, [this] { DeleteL(); });
@@ -461,11 +453,7 @@ void MailBox::Copy()
 {
     // The copy keystroke goes to whatever has the focus, without waiting;
     // the message pane copies its selection on it.
-    QWidget *target = QApplication::focusWidget();
-    if (!target)
-        return;
-    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Insert, Qt::ControlModifier));
-    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Insert, Qt::ControlModifier));
+    PostKeystroke(QApplication::focusWidget(), Qt::Key_Insert, Qt::ControlModifier);
 }
 
 // --- window events --------------------------------------------------------------
