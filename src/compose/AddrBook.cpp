@@ -4,6 +4,7 @@
 #include "compose/AddrBook.h"
 
 #include "app/Session.h"
+#include "dialogs/Controls.h"
 #include "dialogs/Modal.h"
 #include "dialogs/WindowHelpers.h"
 #include "mainwindow/WindowSet.h"
@@ -19,67 +20,29 @@
 
 namespace parcelo {
 
-namespace {
-
-const QColor kSurface(192, 192, 192);
-const QColor kListBackground(0, 255, 255);
-const QColor kListText(0, 0, 0);
-
-// One row of the address book's colour table; an empty field leaves the
-// property as the window was created with it.
-struct SchemeRow
-{
-    std::optional<int> window, listBackground, listText, labelText;
-};
-
-const SchemeRow kSchemes[] = {
-    /* 0 */ {},
-    /* 1 */ {15, 15, {}, 0},
-    /* 2 */ {4, 12, {}, {}},
-    /* 3 */ {2, 10, {}, {}},
-    /* 4 */ {1, 9, 15, 15},
-};
-
-} // namespace
-
 AddrBook::AddrBook(Session &s, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_s(s)
 {
     setObjectName(QStringLiteral("AddrBook"));
     setWindowTitle(QStringLiteral("Empfänger"));
     setAutoFillBackground(true);
-    SetColour(this, QPalette::Window, kSurface);
+    SetColour(this, QPalette::Window, kSurfaceColour);
     setFixedSize(platform::twipsSize(3150, 4335));
 
     // Created in focus order: ID_CANCEL, ID_OK, UserName.
-    ID_CANCEL = new QPushButton(QStringLiteral("&Abbrechen"), this);
-    ID_CANCEL->setObjectName(QStringLiteral("ID_CANCEL"));
-    SetWindowsFont(ID_CANCEL, QStringLiteral("MS Sans Serif"), 8.25, true);
+    ID_CANCEL = MakeButton(this, "ID_CANCEL", QStringLiteral("&Abbrechen"), TabStop::Yes);
     platform::placeTwips(ID_CANCEL, 1800, 3720, 1092, 372);
 
-    ID_OK = new QPushButton(QStringLiteral("&OK"), this);
-    ID_OK->setObjectName(QStringLiteral("ID_OK"));
-    SetWindowsFont(ID_OK, QStringLiteral("MS Sans Serif"), 8.25, true);
+    ID_OK = MakeButton(this, "ID_OK", QStringLiteral("&OK"), TabStop::Yes);
     platform::placeTwips(ID_OK, 240, 3720, 1092, 372);
     ID_OK->setDefault(true);
     ID_OK->setEnabled(false);
 
-    UserName = new QListWidget(this);
-    UserName->setObjectName(QStringLiteral("UserName"));
-    UserName->setFrameShape(QFrame::NoFrame);
-    UserName->setSelectionMode(QAbstractItemView::SingleSelection);
-    UserName->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Only the name column shows; the id beyond it is cut, not elided.
-    UserName->setTextElideMode(Qt::ElideNone);
-    SetWindowsFont(UserName, QStringLiteral("Courier New"), 9, true);
-    SetColour(UserName, QPalette::Base, kListBackground);
-    SetColour(UserName, QPalette::Text, kListText);
+    UserName = MakeList(this, "UserName", kCyan, kBlack);
     platform::placeTwips(UserName, 240, 540, 2652, 2616);
 
-    Label1 = new QLabel(QStringLiteral("Emailbenutzer:"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    SetWindowsFont(Label1, QStringLiteral("MS Sans Serif"), 8.25, true);
-    SetColour(Label1, QPalette::WindowText, QColor(0, 0, 0));
+    Label1 = MakeLabel(this, "Label1", QStringLiteral("Emailbenutzer:"));
     platform::placeTwips(Label1, 240, 240, 2532, 252);
 
     setTabOrder(ID_CANCEL, ID_OK);
@@ -110,17 +73,15 @@ void AddrBook::FillFromRegistry()
 
 void AddrBook::ApplyColorScheme(bool withListBackground)
 {
-    if (m_s.ColorScheme < 0 || m_s.ColorScheme >= int(std::size(kSchemes)))
-        return;
-    const SchemeRow &row = kSchemes[m_s.ColorScheme];
-    if (row.window)
-        SetColour(this, QPalette::Window, PaletteColor(*row.window));
-    if (row.listBackground && (withListBackground || m_s.ColorScheme != 1))
-        SetColour(UserName, QPalette::Base, PaletteColor(*row.listBackground));
-    if (row.listText)
-        SetColour(UserName, QPalette::Text, PaletteColor(*row.listText));
-    if (row.labelText)
-        SetColour(Label1, QPalette::WindowText, PaletteColor(*row.labelText));
+    ApplyColourTable(
+        m_s.ColorScheme,
+        {
+            // scheme:                                  0   1   2   3   4
+            {{this}, QPalette::Window, {{}, 15, 4, 2, 1}},
+            {{UserName}, QPalette::Base, {{}, withListBackground ? std::optional<int>(15) : std::nullopt, 12, 10, 9}},
+            {{UserName}, QPalette::Text, {{}, {}, {}, {}, 15}},
+            {{Label1}, QPalette::WindowText, {{}, 0, {}, {}, 15}},
+        });
 }
 
 void AddrBook::OkClick()

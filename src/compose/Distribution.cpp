@@ -7,6 +7,7 @@
 #include "app/Session.h"
 #include "compose/AddrBook.h"
 #include "compose/Editor.h"
+#include "dialogs/Controls.h"
 #include "dialogs/WindowHelpers.h"
 #include "mainwindow/WindowSet.h"
 #include "platform/GuiUnits.h"
@@ -27,67 +28,39 @@ namespace parcelo {
 
 namespace {
 
-const QColor kSurfaceColour(192, 192, 192);
-const QColor kCyan(0, 255, 255);
-const QColor kGrey(128, 128, 128);
-const QColor kBlack(0, 0, 0);
-
-// One row of a colour table of this window, in palette numbers; an empty
-// field leaves the property as it is.
-struct SchemeRow
+// The two colour tables of this window, by the colour each applies to. The
+// window's own is applied when it is loaded; the editor's before its
+// recipient button shows the window.
+struct DistributionColours
 {
-    std::optional<int> window, labelText, userBackground, userText, listBackground, listText;
+    SchemeNumbers window, labelText, userBackground, userText, listBackground, listText;
 };
 
-// The window's own table, applied when it is loaded.
-const SchemeRow kLoadSchemes[] = {
-    /* 0 */ {},
-    /* 1 */ {15, 0, 15, 0, 0, 15},
-    /* 2 */ {4, {}, 12, {}, {}, 12},
-    /* 3 */ {2, {}, 10, {}, {}, 10},
-    /* 4 */ {1, 15, 9, 15, {}, 9},
+const DistributionColours kLoadColours{
+    // scheme: 0   1   2   3   4
+    {{}, 15, 4, 2, 1},   // window
+    {{}, 0, {}, {}, 15}, // labels
+    {{}, 15, 12, 10, 9}, // UserName background
+    {{}, 0, {}, {}, 15}, // UserName text
+    {{}, 0, {}, {}, {}}, // DistribList background
+    {{}, 15, 12, 10, 9}, // DistribList text
 };
 
-// The editor's table, applied before its recipient button shows the window.
-const SchemeRow kEditorSchemes[] = {
-    /* 0 */ {},
-    /* 1 */ {15, 0, {}, {}, {}, {}},
-    /* 2 */ {4, {}, 12, {}, {}, 12},
-    /* 3 */ {2, {}, 10, {}, {}, 10},
-    /* 4 */ {1, 15, 9, 15, 9, 15},
+const DistributionColours kEditorColours{
+    {{}, 15, 4, 2, 1},    {{}, 0, {}, {}, 15}, {{}, {}, 12, 10, 9},
+    {{}, {}, {}, {}, 15}, {{}, {}, {}, {}, 9}, {{}, {}, 12, 10, 15},
 };
 
-QListWidget *nameList(QWidget *parent, const char *name, const QColor &background, const QColor &text)
+void applyColours(Distribution &w, int scheme, const DistributionColours &c)
 {
-    auto *l = new QListWidget(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setFrameShape(QFrame::NoFrame);
-    l->setSelectionMode(QAbstractItemView::SingleSelection);
-    l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    l->setTextElideMode(Qt::ElideNone);
-    SetWindowsFont(l, QStringLiteral("Courier New"), 9, true);
-    SetColour(l, QPalette::Base, background);
-    SetColour(l, QPalette::Text, text);
-    return l;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    SetWindowsFont(b, QStringLiteral("MS Sans Serif"), 8.25, true);
-    return b;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &text)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setAttribute(Qt::WA_TranslucentBackground);
-    SetColour(l, QPalette::WindowText, kBlack);
-    SetWindowsFont(l, QStringLiteral("MS Sans Serif"), 8.25, true);
-    return l;
+    ApplyColourTable(scheme, {
+                                 {{&w}, QPalette::Window, c.window},
+                                 {{w.Label1, w.Label2}, QPalette::WindowText, c.labelText},
+                                 {{w.UserName}, QPalette::Base, c.userBackground},
+                                 {{w.UserName}, QPalette::Text, c.userText},
+                                 {{w.DistribList}, QPalette::Base, c.listBackground},
+                                 {{w.DistribList}, QPalette::Text, c.listText},
+                             });
 }
 
 QStringList texts(const QListWidget *list)
@@ -124,16 +97,16 @@ Distribution::Distribution(Session &s)
 
     // Created in focus order: DistribList, UserName, DoneButton, CancelButton,
     // ClearButton.
-    DistribList = nameList(this, "DistribList", kGrey, kCyan);
+    DistribList = MakeList(this, "DistribList", kGrey, kCyan);
     platform::placeTwips(DistribList, 3000, 540, 2532, 2616);
-    UserName = nameList(this, "UserName", kCyan, kBlack);
+    UserName = MakeList(this, "UserName", kCyan, kBlack);
     platform::placeTwips(UserName, 240, 540, 2532, 2616);
-    DoneButton = button(this, "DoneButton", QStringLiteral("OK"));
+    DoneButton = MakeButton(this, "DoneButton", QStringLiteral("OK"), TabStop::Yes);
     platform::placeTwips(DoneButton, 3840, 3720, 1692, 372);
     DoneButton->setEnabled(false);
-    CancelButton = button(this, "CancelButton", QStringLiteral("Abbrechen"));
+    CancelButton = MakeButton(this, "CancelButton", QStringLiteral("Abbrechen"), TabStop::Yes);
     platform::placeTwips(CancelButton, 2040, 3720, 1692, 372);
-    ClearButton = button(this, "ClearButton", QStringLiteral("Lösche Verteiler"));
+    ClearButton = MakeButton(this, "ClearButton", QStringLiteral("Lösche Verteiler"), TabStop::Yes);
     platform::placeTwips(ClearButton, 240, 3720, 1692, 372);
     ClearButton->setEnabled(false);
     setTabOrder(DistribList, UserName);
@@ -141,9 +114,9 @@ Distribution::Distribution(Session &s)
     setTabOrder(DoneButton, CancelButton);
     setTabOrder(CancelButton, ClearButton);
 
-    Label2 = label(this, "Label2", QStringLiteral("Empfänger:"));
+    Label2 = MakeLabel(this, "Label2", QStringLiteral("Empfänger:"));
     platform::placeTwips(Label2, 240, 240, 2412, 252);
-    Label1 = label(this, "Label1", QStringLiteral("Verteiler:"));
+    Label1 = MakeLabel(this, "Label1", QStringLiteral("Verteiler:"));
     platform::placeTwips(Label1, 3000, 240, 2412, 252);
 
     // A name is chosen when it becomes selected, by mouse or keyboard (the
@@ -187,30 +160,12 @@ Distribution::~Distribution()
 
 void Distribution::applyColorScheme()
 {
-    if (m_s.ColorScheme < 0 || m_s.ColorScheme >= int(std::size(kLoadSchemes)))
-        return;
-    const SchemeRow &row = kLoadSchemes[m_s.ColorScheme];
-    SetPaletteNumber(this, QPalette::Window, row.window);
-    SetPaletteNumber(Label1, QPalette::WindowText, row.labelText);
-    SetPaletteNumber(Label2, QPalette::WindowText, row.labelText);
-    SetPaletteNumber(UserName, QPalette::Base, row.userBackground);
-    SetPaletteNumber(UserName, QPalette::Text, row.userText);
-    SetPaletteNumber(DistribList, QPalette::Base, row.listBackground);
-    SetPaletteNumber(DistribList, QPalette::Text, row.listText);
+    applyColours(*this, m_s.ColorScheme, kLoadColours);
 }
 
 void Distribution::ApplyEditorColorScheme()
 {
-    if (m_s.ColorScheme < 0 || m_s.ColorScheme >= int(std::size(kEditorSchemes)))
-        return;
-    const SchemeRow &row = kEditorSchemes[m_s.ColorScheme];
-    SetPaletteNumber(this, QPalette::Window, row.window);
-    SetPaletteNumber(Label1, QPalette::WindowText, row.labelText);
-    SetPaletteNumber(Label2, QPalette::WindowText, row.labelText);
-    SetPaletteNumber(UserName, QPalette::Base, row.userBackground);
-    SetPaletteNumber(UserName, QPalette::Text, row.userText);
-    SetPaletteNumber(DistribList, QPalette::Base, row.listBackground);
-    SetPaletteNumber(DistribList, QPalette::Text, row.listText);
+    applyColours(*this, m_s.ColorScheme, kEditorColours);
 }
 
 void Distribution::buildUserList()

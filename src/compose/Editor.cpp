@@ -8,6 +8,7 @@
 #include "compose/AddrBook.h"
 #include "compose/Distribution.h"
 #include "compose/SendCommand.h"
+#include "dialogs/Controls.h"
 #include "dialogs/Modal.h"
 #include "dialogs/WindowHelpers.h"
 #include "mainwindow/MailBox.h"
@@ -44,105 +45,31 @@ namespace {
 constexpr int kSurfaceWidth = 7692;
 constexpr int kSurfaceHeight = 5472;
 
-const QColor kSurfaceColour(192, 192, 192);
-const QColor kCyan(0, 255, 255);
-const QColor kBlack(0, 0, 0);
-
-const QString kDesignFont = QStringLiteral("MS Sans Serif");
-constexpr double kDesignFontSize = 8.25;
-
 const QString kRecipientCaption = QStringLiteral("Empfänger");
 const QString kDistributionCaption = QStringLiteral("Verteiler");
-
-// One row of the window's colour table, in palette numbers. An empty field
-// leaves the property as the window was created with it. The check-box
-// columns cover all four boxes, the label column Label1, Label3 and Label4,
-// the field columns MsgTo, MsgSubj and MsgText.
-struct SchemeRow
-{
-    std::optional<int> window, checkBackground, checkText, labelText, fieldBackground, fieldText;
-};
-
-const SchemeRow kSchemes[] = {
-    /* 0 */ {},
-    /* 1 */ {15, 15, 0, 0, 15, {}},
-    /* 2 */ {4, 4, {}, {}, 12, {}},
-    /* 3 */ {2, 2, {}, {}, 10, {}},
-    /* 4 */ {1, 1, 15, 15, 9, 15},
-};
-
-QLabel *label(QWidget *parent, const char *name, const QString &text, bool rightAligned)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setAttribute(Qt::WA_TranslucentBackground);
-    SetColour(l, QPalette::WindowText, kBlack);
-    if (rightAligned)
-        l->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    // The date line is data: cut at the label's edge, never wrapped.
-    l->setWordWrap(false);
-    SetWindowsFont(l, kDesignFont, kDesignFontSize, true);
-    return l;
-}
-
-QCheckBox *checkBox(QWidget *parent, const char *name, const QString &text)
-{
-    auto *c = new QCheckBox(text, parent);
-    c->setObjectName(QLatin1String(name));
-    // Buttons paint with the Button roles; these boxes take the window's.
-    c->setBackgroundRole(QPalette::Window);
-    c->setForegroundRole(QPalette::WindowText);
-    c->setAutoFillBackground(true);
-    SetColour(c, QPalette::Window, kSurfaceColour);
-    SetColour(c, QPalette::WindowText, kBlack);
-    c->setFocusPolicy(Qt::ClickFocus); // not a Tab stop
-    SetWindowsFont(c, kDesignFont, kDesignFontSize, true);
-    return c;
-}
-
-void styleField(QWidget *field, const char *name)
-{
-    field->setObjectName(QLatin1String(name));
-    SetColour(field, QPalette::Base, kCyan);
-    SetColour(field, QPalette::Text, kBlack);
-    SetWindowsFont(field, kDesignFont, kDesignFontSize, true);
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setFocusPolicy(Qt::ClickFocus); // not a Tab stop
-    b->setAutoDefault(false);
-    SetWindowsFont(b, kDesignFont, kDesignFontSize, true);
-    return b;
-}
 
 // The window's icon: a sheet of writing paper with a pencil across it, in
 // the 16 palette colours (no antialiasing, which would mix in others).
 QIcon editorIcon()
 {
-    QImage image(32, 32, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setPen(PaletteColor(0));
-    p.setBrush(PaletteColor(15));
-    p.drawRect(4, 2, 20, 27);
-    p.setPen(PaletteColor(1));
-    for (int y = 7; y < 27; y += 4)
-        p.drawLine(7, y, 21, y);
-    // The pencil, from its tip at the lower left to its end at the upper right.
-    for (int i = 0; i < 3; ++i) {
-        p.setPen(PaletteColor(i == 1 ? 14 : 6));
-        p.drawLine(14 + i, 24, 29, 9 + i);
-    }
-    p.setPen(PaletteColor(0));
-    p.drawLine(12, 27, 14, 24);
-    p.drawLine(12, 27, 16, 26);
-    p.setPen(PaletteColor(12));
-    p.drawLine(29, 8, 31, 10);
-    p.end();
-    return QIcon(QPixmap::fromImage(image));
+    return PaletteIcon([](QPainter &p) {
+        p.setPen(PaletteColor(0));
+        p.setBrush(PaletteColor(15));
+        p.drawRect(4, 2, 20, 27);
+        p.setPen(PaletteColor(1));
+        for (int y = 7; y < 27; y += 4)
+            p.drawLine(7, y, 21, y);
+        // The pencil, from its tip at the lower left to its end at the upper right.
+        for (int i = 0; i < 3; ++i) {
+            p.setPen(PaletteColor(i == 1 ? 14 : 6));
+            p.drawLine(14 + i, 24, 29, 9 + i);
+        }
+        p.setPen(PaletteColor(0));
+        p.drawLine(12, 27, 14, 24);
+        p.drawLine(12, 27, 16, 26);
+        p.setPen(PaletteColor(12));
+        p.drawLine(29, 8, 31, 10);
+    });
 }
 
 void restoreNormal(QWidget *w)
@@ -162,21 +89,6 @@ bool isEnter(const QKeyEvent *key)
 }
 
 } // namespace
-
-// --- the hourglass ------------------------------------------------------------------
-
-HourglassPointer::HourglassPointer(QWidget *window) : m_window(window)
-{
-    if (m_window)
-        m_window->setCursor(Qt::WaitCursor);
-}
-
-void HourglassPointer::done()
-{
-    if (m_window)
-        m_window->unsetCursor();
-    m_window = nullptr;
-}
 
 // --- load -------------------------------------------------------------------------------
 
@@ -237,48 +149,43 @@ void Editor::buildControls()
     // The three text fields are the only Tab stops (and WANCheck, when it is
     // offered); Enter in the one-line fields moves on as Tab does.
     MsgTo = new QLineEdit(Surface);
-    styleField(MsgTo, "MsgTo");
+    StyleField(MsgTo, "MsgTo", kCyan, kBlack);
     MsgTo->setFrame(false);
     platform::placeTwips(MsgTo, 840, 600, 3012, 252);
 
     MsgSubj = new QLineEdit(Surface);
-    styleField(MsgSubj, "MsgSubj");
+    StyleField(MsgSubj, "MsgSubj", kCyan, kBlack);
     MsgSubj->setFrame(false);
     platform::placeTwips(MsgSubj, 840, 1080, 4212, 252);
 
-    MsgText = new QPlainTextEdit(Surface);
-    styleField(MsgText, "MsgText");
-    MsgText->setFrameShape(QFrame::NoFrame);
-    MsgText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MsgText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    MsgText->setTabChangesFocus(true);
+    MsgText = MakeTextField(Surface, "MsgText", kCyan, kBlack);
     platform::placeTwips(MsgText, 240, 1500, 7212, 2952);
 
     setTabOrder(MsgTo, MsgSubj);
     setTabOrder(MsgSubj, MsgText);
 
-    Label1 = label(Surface, "Label1", QString(), false);
+    Label1 = MakeLabel(Surface, "Label1", QString());
     platform::placeTwips(Label1, 240, 240, 3732, 252);
-    Label3 = label(Surface, "Label3", QStringLiteral("An:"), true);
+    Label3 = MakeLabel(Surface, "Label3", QStringLiteral("An:"), kDialogFont, kRightAligned);
     platform::placeTwips(Label3, 240, 600, 492, 252);
-    Label4 = label(Surface, "Label4", QStringLiteral("Betr.:"), true);
+    Label4 = MakeLabel(Surface, "Label4", QStringLiteral("Betr.:"), kDialogFont, kRightAligned);
     platform::placeTwips(Label4, 240, 1080, 480, 252);
 
-    DistribCheck = checkBox(Surface, "DistribCheck", QStringLiteral("Zum Verteiler"));
+    DistribCheck = MakeCheckBox(Surface, "DistribCheck", QStringLiteral("Zum Verteiler"));
     platform::placeTwips(DistribCheck, 5280, 360, 1572, 252);
-    WANCheck = checkBox(Surface, "WANCheck", QStringLiteral("WAN"));
+    WANCheck = MakeCheckBox(Surface, "WANCheck", QStringLiteral("WAN"));
     platform::placeTwips(WANCheck, 3960, 600, 1092, 252);
     WANCheck->setVisible(false);
-    AttachCheck = checkBox(Surface, "AttachCheck", QStringLiteral("Verbinde Datei"));
+    AttachCheck = MakeCheckBox(Surface, "AttachCheck", QStringLiteral("Verbinde Datei"));
     platform::placeTwips(AttachCheck, 5280, 660, 1572, 252);
-    KeepUpCheck = checkBox(Surface, "KeepUpCheck", QStringLiteral("Editor geöffnet halten"));
+    KeepUpCheck = MakeCheckBox(Surface, "KeepUpCheck", QStringLiteral("Editor geöffnet halten"));
     platform::placeTwips(KeepUpCheck, 5280, 960, 2172, 252);
 
-    RecipientButton = button(Surface, "RecipientButton", kRecipientCaption);
+    RecipientButton = MakeButton(Surface, "RecipientButton", kRecipientCaption, TabStop::No);
     platform::placeTwips(RecipientButton, 240, 4860, 2292, 372);
-    SendButton = button(Surface, "SendButton", QStringLiteral("Senden"));
+    SendButton = MakeButton(Surface, "SendButton", QStringLiteral("Senden"), TabStop::No);
     platform::placeTwips(SendButton, 2640, 4860, 2412, 372);
-    ExitButton = button(Surface, "ExitButton", QStringLiteral("Abbrechen"));
+    ExitButton = MakeButton(Surface, "ExitButton", QStringLiteral("Abbrechen"), TabStop::No);
     platform::placeTwips(ExitButton, 5160, 4860, 2292, 372);
 
     for (QWidget *field : std::initializer_list<QWidget *>{MsgTo, MsgSubj, MsgText})
@@ -300,10 +207,10 @@ void Editor::buildMenus()
 
     ID_FILE = bar->addMenu(QStringLiteral("&Datei"));
     ID_FILE->setObjectName(QStringLiteral("ID_FILE"));
-    ID_ADDRBOOK = AddMenuItem(ID_FILE, "ID_ADDRBOOK", QStringLiteral("&Empfänger..."), QKeySequence(Qt::CTRL | Qt::Key_R));
+    ID_ADDRBOOK =
+        AddMenuItem(ID_FILE, "ID_ADDRBOOK", QStringLiteral("&Empfänger..."), QKeySequence(Qt::CTRL | Qt::Key_R));
     ID_SEND = AddMenuItem(ID_FILE, "ID_SEND", QStringLiteral("&Senden"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    menuspace = ID_FILE->addSeparator();
-    menuspace->setObjectName(QStringLiteral("menuspace"));
+    menuspace = AddSeparator(ID_FILE, "menuspace");
     ID_EXIT = AddMenuItem(ID_FILE, "ID_EXIT", QStringLiteral("&Abbrechen"), QKeySequence(Qt::CTRL | Qt::Key_C));
 
     // The key names are part of the captions, blanks and all; the items have
@@ -341,20 +248,18 @@ void Editor::buildMenus()
 
 void Editor::applyColorScheme()
 {
-    if (m_s.ColorScheme < 0 || m_s.ColorScheme >= int(std::size(kSchemes)))
-        return;
-    const SchemeRow &row = kSchemes[m_s.ColorScheme];
-    SetPaletteNumber(Surface, QPalette::Window, row.window);
-    for (QWidget *c : std::initializer_list<QWidget *>{DistribCheck, AttachCheck, KeepUpCheck, WANCheck}) {
-        SetPaletteNumber(c, QPalette::Window, row.checkBackground);
-        SetPaletteNumber(c, QPalette::WindowText, row.checkText);
-    }
-    for (QWidget *l : std::initializer_list<QWidget *>{Label1, Label3, Label4})
-        SetPaletteNumber(l, QPalette::WindowText, row.labelText);
-    for (QWidget *f : std::initializer_list<QWidget *>{MsgTo, MsgSubj, MsgText}) {
-        SetPaletteNumber(f, QPalette::Base, row.fieldBackground);
-        SetPaletteNumber(f, QPalette::Text, row.fieldText);
-    }
+    const QList<QWidget *> checks{DistribCheck, AttachCheck, KeepUpCheck, WANCheck};
+    const QList<QWidget *> labels{Label1, Label3, Label4};
+    const QList<QWidget *> fields{MsgTo, MsgSubj, MsgText};
+    ApplyColourTable(m_s.ColorScheme, {
+                                          // scheme:                          0   1   2   3   4
+                                          {{Surface}, QPalette::Window, {{}, 15, 4, 2, 1}},
+                                          {checks, QPalette::Window, {{}, 15, 4, 2, 1}},
+                                          {checks, QPalette::WindowText, {{}, 0, {}, {}, 15}},
+                                          {labels, QPalette::WindowText, {{}, 0, {}, {}, 15}},
+                                          {fields, QPalette::Base, {{}, 15, 12, 10, 9}},
+                                          {fields, QPalette::Text, {{}, {}, {}, {}, 15}},
+                                      });
 }
 
 void Editor::paintFrames(QPainter &painter)

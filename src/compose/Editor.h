@@ -18,7 +18,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QPointer>
 
 class QAction;
 class QCheckBox;
@@ -32,22 +31,6 @@ namespace parcelo {
 
 struct Session;
 class PaintSurface;
-
-// The hourglass pointer over a window while a command runs; done() (or the
-// end of the scope) brings the normal pointer back. The window may be
-// unloaded meanwhile.
-class HourglassPointer
-{
-public:
-    explicit HourglassPointer(QWidget *window);
-    ~HourglassPointer() { done(); }
-    HourglassPointer(const HourglassPointer &) = delete;
-    HourglassPointer &operator=(const HourglassPointer &) = delete;
-    void done();
-
-private:
-    QPointer<QWidget> m_window;
-};
 
 class Editor : public QMainWindow
 {

@@ -5,6 +5,7 @@
 #include "compose/Reply.h"
 
 #include "app/Session.h"
+#include "dialogs/Controls.h"
 #include "dialogs/WindowHelpers.h"
 #include "mainwindow/MailBox.h"
 #include "mainwindow/ReadOnlyKeyFilter.h"
@@ -47,116 +48,34 @@ namespace {
 constexpr int kSurfaceWidth = 7692;
 constexpr int kSurfaceHeight = 6852;
 
-const QColor kSurfaceColour(192, 192, 192);
-const QColor kGrey(128, 128, 128);
-const QColor kCyan(0, 255, 255);
-const QColor kBlack(0, 0, 0);
-
-const QString kFieldFont = QStringLiteral("MS Sans Serif");
-constexpr double kFieldFontSize = 8.25;
-
-// One row of the window's colour table, in palette numbers. An empty field
-// leaves the property as the window was created with it. "Labels" are
-// Label1, Label2, Label3, Label4 and Label8; "fields" MsgDate, MsgFrom and
-// MsgSubj.
-struct SchemeRow
-{
-    std::optional<int> window, labelText, checkBackground, checkText, fieldBackground, fieldText, msgBackground,
-        msgText, replyBackground, replyText;
-};
-
-const SchemeRow kSchemes[] = {
-    /* 0 */ {},
-    /* 1 */ {15, 0, 15, 0, 0, 15, 0, 15, 15, {}},
-    /* 2 */ {4, {}, 4, {}, {}, 12, {}, 12, 12, {}},
-    /* 3 */ {2, {}, 2, {}, {}, 10, {}, 10, 10, {}},
-    /* 4 */ {1, 15, 1, 15, {}, 9, {}, 9, 9, 15},
-};
-
-QLabel *label(QWidget *parent, const char *name, const QString &text, bool rightAligned)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setAttribute(Qt::WA_TranslucentBackground);
-    SetColour(l, QPalette::WindowText, kBlack);
-    if (rightAligned)
-        l->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    SetWindowsFont(l, kFieldFont, kFieldFontSize, true);
-    return l;
-}
-
 // MsgDate, MsgFrom, MsgSubj: grey labels with cyan text.
 QLabel *field(QWidget *parent, const char *name)
 {
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
+    // The caption is data (the date, the sender and the subject of the
+    // answered message): never shortened, never taken as rich text.
+    QLabel *l = MakeLabel(parent, name, QString());
+    l->setAttribute(Qt::WA_TranslucentBackground, false);
+    l->setAttribute(Qt::WA_NoSystemBackground, false);
     l->setAutoFillBackground(true);
     SetColour(l, QPalette::Window, kGrey);
     SetColour(l, QPalette::WindowText, kCyan);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // The caption is data (the recipient of the answer is read back from
-    // MsgFrom): never shortened, never taken as rich text.
-    l->setTextFormat(Qt::PlainText);
-    SetWindowsFont(l, kFieldFont, kFieldFontSize, true);
     return l;
-}
-
-QCheckBox *check(QWidget *parent, const char *name, const QString &text)
-{
-    auto *c = new QCheckBox(text, parent);
-    c->setObjectName(QLatin1String(name));
-    // Buttons fill with the Button role; these boxes have the window's.
-    c->setBackgroundRole(QPalette::Window);
-    c->setForegroundRole(QPalette::WindowText);
-    c->setAutoFillBackground(true);
-    SetColour(c, QPalette::Window, kSurfaceColour);
-    SetColour(c, QPalette::WindowText, kBlack);
-    c->setFocusPolicy(Qt::ClickFocus); // not a Tab stop
-    SetWindowsFont(c, kFieldFont, kFieldFontSize, true);
-    return c;
-}
-
-QPlainTextEdit *textField(QWidget *parent, const char *name, const QColor &background, const QColor &text)
-{
-    auto *t = new QPlainTextEdit(parent);
-    t->setObjectName(QLatin1String(name));
-    t->setFrameShape(QFrame::NoFrame);
-    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    t->setTabChangesFocus(true);
-    SetColour(t, QPalette::Base, background);
-    SetColour(t, QPalette::Text, text);
-    SetWindowsFont(t, kFieldFont, kFieldFontSize, true);
-    return t;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setFocusPolicy(Qt::ClickFocus); // not a Tab stop
-    b->setAutoDefault(false);
-    SetWindowsFont(b, kFieldFont, kFieldFontSize, true);
-    return b;
 }
 
 // The window's icon: an envelope with an arrow turning back to the sender,
 // in the 16 palette colours, without antialiasing.
 QIcon replyIcon()
 {
-    QImage image(32, 32, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setPen(PaletteColor(0));
-    p.setBrush(PaletteColor(15));
-    p.drawRect(2, 12, 27, 17);
-    p.drawLine(2, 12, 15, 21);
-    p.drawLine(16, 21, 29, 12);
-    p.setPen(Qt::NoPen);
-    p.setBrush(PaletteColor(12));
-    p.drawPolygon(QPolygon({{3, 6}, {11, 0}, {11, 4}, {24, 4}, {24, 8}, {11, 8}, {11, 12}}));
-    p.end();
-    return QIcon(QPixmap::fromImage(image));
+    return PaletteIcon([](QPainter &p) {
+        p.setPen(PaletteColor(0));
+        p.setBrush(PaletteColor(15));
+        p.drawRect(2, 12, 27, 17);
+        p.drawLine(2, 12, 15, 21);
+        p.drawLine(16, 21, 29, 12);
+        p.setPen(Qt::NoPen);
+        p.setBrush(PaletteColor(12));
+        p.drawPolygon(QPolygon({{3, 6}, {11, 0}, {11, 4}, {24, 4}, {24, 8}, {11, 8}, {11, 12}}));
+    });
 }
 
 // The answer's text with the line ends of a stored body (the field shows
@@ -177,20 +96,6 @@ MailBox *mainWindow(const Session &s)
 {
     return s.windows ? s.windows->mailBox : nullptr;
 }
-
-// The hourglass over one window while a command runs. Boxes the command
-// shows are windows of their own and keep the normal pointer.
-class Hourglass
-{
-public:
-    explicit Hourglass(QWidget *w) : m_w(w) { m_w->setCursor(Qt::WaitCursor); }
-    ~Hourglass() { m_w->unsetCursor(); }
-    Hourglass(const Hourglass &) = delete;
-    Hourglass &operator=(const Hourglass &) = delete;
-
-private:
-    QWidget *m_w;
-};
 
 } // namespace
 
@@ -237,38 +142,38 @@ void Reply::buildControls()
 
     // Created in focus order, ReplyText and MsgText first: the other
     // controls take no focus from Tab.
-    ReplyText = textField(Surface, "ReplyText", kCyan, kBlack);
+    ReplyText = MakeTextField(Surface, "ReplyText", kCyan, kBlack);
     platform::placeTwips(ReplyText, 252, 3552, 7176, 2196);
-    MsgText = textField(Surface, "MsgText", kGrey, kCyan);
+    MsgText = MakeTextField(Surface, "MsgText", kGrey, kCyan);
     platform::placeTwips(MsgText, 240, 1800, 7188, 1416);
     new ReadOnlyPane(MsgText);
     setTabOrder(ReplyText, MsgText);
 
-    Label4 = label(Surface, "Label4", QStringLiteral("An: MyUserName"), false);
+    Label4 = MakeLabel(Surface, "Label4", QStringLiteral("An: MyUserName"));
     platform::placeTwips(Label4, 240, 240, 3132, 252);
-    ArchiveCheck = check(Surface, "ArchiveCheck", QStringLiteral("Archiviere Mitteilung nach Antwort"));
+    ArchiveCheck = MakeCheckBox(Surface, "ArchiveCheck", QStringLiteral("Archiviere Mitteilung nach Antwort"));
     platform::placeTwips(ArchiveCheck, 4320, 360, 3072, 252);
-    Label1 = label(Surface, "Label1", QStringLiteral("Datum:"), true);
+    Label1 = MakeLabel(Surface, "Label1", QStringLiteral("Datum:"), kDialogFont, kRightAligned);
     platform::placeTwips(Label1, 180, 600, 612, 252);
     MsgDate = field(Surface, "MsgDate");
     platform::placeTwips(MsgDate, 840, 600, 840, 228);
-    DeleteCheck = check(Surface, "DeleteCheck", QStringLiteral("Lösche Mitteilung nach Antwort"));
+    DeleteCheck = MakeCheckBox(Surface, "DeleteCheck", QStringLiteral("Lösche Mitteilung nach Antwort"));
     platform::placeTwips(DeleteCheck, 4320, 660, 3072, 252);
-    AttachCheck = check(Surface, "AttachCheck", QStringLiteral("Verbinde Datei"));
+    AttachCheck = MakeCheckBox(Surface, "AttachCheck", QStringLiteral("Verbinde Datei"));
     platform::placeTwips(AttachCheck, 4320, 960, 2952, 252);
-    Label8 = label(Surface, "Label8", QStringLiteral("Von:"), true);
+    Label8 = MakeLabel(Surface, "Label8", QStringLiteral("Von:"), kDialogFont, kRightAligned);
     platform::placeTwips(Label8, 300, 1020, 516, 228);
     MsgFrom = field(Surface, "MsgFrom");
     platform::placeTwips(MsgFrom, 840, 1020, 3132, 228);
-    Label3 = label(Surface, "Label3", QStringLiteral("Betr.:"), true);
+    Label3 = MakeLabel(Surface, "Label3", QStringLiteral("Betr.:"), kDialogFont, kRightAligned);
     platform::placeTwips(Label3, 300, 1416, 492, 276);
     MsgSubj = field(Surface, "MsgSubj");
     platform::placeTwips(MsgSubj, 840, 1440, 6576, 228);
-    Label2 = label(Surface, "Label2", QStringLiteral("Antwort:"), false);
+    Label2 = MakeLabel(Surface, "Label2", QStringLiteral("Antwort:"));
     platform::placeTwips(Label2, 240, 3300, 696, 240);
-    SendButton = button(Surface, "SendButton", QStringLiteral("Senden"));
+    SendButton = MakeButton(Surface, "SendButton", QStringLiteral("Senden"), TabStop::No);
     platform::placeTwips(SendButton, 240, 6240, 3492, 372);
-    CancelButton = button(Surface, "CancelButton", QStringLiteral("&Abbrechen"));
+    CancelButton = MakeButton(Surface, "CancelButton", QStringLiteral("&Abbrechen"), TabStop::No);
     // Its access letter is also the one of the menu "&Ansehen"; two owners of
     // Alt+A would leave the key doing nothing. The menu keeps it: opening a
     // menu loses nothing, while cancelling would throw the answer away.
@@ -337,24 +242,22 @@ void Reply::buildMenus()
 
 void Reply::applyColorScheme()
 {
-    if (m_s.ColorScheme < 0 || m_s.ColorScheme >= int(std::size(kSchemes)))
-        return;
-    const SchemeRow &row = kSchemes[m_s.ColorScheme];
-    SetPaletteNumber(Surface, QPalette::Window, row.window);
-    for (QLabel *l : {Label1, Label2, Label3, Label4, Label8})
-        SetPaletteNumber(l, QPalette::WindowText, row.labelText);
-    for (QCheckBox *c : {ArchiveCheck, DeleteCheck, AttachCheck}) {
-        SetPaletteNumber(c, QPalette::Window, row.checkBackground);
-        SetPaletteNumber(c, QPalette::WindowText, row.checkText);
-    }
-    for (QLabel *l : {MsgDate, MsgFrom, MsgSubj}) {
-        SetPaletteNumber(l, QPalette::Window, row.fieldBackground);
-        SetPaletteNumber(l, QPalette::WindowText, row.fieldText);
-    }
-    SetPaletteNumber(MsgText, QPalette::Base, row.msgBackground);
-    SetPaletteNumber(MsgText, QPalette::Text, row.msgText);
-    SetPaletteNumber(ReplyText, QPalette::Base, row.replyBackground);
-    SetPaletteNumber(ReplyText, QPalette::Text, row.replyText);
+    const QList<QWidget *> labels{Label1, Label2, Label3, Label4, Label8};
+    const QList<QWidget *> checks{ArchiveCheck, DeleteCheck, AttachCheck};
+    const QList<QWidget *> fields{MsgDate, MsgFrom, MsgSubj};
+    ApplyColourTable(m_s.ColorScheme, {
+                                          // scheme:                             0   1   2   3   4
+                                          {{Surface}, QPalette::Window, {{}, 15, 4, 2, 1}},
+                                          {labels, QPalette::WindowText, {{}, 0, {}, {}, 15}},
+                                          {checks, QPalette::Window, {{}, 15, 4, 2, 1}},
+                                          {checks, QPalette::WindowText, {{}, 0, {}, {}, 15}},
+                                          {fields, QPalette::Window, {{}, 0, {}, {}, {}}},
+                                          {fields, QPalette::WindowText, {{}, 15, 12, 10, 9}},
+                                          {{MsgText}, QPalette::Base, {{}, 0, {}, {}, {}}},
+                                          {{MsgText}, QPalette::Text, {{}, 15, 12, 10, 9}},
+                                          {{ReplyText}, QPalette::Base, {{}, 15, 12, 10, 9}},
+                                          {{ReplyText}, QPalette::Text, {{}, {}, {}, {}, 15}},
+                                      });
 }
 
 void Reply::paintFrames(QPainter &painter)
@@ -434,7 +337,7 @@ void Reply::SendButtonClick()
     if (m_sending)
         return;
     m_sending = true;
-    const Hourglass hourglass(this);
+    const HourglassPointer hourglass(this);
     const auto done = qScopeGuard([this] { m_sending = false; });
 
     // An empty answer: nothing to send, the window closes.
@@ -619,7 +522,7 @@ void OpenReplyForSelectedMessage(Session &s)
         return;
     Reply *reply = nullptr;
     {
-        const Hourglass hourglass(mb);
+        const HourglassPointer hourglass(mb);
         // Loaded if needed; in the archive view the archive box is unticked and greyed.
         reply = &LoadReply(s);
         if (s.ListKind == u"YMF") {

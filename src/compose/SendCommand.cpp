@@ -12,6 +12,7 @@
 #include "app/Session.h"
 #include "compose/Distribution.h"
 #include "compose/Editor.h"
+#include "dialogs/Controls.h"
 #include "dialogs/Modal.h"
 #include "mainwindow/WindowSet.h"
 #include "platform/SystemError.h"

@@ -3,6 +3,7 @@
 
 #include "app/Session.h"
 #include "compose/AddrBook.h"
+#include "dialogs/Controls.h"
 #include "dialogs/WindowHelpers.h"
 #include "mainwindow/MailBox.h"
 #include "mainwindow/WindowSet.h"
@@ -22,33 +23,20 @@ namespace parcelo {
 
 namespace {
 
-// One row of the main window's colour table, in palette numbers. An empty
-// field leaves the property as the window was created with it. `ticked` is
-// the scheme whose colour item carries the check (none: the menu unchanged).
-struct SchemeRow
-{
-    std::optional<int> window, listBackground, listText, paneBackground, paneText, labelText;
-    std::optional<int> frameHighlight;
-    std::optional<int> ticked;
-    bool colourMenuDisabled = false;
-};
-
-const SchemeRow kSchemes[] = {
-    /* 0 standard        */ {{}, {}, {}, {}, {}, {}, 15, {}, false},
-    /* 1 black and white */ {15, 15, {}, 0, 15, 0, 0, 0, true},
-    /* 2 reds            */ {4, 12, {}, {}, 12, {}, 13, 2, false},
-    /* 3 greens          */ {2, 10, {}, {}, 10, {}, 14, 3, false},
-    /* 4 blues           */ {1, 9, 15, {}, 9, 15, 11, 4, false},
-};
+// The main window's colour table, by the colour each applies to; the last
+// three columns are the frames' light edges, the colour item that carries
+// the check (none: the menu unchanged) and whether "Farben" is disabled.
+const SchemeNumbers kWindow{{}, 15, 4, 2, 1};
+const SchemeNumbers kListBackground{{}, 15, 12, 10, 9};
+const SchemeNumbers kListText{{}, {}, {}, {}, 15};
+const SchemeNumbers kPaneBackground{{}, 0, {}, {}, {}};
+const SchemeNumbers kPaneText{{}, 15, 12, 10, 9};
+const SchemeNumbers kLabelText{{}, 0, {}, {}, 15};
+const SchemeNumbers kFrameHighlight{15, 0, 13, 14, 11};
+const SchemeNumbers kTicked{{}, 0, 2, 3, 4};
+constexpr int kSchemeWithoutColourMenu = 1;
 
 const int kColourItems[] = {0, 2, 3, 4};
-
-void setColour(QWidget *w, QPalette::ColorRole role, int paletteNumber)
-{
-    QPalette p = w->palette();
-    p.setColor(role, PaletteColor(paletteNumber));
-    w->setPalette(p);
-}
 
 void tick(MailBox &w, int scheme)
 {
@@ -76,28 +64,20 @@ QAction *ColorItem(MailBox &w, int scheme)
 
 void ApplyColorScheme(Session &s, MailBox &w)
 {
-    if (s.ColorScheme < 0 || s.ColorScheme >= int(std::size(kSchemes)))
-        return;
-    const SchemeRow &row = kSchemes[s.ColorScheme];
-    if (row.window)
-        setColour(w.centralWidget(), QPalette::Window, *row.window);
-    if (row.listBackground)
-        setColour(w.MailList, QPalette::Base, *row.listBackground);
-    if (row.listText)
-        setColour(w.MailList, QPalette::Text, *row.listText);
-    if (row.paneBackground)
-        setColour(w.MsgText, QPalette::Base, *row.paneBackground);
-    if (row.paneText)
-        setColour(w.MsgText, QPalette::Text, *row.paneText);
-    if (row.labelText) {
-        setColour(w.Label3, QPalette::WindowText, *row.labelText);
-        setColour(w.Label1, QPalette::WindowText, *row.labelText);
-    }
-    if (row.frameHighlight)
-        SetFrameHighlight(s, PaletteColor(*row.frameHighlight));
-    if (row.ticked)
-        tick(w, *row.ticked);
-    if (row.colourMenuDisabled)
+    const int scheme = s.ColorScheme;
+    ApplyColourTable(scheme, {
+                                 {{w.centralWidget()}, QPalette::Window, kWindow},
+                                 {{w.MailList}, QPalette::Base, kListBackground},
+                                 {{w.MailList}, QPalette::Text, kListText},
+                                 {{w.MsgText}, QPalette::Base, kPaneBackground},
+                                 {{w.MsgText}, QPalette::Text, kPaneText},
+                                 {{w.Label3, w.Label1}, QPalette::WindowText, kLabelText},
+                             });
+    if (const auto highlight = kFrameHighlight.of(scheme))
+        SetFrameHighlight(s, PaletteColor(*highlight));
+    if (const auto ticked = kTicked.of(scheme))
+        tick(w, *ticked);
+    if (scheme == kSchemeWithoutColourMenu)
         w.OptionsColors->setEnabled(false);
 }
 

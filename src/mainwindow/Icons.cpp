@@ -2,6 +2,7 @@
 // (no antialiasing, which would mix in other colours).
 #include "mainwindow/Icons.h"
 
+#include "dialogs/Controls.h"
 #include "dialogs/WindowHelpers.h"
 
 #include <QPainter>
@@ -11,16 +12,7 @@ namespace parcelo::icons {
 
 namespace {
 
-constexpr int kSize = 32;
-
 enum Colour { Black = 0, Blue = 1, Maroon = 4, Olive = 6, Grey = 8, Red = 12, Yellow = 14, White = 15 };
-
-QImage blank()
-{
-    QImage image(kSize, kSize, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    return image;
-}
 
 void box(QPainter &p, const QRect &r, int fill, int outline)
 {
@@ -57,35 +49,30 @@ void sheet(QPainter &p, const QRect &r)
 
 QImage NoMailImage()
 {
-    QImage image = blank();
-    QPainter p(&image);
-    envelope(p, 8, White);
-    return image;
+    return PaletteImage([](QPainter &p) { envelope(p, 8, White); });
 }
 
 QImage IsMailImage()
 {
-    QImage image = blank();
-    QPainter p(&image);
-    sheet(p, QRect(7, 2, 18, 16));
-    envelope(p, 12, Yellow);
-    // The raised flag of a mailbox with something in it.
-    line(p, Black, 28, 1, 28, 13);
-    box(p, QRect(24, 1, 5, 5), Red, Black);
-    return image;
+    return PaletteImage([](QPainter &p) {
+        sheet(p, QRect(7, 2, 18, 16));
+        envelope(p, 12, Yellow);
+        // The raised flag of a mailbox with something in it.
+        line(p, Black, 28, 1, 28, 13);
+        box(p, QRect(24, 1, 5, 5), Red, Black);
+    });
 }
 
 QImage MailFilesImage()
 {
-    QImage image = blank();
-    QPainter p(&image);
-    sheet(p, QRect(6, 3, 16, 14));
-    sheet(p, QRect(10, 6, 16, 12));
-    box(p, QRect(3, 12, 26, 18), Olive, Black);
-    box(p, QRect(3, 12, 26, 4), Maroon, Black);
-    box(p, QRect(11, 20, 10, 6), White, Black);
-    line(p, Black, 13, 23, 18, 23);
-    return image;
+    return PaletteImage([](QPainter &p) {
+        sheet(p, QRect(6, 3, 16, 14));
+        sheet(p, QRect(10, 6, 16, 12));
+        box(p, QRect(3, 12, 26, 18), Olive, Black);
+        box(p, QRect(3, 12, 26, 4), Maroon, Black);
+        box(p, QRect(11, 20, 10, 6), White, Black);
+        line(p, Black, 13, 23, 18, 23);
+    });
 }
 
 QIcon IconOf(const QImage &image)

@@ -6,6 +6,7 @@
 #include "app/Session.h"
 #include "compose/Editor.h"
 #include "compose/Reply.h"
+#include "dialogs/Controls.h"
 #include "dialogs/WindowHelpers.h"
 #include "mainwindow/DisplayPreferences.h"
 #include "mainwindow/Icons.h"
@@ -39,35 +40,17 @@ using platform::SystemError;
 
 namespace {
 
-const QColor kSurface(192, 192, 192);
-const QColor kListBackground(0, 255, 255);
 const QColor kPaneBackground(128, 128, 128);
 const QColor kPaneText(0, 255, 255);
-const QColor kLabelText(0, 0, 0);
+
+const WindowsFont kButtonFont = kDialogFont;
+const WindowsFont kListLineFont{QStringLiteral("Courier New"), 10.5, true};
 
 QPushButton *button(QWidget *parent, const char *name, const QString &text, int left, int top)
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    SetWindowsFont(b, QStringLiteral("MS Sans Serif"), 8.25, true);
+    QPushButton *b = MakeButton(parent, name, text, TabStop::Yes, kButtonFont);
     platform::placeTwips(b, left, top, 3372, 372);
     return b;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &text)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setAttribute(Qt::WA_TranslucentBackground);
-    SetColour(l, QPalette::WindowText, kLabelText);
-    return l;
-}
-
-QAction *separator(QMenu *menu, const char *name)
-{
-    QAction *a = menu->addSeparator();
-    a->setObjectName(QLatin1String(name));
-    return a;
 }
 
 // The pane shows line ends as the text control of the host knows them.
@@ -116,29 +99,21 @@ void MailBox::buildControls()
     surface->setObjectName(QStringLiteral("MailBoxSurface"));
     surface->setFixedSize(platform::twipsSize(7470, 6135));
     surface->setAutoFillBackground(true);
-    SetColour(surface, QPalette::Window, kSurface);
+    SetColour(surface, QPalette::Window, kSurfaceColour);
     surface->onPaint = [this](QPainter &p) { paintFrames(p); };
     setCentralWidget(surface);
 
-    Label2 = label(surface, "Label2", QString());
+    Label2 = MakeLabel(surface, "Label2", QString());
     platform::placeTwips(Label2, 240, 240, 252, 252);
 
-    Label3 = label(surface, "Label3", QStringLiteral("Datum    Von                  Betreff"));
-    SetWindowsFont(Label3, QStringLiteral("Courier New"), 10.5, true);
+    Label3 = MakeLabel(surface, "Label3", QStringLiteral("Datum    Von                  Betreff"), kListLineFont);
     platform::placeTwips(Label3, 300, 240, 6672, 252);
 
-    MailList = new QListWidget(surface);
-    MailList->setObjectName(QStringLiteral("MailList"));
-    MailList->setFrameShape(QFrame::NoFrame);
-    MailList->setSelectionMode(QAbstractItemView::SingleSelection);
-    MailList->setSortingEnabled(false);
-    MailList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    MailList->setUniformItemSizes(true);
     // The file name beyond column 60 is data, not display: the line is cut
     // at the list's edge, never shortened with an ellipsis.
-    MailList->setTextElideMode(Qt::ElideNone);
-    SetWindowsFont(MailList, QStringLiteral("Courier New"), 10.5, true);
-    SetColour(MailList, QPalette::Base, kListBackground);
+    MailList = MakeList(surface, "MailList", kCyan, QGuiApplication::palette().color(QPalette::Text), kListLineFont);
+    MailList->setSortingEnabled(false);
+    MailList->setUniformItemSizes(true);
     platform::placeTwips(MailList, 240, 540, 6975, 1470);
     MailList->installEventFilter(this);
     connect(MailList, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -146,18 +121,11 @@ void MailBox::buildControls()
             ShowSelectedMessage();
     });
 
-    Label1 = label(surface, "Label1", QStringLiteral("Mitteilung"));
-    SetWindowsFont(Label1, QStringLiteral("System"), 9.75, true);
+    Label1 = MakeLabel(surface, "Label1", QStringLiteral("Mitteilung"), {QStringLiteral("System"), 9.75, true});
     platform::placeTwips(Label1, 240, 2100, 1368, 252);
 
-    MsgText = new QPlainTextEdit(surface);
-    MsgText->setObjectName(QStringLiteral("MsgText"));
-    MsgText->setFrameShape(QFrame::NoFrame);
-    MsgText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MsgText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    SetWindowsFont(MsgText, QStringLiteral("Arial"), 9, true);
-    SetColour(MsgText, QPalette::Base, kPaneBackground);
-    SetColour(MsgText, QPalette::Text, kPaneText);
+    MsgText = MakeTextField(surface, "MsgText", kPaneBackground, kPaneText, {QStringLiteral("Arial"), 9, true});
+    MsgText->setTabChangesFocus(false);
     platform::placeTwips(MsgText, 240, 2340, 6972, 2232);
     new ReadOnlyPane(MsgText);
 
@@ -184,11 +152,14 @@ void MailBox::buildMenus()
 
     ID_FILE = bar->addMenu(QStringLiteral("&Datei"));
     ID_FILE->setObjectName(QStringLiteral("ID_FILE"));
-    ID_SAVE = AddMenuItem(ID_FILE, "ID_SAVE", QStringLiteral("&Mitteilung archivieren"), QKeySequence(Qt::CTRL | Qt::Key_A));
-    ID_DELETE = AddMenuItem(ID_FILE, "ID_DELETE", QStringLiteral("Mitteilung löschen"), QKeySequence(Qt::CTRL | Qt::Key_D));
-    sep = separator(ID_FILE, "sep");
-    FilePrint = AddMenuItem(ID_FILE, "FilePrint", QStringLiteral("Mitteilung drucken"), QKeySequence(Qt::CTRL | Qt::Key_P));
-    FileHyphen2 = separator(ID_FILE, "FileHyphen2");
+    ID_SAVE =
+        AddMenuItem(ID_FILE, "ID_SAVE", QStringLiteral("&Mitteilung archivieren"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    ID_DELETE =
+        AddMenuItem(ID_FILE, "ID_DELETE", QStringLiteral("Mitteilung löschen"), QKeySequence(Qt::CTRL | Qt::Key_D));
+    sep = AddSeparator(ID_FILE, "sep");
+    FilePrint =
+        AddMenuItem(ID_FILE, "FilePrint", QStringLiteral("Mitteilung drucken"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    FileHyphen2 = AddSeparator(ID_FILE, "FileHyphen2");
     ID_EXIT = AddMenuItem(ID_FILE, "ID_EXIT", QStringLiteral("Beenden"), QKeySequence(Qt::CTRL | Qt::Key_X));
 
     ID_EDIT = bar->addMenu(QStringLiteral("&Ändern"));
@@ -199,7 +170,7 @@ void MailBox::buildMenus()
     MenuOptions[0]->setObjectName(QStringLiteral("MenuOptions"));
     ID_MAILBOX = AddMenuItem(MenuOptions[0], "ID_MAILBOX", QStringLiteral("&Mailbox"));
     ID_MAILFILES = AddMenuItem(MenuOptions[0], "ID_MAILFILES", QStringLiteral("Archivierte Mitteilungen"));
-    ViewHyphen1 = separator(MenuOptions[0], "ViewHyphen1");
+    ViewHyphen1 = AddSeparator(MenuOptions[0], "ViewHyphen1");
     FileAttached = AddMenuItem(MenuOptions[0], "FileAttached", QStringLiteral("&Verbundene Dateien..."));
     ViewBB = AddMenuItem(MenuOptions[0], "ViewBB", QStringLiteral("&Schwarzes Brett..."));
 

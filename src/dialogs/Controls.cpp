@@ -1,0 +1,165 @@
+// The shared controls; see Controls.h.
+#include "dialogs/Controls.h"
+
+#include "dialogs/WindowHelpers.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace parcelo {
+
+namespace {
+
+void setFont(QWidget *w, const WindowsFont &font)
+{
+    SetWindowsFont(w, font.name, font.points, font.bold);
+}
+
+} // namespace
+
+QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, const WindowsFont &font,
+                  Qt::Alignment alignment)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(false);
+    l->setAlignment(alignment);
+    SetColour(l, QPalette::WindowText, kBlack);
+    setFont(l, font);
+    return l;
+}
+
+QCheckBox *MakeCheckBox(QWidget *parent, const char *name, const QString &text, const WindowsFont &font)
+{
+    auto *c = new QCheckBox(text, parent);
+    c->setObjectName(QLatin1String(name));
+    // Buttons fill with the Button role, which is lighter than the surface.
+    c->setBackgroundRole(QPalette::Window);
+    c->setForegroundRole(QPalette::WindowText);
+    c->setAutoFillBackground(true);
+    SetColour(c, QPalette::Window, kSurfaceColour);
+    SetColour(c, QPalette::WindowText, kBlack);
+    c->setFocusPolicy(Qt::ClickFocus);
+    setFont(c, font);
+    return c;
+}
+
+QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text, TabStop tabStop,
+                        const WindowsFont &font)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    // A focused auto-default button takes Enter as a click, in a main window
+    // as in a dialog (Space it takes anyway). In a dialog it also stands in
+    // for the default button while it has the focus, as there.
+    b->setAutoDefault(true);
+    b->setFocusPolicy(tabStop == TabStop::Yes ? Qt::StrongFocus : Qt::ClickFocus);
+    setFont(b, font);
+    return b;
+}
+
+QPlainTextEdit *MakeTextField(QWidget *parent, const char *name, const QColor &background, const QColor &text,
+                              const WindowsFont &font)
+{
+    auto *t = new QPlainTextEdit(parent);
+    t->setFrameShape(QFrame::NoFrame);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setTabChangesFocus(true);
+    StyleField(t, name, background, text, font);
+    return t;
+}
+
+QListWidget *MakeList(QWidget *parent, const char *name, const QColor &background, const QColor &text,
+                      const WindowsFont &font)
+{
+    auto *l = new QListWidget(parent);
+    l->setFrameShape(QFrame::NoFrame);
+    l->setSelectionMode(QAbstractItemView::SingleSelection);
+    l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    l->setTextElideMode(Qt::ElideNone);
+    StyleField(l, name, background, text, font);
+    return l;
+}
+
+void StyleField(QWidget *field, const char *name, const QColor &background, const QColor &text, const WindowsFont &font)
+{
+    field->setObjectName(QLatin1String(name));
+    SetColour(field, QPalette::Base, background);
+    SetColour(field, QPalette::Text, text);
+    setFont(field, font);
+}
+
+QAction *AddSeparator(QMenu *menu, const char *name)
+{
+    QAction *a = menu->addSeparator();
+    a->setObjectName(QLatin1String(name));
+    return a;
+}
+
+QImage PaletteImage(const std::function<void(QPainter &)> &draw)
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    draw(p);
+    p.end();
+    return image;
+}
+
+QIcon PaletteIcon(const std::function<void(QPainter &)> &draw)
+{
+    return QIcon(QPixmap::fromImage(PaletteImage(draw)));
+}
+
+SchemeNumbers::SchemeNumbers(std::initializer_list<std::optional<int>> numbers)
+{
+    Q_ASSERT(numbers.size() <= m_numbers.size());
+    std::copy_n(numbers.begin(), std::min(numbers.size(), m_numbers.size()), m_numbers.begin());
+}
+
+std::optional<int> SchemeNumbers::of(int scheme) const
+{
+    if (scheme < 0 || scheme >= int(m_numbers.size()))
+        return std::nullopt;
+    return m_numbers[static_cast<size_t>(scheme)];
+}
+
+void ApplyColourTable(int scheme, const QList<ColourColumn> &table)
+{
+    for (const ColourColumn &column : table) {
+        const std::optional<int> number = column.numbers.of(scheme);
+        if (!number)
+            continue;
+        for (QWidget *control : column.controls)
+            SetColour(control, column.role, PaletteColor(*number));
+    }
+}
+
+HourglassPointer::HourglassPointer(QWidget *window) : m_window(window)
+{
+    if (m_window)
+        m_window->setCursor(Qt::WaitCursor);
+}
+
+void HourglassPointer::done()
+{
+    if (m_window)
+        m_window->unsetCursor();
+    m_window = nullptr;
+}
+
+} // namespace parcelo
