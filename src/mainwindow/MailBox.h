@@ -14,8 +14,8 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QIcon>
-#include <QSet>
 #include <QMainWindow>
 
 class QAction;
@@ -129,11 +129,17 @@ private:
 
     // Polling.
     bool userIsBusy() const;
-    void reportTickError(const QString &text);
+    QString tickErrorText(const QString &error, const QString &fileName) const;
+    void pickUp(const QString &fileName, QStringList &failures);
     bool m_inTick = false;
-    QString m_lastTickError; // the failure last shown; repeated at every tick, it is shown once
+    // The failure of the tick's first steps last shown; repeated at every
+    // tick, it is shown once, until it changes or those steps go through.
+    QString m_lastTickError;
     QDateTime m_lastReservationSweep;
-    QSet<QString> m_stuckMessages; // new messages whose pick-up failed, in upper case
+    // New messages whose pick-up failed, by name in upper case, each with the
+    // failure last shown for it. They are tried again at every tick, after
+    // the next new message; the same failure again is not shown again.
+    QHash<QString, QString> m_stuckMessages;
 };
 
 } // namespace parcelo
