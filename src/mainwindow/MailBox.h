@@ -6,7 +6,10 @@
 // The list is data as much as display: each line carries its message's file
 // name from column 61, and every command finds its file there. Selecting a
 // line always goes through SelectLine, which shows the message exactly once,
-// whether the user or a list operation selected it.
+// whether the user or a list operation selected it. The commands that act on
+// the selected message (reply, archive, delete, print) act only on a line
+// that is highlighted: the list can lose its highlight (Ctrl+click) while it
+// keeps a current row, and then nothing is marked.
 //
 // Minimize and restore arrive as window-state changes (and the first showing,
 // which start-up makes minimized); they set the caption, which is the icon
@@ -44,7 +47,16 @@ public:
     void FillMessageList();
     void AddMessage(const QString &fileName);
     QString SelectedMessagePath() const;
+    // Whether the list shows a line and highlights it: the current line is
+    // the selected one.
+    bool LineIsMarked() const;
+    // The commands on the selected message (ReplyButton, ArcButton,
+    // DelButton, ID_SAVE, ID_DELETE and FilePrint) enabled while a line is
+    // marked, disabled otherwise. Runs at every change of the selection too.
     void UpdateListCommands();
+    // After a switch of view: ReplyButton, ArcButton and DelButton enabled
+    // while a line is marked and the pane shows its message.
+    void UpdateShownMessageCommands();
     void UpdateMailIcon();
     // Removes the selected line (no file is touched) and selects a neighbour.
     void DeleteMessage();

@@ -76,14 +76,14 @@ void MailBox::pickUp(const QString &fileName, QStringList &failures)
     }
     m_stuckMessages.remove(key);
     m_s.MailWaiting = true;
-    ReplyButton->setEnabled(true);
-    ArcButton->setEnabled(true);
-    DelButton->setEnabled(true);
+    // The commands follow the list: an empty archive shown keeps them
+    // disabled, whatever message the mailbox showed before.
+    UpdateListCommands();
     UpdateMailIcon();
     if (m_s.ListKind == u"YMM") {
         AddMessage(picked);
         SelectLine(MailList->count() - 1);
-        FilePrint->setEnabled(true);
+        UpdateListCommands(); // printing, with the new line selected
     }
     Timer1->setInterval(100);
 }

@@ -37,6 +37,31 @@ QString fileName(int n, const QString &kind = QStringLiteral("YMM"))
     return QStringLiteral("EMAIL%1.").arg(n, 3, 10, QChar(u'0')) + kind;
 }
 
+// The reply, archive and delete buttons, their menu items and printing.
+QList<QObject *> messageCommands(const MailBox &mb)
+{
+    return {mb.ReplyButton, mb.ArcButton, mb.DelButton, mb.ID_SAVE, mb.ID_DELETE, mb.FilePrint};
+}
+
+bool commandEnabled(QObject *command)
+{
+    if (auto *w = qobject_cast<QWidget *>(command))
+        return w->isEnabled();
+    return qobject_cast<QAction *>(command)->isEnabled();
+}
+
+// Ctrl+click on the selected line: the list keeps its current row but no
+// line is highlighted any more.
+void unmarkSelectedLine(MailBox &mb)
+{
+    QListWidgetItem *line = mb.MailList->currentItem();
+    QVERIFY(line && line->isSelected());
+    QTest::mouseClick(mb.MailList->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      mb.MailList->visualItemRect(line).center());
+    QVERIFY(!line->isSelected());
+    QCOMPARE(mb.MailList->currentItem(), line);
+}
+
 } // namespace
 
 class TestMailBoxWindow : public QObject
@@ -572,6 +597,76 @@ private slots:
         QCOMPARE(f.lines().size(), 1);
         QCOMPARE(f.selectedFile(), fileName(3, kind));
         QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+    }
+
+    // Once Ctrl+click has taken the highlight off the line, nothing is
+    // marked: the commands are disabled, and none of them asks or touches a
+    // file.
+    void unmarkedLineIsNotActedOn_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Delete key") << "Delete key";
+        QTest::newRow("DelButton") << "DelButton";
+        QTest::newRow("ID_DELETE") << "ID_DELETE";
+        QTest::newRow("ArcButton") << "ArcButton";
+        QTest::newRow("ID_SAVE") << "ID_SAVE";
+    }
+
+    void unmarkedLineIsNotActedOn()
+    {
+        QFETCH(QString, command);
+        MailBoxFixture f;
+        f.message(fileName(1));
+        f.message(fileName(2));
+        MailBox &mb = f.open();
+        mb.show();
+        QApplication::setActiveWindow(&mb);
+        QVERIFY(QTest::qWaitForWindowActive(&mb));
+        unmarkSelectedLine(mb);
+        for (QObject *c : messageCommands(mb))
+            QVERIFY2(!commandEnabled(c), qPrintable(c->objectName()));
+        const auto before = f.snapshot();
+        const QStringList lines = f.lines();
+
+        if (command == u"Delete key")
+            QTest::keyClick(mb.MailList, Qt::Key_Delete);
+        else if (auto *b = mb.findChild<QPushButton *>(command))
+            QTest::mouseClick(b, Qt::LeftButton);
+        else
+            mb.findChild<QAction *>(command)->trigger();
+
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QVERIFY(f.po.dialogs().shown().isEmpty());
+        QCOMPARE(f.snapshot(), before);
+        QCOMPARE(f.lines(), lines);
+    }
+
+    // Restoring follows the highlight too, and the reply button takes the
+    // focus only when it can be pressed; a line selected again enables the
+    // commands again.
+    void restoreWithoutAMarkedLine()
+    {
+        MailBoxFixture f;
+        f.message(fileName(1));
+        MailBox &mb = f.open();
+        mb.show();
+        QApplication::setActiveWindow(&mb);
+        QVERIFY(QTest::qWaitForWindowActive(&mb));
+        unmarkSelectedLine(mb);
+        mb.MailList->setFocus();
+
+        mb.showMinimized();
+        mb.showNormal();
+        QCOMPARE(mb.windowTitle(), kJohnsCaption);
+        for (QObject *c : messageCommands(mb))
+            QVERIFY2(!commandEnabled(c), qPrintable(c->objectName()));
+        QVERIFY(mb.focusWidget() != mb.ReplyButton);
+
+        QTest::mouseClick(mb.MailList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          mb.MailList->visualItemRect(mb.MailList->item(0)).center());
+        QCOMPARE(f.selectedFile(), fileName(1));
+        for (QObject *c : messageCommands(mb))
+            QVERIFY2(commandEnabled(c), qPrintable(c->objectName()));
     }
 
     void failedArchiveLeavesTheList()

@@ -62,6 +62,7 @@ private slots:
     void noticeEveryTwentySeconds();
     void noticeAcrossMidnight();
     void busyBehindTheEditor();
+    void archiveShown_data();
     void archiveShown();
     void errorShownOnceWhileItRepeats();
     void noTickInsideATick();
@@ -243,23 +244,41 @@ void TestPolling::busyBehindTheEditor()
 }
 
 // While the archive is shown the new message becomes a mailbox message, but
-// the list keeps showing the archive.
+// the list keeps showing the archive. The commands on the selected message
+// follow the list: an empty archive leaves them disabled, though the mailbox
+// had a message shown before the switch.
+void TestPolling::archiveShown_data()
+{
+    QTest::addColumn<bool>("archived"); // the archive holds a message
+    QTest::newRow("archive with a message") << true;
+    QTest::newRow("empty archive") << false;
+}
+
 void TestPolling::archiveShown()
 {
+    QFETCH(bool, archived);
     MailBoxFixture f;
-    f.message("EMAIL001.YMF", "Archiviert");
-    MailBox &mb = f.open("YMF");
+    f.message("EMAIL001.YMM", "Gelesen");
+    if (archived)
+        f.message("EMAIL003.YMF", "Archiviert");
+    MailBox &mb = f.open();
     mb.show();
+    mb.SwitchView("YMF");
     f.po.addMessage("JOHN", "EMAIL002.YMS", "19-12-26", "MARY", "Neu", "n");
 
     mb.Timer1Timer();
     QVERIFY(f.po.exists("JOHN/EMAIL002.YMM"));
-    QCOMPARE(f.lines().size(), 1);
-    QCOMPARE(f.selectedFile(), QString("EMAIL001.YMF"));
+    QCOMPARE(f.lines().size(), archived ? 1 : 0);
+    QCOMPARE(f.selectedFile(), archived ? QString("EMAIL003.YMF") : QString());
     QVERIFY(f.s().MailWaiting);
-    QVERIFY(mb.ReplyButton->isEnabled());
+    for (QWidget *b : {static_cast<QWidget *>(mb.ReplyButton), static_cast<QWidget *>(mb.ArcButton),
+                       static_cast<QWidget *>(mb.DelButton)})
+        QVERIFY2(b->isEnabled() == archived, qPrintable(b->objectName()));
+    for (QAction *a : {mb.ID_DELETE, mb.FilePrint}) // ID_SAVE is hidden here, and so disabled
+        QVERIFY2(a->isEnabled() == archived, qPrintable(a->objectName()));
     QCOMPARE(mb.windowIcon().cacheKey(), mb.MailFiles.cacheKey());
     QCOMPARE(mb.Timer1->interval(), 100);
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
 }
 
 // A failure that repeats at every tick is shown once, until it changes or
