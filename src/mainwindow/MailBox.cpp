@@ -462,9 +462,10 @@ void MailBox::SwitchView(const QString &kind)
 
 void MailBox::Copy()
 {
-    // The copy keystroke goes to whatever has the focus, without waiting;
-    // the message pane copies its selection on it.
-    PostKeystroke(QApplication::focusWidget(), Qt::Key_Insert, Qt::ControlModifier);
+    // Straight from the pane, wherever the focus is: a copy keystroke sent to
+    // the focused control would copy a list line when the list has it.
+    // Nothing selected there, nothing copied.
+    MsgText->copy();
 }
 
 // --- window events --------------------------------------------------------------
@@ -522,11 +523,18 @@ void MailBox::closeEvent(QCloseEvent *event)
 
 bool MailBox::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == MailList && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+    if (watched != MailList || event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_Delete) {
         DeleteL();
         return true;
     }
+    // The list view copies its current line on the copy keys; only the
+    // message pane's selection is ever copied.
+    const bool ctrlOnly = key->modifiers() == Qt::ControlModifier;
+    if (key->matches(QKeySequence::Copy) || (ctrlOnly && (key->key() == Qt::Key_C || key->key() == Qt::Key_Insert)))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 

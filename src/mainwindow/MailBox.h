@@ -66,7 +66,7 @@ public:
     void DeleteL();                       // ID_DELETE, DelButton, Delete in the list
     void Archive();                       // ID_SAVE, ArcButton
     void SwitchView(const QString &kind); // ID_MAILBOX ("YMM"), ID_MAILFILES ("YMF")
-    void Copy();                          // ID_COPY
+    void Copy();                          // ID_COPY: the pane's selection, nothing else
 
     // Selects a line and shows its message.
     void SelectLine(int row);

@@ -1007,6 +1007,56 @@ private slots:
         QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("Hallo"));
         QCOMPARE(mb.MsgText->toPlainText(), QStringLiteral("Hallo Welt"));
     }
+
+    // Only the message pane's selection is ever copied: "Kopieren" takes it
+    // wherever the focus is, and the list's own copy keys copy nothing.
+    void onlyThePaneIsCopied_data()
+    {
+        QTest::addColumn<bool>("focusInList");
+        QTest::addColumn<bool>("paneSelection");
+        QTest::addColumn<QKeySequence>("keys"); // empty: the menu command
+        QTest::addColumn<QString>("clipboard");
+        QTest::newRow("Kopieren, the focus in the list") << true << true << QKeySequence() << "Hallo";
+        QTest::newRow("Kopieren, nothing selected in the pane") << true << false << QKeySequence() << "vorher";
+        QTest::newRow("Ctrl+C in the list") << true << true << QKeySequence(Qt::CTRL | Qt::Key_C) << "vorher";
+        QTest::newRow("Ctrl+Insert in the list") << true << true << QKeySequence(Qt::CTRL | Qt::Key_Insert) << "vorher";
+        QTest::newRow("Ctrl+Insert in the pane") << false << true << QKeySequence(Qt::CTRL | Qt::Key_Insert) << "Hallo";
+        QTest::newRow("Ctrl+C in the pane") << false << true << QKeySequence(Qt::CTRL | Qt::Key_C) << "vorher";
+    }
+
+    void onlyThePaneIsCopied()
+    {
+        QFETCH(bool, focusInList);
+        QFETCH(bool, paneSelection);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, clipboard);
+        MailBoxFixture f;
+        f.message(fileName(1), QStringLiteral("Betreff"), QStringLiteral("Hallo Welt"));
+        MailBox &mb = f.open();
+        mb.show();
+        QApplication::setActiveWindow(&mb);
+        QVERIFY(QTest::qWaitForWindowActive(&mb));
+        QApplication::clipboard()->setText(QStringLiteral("vorher"));
+        if (paneSelection) {
+            QTextCursor c = mb.MsgText->textCursor();
+            c.setPosition(0);
+            c.setPosition(5, QTextCursor::KeepAnchor);
+            mb.MsgText->setTextCursor(c);
+        }
+        QWidget *focus = focusInList ? static_cast<QWidget *>(mb.MailList) : mb.MsgText;
+        focus->setFocus();
+        QCOMPARE(QApplication::focusWidget(), focus);
+
+        if (keys.isEmpty())
+            mb.Copy();
+        else
+            QTest::keySequence(focus, keys);
+        QCoreApplication::processEvents(); // a copy sent as a keystroke arrives here
+
+        QCOMPARE(QApplication::clipboard()->text(), clipboard);
+        QCOMPARE(mb.MsgText->toPlainText(), QStringLiteral("Hallo Welt"));
+        QCOMPARE(f.lines().size(), 1);
+    }
 };
 
 QTEST_MAIN(TestMailBoxWindow)
