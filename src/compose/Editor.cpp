@@ -404,10 +404,7 @@ void Editor::ShowMessageList(const QString &kind)
         m_s.MailboxView = kind == u"YMM";
         mb->UpdateMailIcon();
         restoreNormal(mb);
-        const bool shown = !mb->MsgText->document()->isEmpty();
-        mb->ReplyButton->setEnabled(shown);
-        mb->ArcButton->setEnabled(shown);
-        mb->DelButton->setEnabled(shown);
+        mb->UpdateShownMessageCommands();
     }
     CloseEditor(m_s);
 }

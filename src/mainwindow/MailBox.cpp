@@ -120,6 +120,9 @@ void MailBox::buildControls()
         if (row >= 0)
             ShowSelectedMessage();
     });
+    // Ctrl+click takes the highlight off a line without changing the current
+    // row; the commands follow the highlight itself.
+    connect(MailList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateListCommands(); });
 
     Label1 = MakeLabel(surface, "Label1", QStringLiteral("Mitteilung"), {QStringLiteral("System"), 9.75, true});
     platform::placeTwips(Label1, 240, 2100, 1368, 252);
@@ -261,12 +264,9 @@ void MailBox::FillMessageList()
         // got, without a word. The commands below still follow the list, so
         // that an empty list never leaves them enabled.
     }
-    if (MailList->count() > 0) {
+    if (MailList->count() > 0)
         SelectLine(MailList->count() - 1);
-        FilePrint->setEnabled(true);
-    } else {
-        FilePrint->setEnabled(false);
-    }
+    // Printing too, with the other commands on the selected message.
     UpdateListCommands();
 }
 
@@ -289,14 +289,28 @@ QString MailBox::SelectedMessagePath() const
     return store::MessagePathOfLine(m_s, line ? line->text() : QString());
 }
 
+bool MailBox::LineIsMarked() const
+{
+    const QListWidgetItem *line = MailList->currentItem();
+    return line && line->isSelected();
+}
+
 void MailBox::UpdateListCommands()
 {
-    const bool any = MailList->count() > 0;
-    for (QWidget *b :
-         {static_cast<QWidget *>(ReplyButton), static_cast<QWidget *>(ArcButton), static_cast<QWidget *>(DelButton)})
-        b->setEnabled(any);
-    ID_DELETE->setEnabled(any);
-    ID_SAVE->setEnabled(any);
+    // A line that is not marked is no message to act on: an empty list, or
+    // a list whose highlight the user took away.
+    const bool marked = LineIsMarked();
+    for (QPushButton *b : {ReplyButton, ArcButton, DelButton})
+        b->setEnabled(marked);
+    for (QAction *a : {ID_DELETE, ID_SAVE, FilePrint})
+        a->setEnabled(marked);
+}
+
+void MailBox::UpdateShownMessageCommands()
+{
+    const bool shown = LineIsMarked() && !MsgText->document()->isEmpty();
+    for (QPushButton *b : {ReplyButton, ArcButton, DelButton})
+        b->setEnabled(shown);
 }
 
 void MailBox::UpdateMailIcon()
@@ -375,7 +389,8 @@ void MailBox::ShowSelectedMessage()
 
 void MailBox::DeleteL()
 {
-    if (MailList->count() == 0)
+    // Only a highlighted line is asked about ("Markierte Datei").
+    if (!LineIsMarked())
         return;
     bool remove = true;
     if (!m_s.NoConfirmOption)
@@ -389,15 +404,14 @@ void MailBox::DeleteL()
             // not keep its line in the list.
             showError(QStringLiteral("Error in MailBox DeleteL: ") + e.text());
         }
+        // DeleteMessage also disables printing when nothing is left to print.
         DeleteMessage();
     }
-    if (MailList->count() == 0)
-        FilePrint->setEnabled(false);
 }
 
 void MailBox::Archive()
 {
-    if (!MailList->currentItem())
+    if (!LineIsMarked())
         return;
     try {
         store::ArchiveMessageFile(m_s, SelectedMessagePath(), m_s.ListKind);
@@ -414,17 +428,15 @@ void MailBox::SwitchView(const QString &kind)
     BuildMessageList(kind);
     m_s.MailboxView = kind == u"YMM";
     UpdateMailIcon();
-    const bool shown = !MsgText->document()->isEmpty();
-    ReplyButton->setEnabled(shown);
-    ArcButton->setEnabled(shown);
-    DelButton->setEnabled(shown);
+    UpdateShownMessageCommands();
 }
 
 void MailBox::Copy()
 {
-    // The copy keystroke goes to whatever has the focus, without waiting;
-    // the message pane copies its selection on it.
-    PostKeystroke(QApplication::focusWidget(), Qt::Key_Insert, Qt::ControlModifier);
+    // Straight from the pane, wherever the focus is: a copy keystroke sent to
+    // the focused control would copy a list line when the list has it.
+    // Nothing selected there, nothing copied.
+    MsgText->copy();
 }
 
 // --- window events --------------------------------------------------------------
@@ -434,12 +446,8 @@ void MailBox::Resize()
     try {
         if (!isMinimized()) {
             setWindowTitle(m_s.MailboxView ? mailboxCaption() : QStringLiteral("Alte Nachrichten"));
-            const bool any = MailList->count() > 0;
-            FilePrint->setEnabled(any);
-            ReplyButton->setEnabled(any);
-            ArcButton->setEnabled(any);
-            DelButton->setEnabled(any);
-            if (any && isVisible())
+            UpdateListCommands();
+            if (ReplyButton->isEnabled() && isVisible())
                 ReplyButton->setFocus();
             // The attachment viewer comes back here once it exists: shown
             // again in fast mode when AttachViewWasVisible, else hidden (fast
@@ -486,12 +494,18 @@ void MailBox::closeEvent(QCloseEvent *event)
 
 bool MailBox::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == MailList && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
-        if (MailList->count() > 0)
-            DeleteL();
+    if (watched != MailList || event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_Delete) {
+        DeleteL();
         return true;
     }
+    // The list view copies its current line on the copy keys; only the
+    // message pane's selection is ever copied.
+    const bool ctrlOnly = key->modifiers() == Qt::ControlModifier;
+    if (key->matches(QKeySequence::Copy) || (ctrlOnly && (key->key() == Qt::Key_C || key->key() == Qt::Key_Insert)))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 

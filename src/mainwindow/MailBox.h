@@ -6,7 +6,10 @@
 // The list is data as much as display: each line carries its message's file
 // name from column 61, and every command finds its file there. Selecting a
 // line always goes through SelectLine, which shows the message exactly once,
-// whether the user or a list operation selected it.
+// whether the user or a list operation selected it. The commands that act on
+// the selected message (reply, archive, delete, print) act only on a line
+// that is highlighted: the list can lose its highlight (Ctrl+click) while it
+// keeps a current row, and then nothing is marked.
 //
 // Minimize and restore arrive as window-state changes (and the first showing,
 // which start-up makes minimized); they set the caption, which is the icon
@@ -14,8 +17,8 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QIcon>
-#include <QSet>
 #include <QMainWindow>
 
 class QAction;
@@ -44,7 +47,16 @@ public:
     void FillMessageList();
     void AddMessage(const QString &fileName);
     QString SelectedMessagePath() const;
+    // Whether the list shows a line and highlights it: the current line is
+    // the selected one.
+    bool LineIsMarked() const;
+    // The commands on the selected message (ReplyButton, ArcButton,
+    // DelButton, ID_SAVE, ID_DELETE and FilePrint) enabled while a line is
+    // marked, disabled otherwise. Runs at every change of the selection too.
     void UpdateListCommands();
+    // After a switch of view: ReplyButton, ArcButton and DelButton enabled
+    // while a line is marked and the pane shows its message.
+    void UpdateShownMessageCommands();
     void UpdateMailIcon();
     // Removes the selected line (no file is touched) and selects a neighbour.
     void DeleteMessage();
@@ -54,7 +66,7 @@ public:
     void DeleteL();                       // ID_DELETE, DelButton, Delete in the list
     void Archive();                       // ID_SAVE, ArcButton
     void SwitchView(const QString &kind); // ID_MAILBOX ("YMM"), ID_MAILFILES ("YMF")
-    void Copy();                          // ID_COPY
+    void Copy();                          // ID_COPY: the pane's selection, nothing else
 
     // Selects a line and shows its message.
     void SelectLine(int row);
@@ -129,11 +141,17 @@ private:
 
     // Polling.
     bool userIsBusy() const;
-    void reportTickError(const QString &text);
+    QString tickErrorText(const QString &error, const QString &fileName) const;
+    void pickUp(const QString &fileName, QStringList &failures);
     bool m_inTick = false;
-    QString m_lastTickError; // the failure last shown; repeated at every tick, it is shown once
+    // The failure of the tick's first steps last shown; repeated at every
+    // tick, it is shown once, until it changes or those steps go through.
+    QString m_lastTickError;
     QDateTime m_lastReservationSweep;
-    QSet<QString> m_stuckMessages; // new messages whose pick-up failed, in upper case
+    // New messages whose pick-up failed, by name in upper case, each with the
+    // failure last shown for it. They are tried again at every tick, after
+    // the next new message; the same failure again is not shown again.
+    QHash<QString, QString> m_stuckMessages;
 };
 
 } // namespace parcelo

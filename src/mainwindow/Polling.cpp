@@ -4,10 +4,16 @@
 // and only announced, by the icon title and, if the user wants it, a notice
 // box at most every 20 seconds.
 //
+// A message whose rename fails (a file of its number already there, a file
+// held open on a share) is tried again at every tick, after the next new
+// message: one stuck message never holds back the ones behind it, and waits
+// no longer than a tick itself. One directory listing serves the whole tick.
+//
 // A tick runs on the window thread and never inside another one: the notice
 // box and error boxes run a nested event loop in which the timer still fires,
 // and those ticks return at once. A failure that repeats at every tick (a
-// drive that has gone) is shown once, until it changes or goes away.
+// drive that has gone, a message that cannot be renamed) is shown once, until
+// it changes or what failed goes through.
 #include "app/Session.h"
 #include "compose/Editor.h"
 #include "compose/Reply.h"
@@ -22,6 +28,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 
 namespace parcelo {
@@ -45,12 +52,40 @@ bool MailBox::userIsBusy() const
     return m_s.windows && (shownNormal(m_s.windows->editor) || shownNormal(m_s.windows->reply));
 }
 
-void MailBox::reportTickError(const QString &text)
+QString MailBox::tickErrorText(const QString &error, const QString &fileName) const
 {
-    if (text == m_lastTickError)
+    return QStringLiteral("Error in Timer1: ") + error + QStringLiteral("\r\rPath: ") + m_s.sys.fs.currentDirectory() +
+           QStringLiteral("\rFile name: ") + fileName;
+}
+
+// 5. The window is open: takes one new message into the mailbox. A failure
+// is added to failures unless it is the one last shown for this message.
+void MailBox::pickUp(const QString &fileName, QStringList &failures)
+{
+    const QString key = fileName.toUpper();
+    QString picked;
+    try {
+        picked = store::PickUpMessage(m_s, fileName);
+    } catch (const SystemError &e) {
+        const QString text = tickErrorText(e.text(), fileName);
+        const auto shown = m_stuckMessages.constFind(key);
+        if (shown == m_stuckMessages.cend() || *shown != text)
+            failures.append(text);
+        m_stuckMessages.insert(key, text);
         return;
-    m_lastTickError = text;
-    m_s.sys.dialogs.messageBox(text, kProgramTitle, MsgButtons::Ok, MsgIcon::None);
+    }
+    m_stuckMessages.remove(key);
+    m_s.MailWaiting = true;
+    // The commands follow the list: an empty archive shown keeps them
+    // disabled, whatever message the mailbox showed before.
+    UpdateListCommands();
+    UpdateMailIcon();
+    if (m_s.ListKind == u"YMM") {
+        AddMessage(picked);
+        SelectLine(MailList->count() - 1);
+        UpdateListCommands(); // printing, with the new line selected
+    }
+    Timer1->setInterval(100);
 }
 
 void MailBox::Timer1Timer()
@@ -61,7 +96,8 @@ void MailBox::Timer1Timer()
     if (m_inTick || m_s.sys.dialogs.boxOpen() || QApplication::activeModalWidget())
         return;
     m_inTick = true;
-    QString found;
+    // Boxes wait for the end of the tick, when every file has been handled.
+    QStringList failures;
     try {
         // 1-2
         if (!m_s.HomeDrive.isEmpty())
@@ -73,7 +109,6 @@ void MailBox::Timer1Timer()
         if (!m_lastReservationSweep.isValid() || m_lastReservationSweep.secsTo(now) >= store::kReservationSweepSeconds ||
             now < m_lastReservationSweep) {
             m_lastReservationSweep = now;
-            m_stuckMessages.clear(); // messages that could not be picked up are tried again
             try {
                 store::RemoveStaleReservations(m_s);
             } catch (const SystemError &) {
@@ -83,10 +118,19 @@ void MailBox::Timer1Timer()
         }
 
         // 3
-        found = store::FindNewMessage(m_s, m_stuckMessages);
-        if (!found.isEmpty()) {
+        const QStringList waiting = store::ListNewMessages(m_s);
+        m_lastTickError.clear();
+        // A stuck message that is no longer there (picked up or removed
+        // elsewhere) is forgotten, and so is its failure.
+        QSet<QString> names;
+        for (const QString &name : waiting)
+            names.insert(name.toUpper());
+        for (auto it = m_stuckMessages.begin(); it != m_stuckMessages.end();)
+            it = names.contains(it.key()) ? std::next(it) : m_stuckMessages.erase(it);
+
+        if (!waiting.isEmpty()) {
             if (isMinimized()) {
-                // 4
+                // 4. Any waiting message is announced, stuck or not.
                 if (!userIsBusy()) {
                     bool answeredYes = false;
                     const int seconds = m_s.sys.clock.secondsSinceMidnight();
@@ -105,34 +149,31 @@ void MailBox::Timer1Timer()
                     }
                 }
             } else {
-                // 5. A message whose rename fails (no right to it, its
-                // number taken as .YMM by another program) is passed over
-                // until the next sweep, so that the messages behind it come.
-                QString picked;
-                try {
-                    picked = store::PickUpMessage(m_s, found);
-                } catch (const SystemError &) {
-                    m_stuckMessages.insert(found.toUpper());
-                    throw;
+                // 5. The first message that has not failed yet, then every one
+                // that has, in directory order.
+                QString next;
+                QStringList stuck;
+                for (const QString &name : waiting) {
+                    if (m_stuckMessages.contains(name.toUpper()))
+                        stuck.append(name);
+                    else if (next.isEmpty())
+                        next = name;
                 }
-                m_s.MailWaiting = true;
-                ReplyButton->setEnabled(true);
-                ArcButton->setEnabled(true);
-                DelButton->setEnabled(true);
-                UpdateMailIcon();
-                if (m_s.ListKind == u"YMM") {
-                    AddMessage(picked);
-                    SelectLine(MailList->count() - 1);
-                    FilePrint->setEnabled(true);
-                }
-                Timer1->setInterval(100);
+                if (!next.isEmpty())
+                    pickUp(next, failures);
+                for (const QString &name : std::as_const(stuck))
+                    pickUp(name, failures);
             }
         }
-        m_lastTickError.clear();
     } catch (const SystemError &e) {
-        reportTickError(QStringLiteral("Error in Timer1: ") + e.text() + QStringLiteral("\r\rPath: ") +
-                        m_s.sys.fs.currentDirectory() + QStringLiteral("\rFile name: ") + found);
+        const QString text = tickErrorText(e.text(), QString());
+        if (text != m_lastTickError) {
+            m_lastTickError = text;
+            failures.append(text);
+        }
     }
+    for (const QString &text : std::as_const(failures))
+        m_s.sys.dialogs.messageBox(text, kProgramTitle, MsgButtons::Ok, MsgIcon::None);
     m_inTick = false;
 }
 

@@ -19,15 +19,16 @@ void makeStoreCurrent(Session &s)
 
 } // namespace
 
-QString FindNewMessage(Session &s, const QSet<QString> &passOver)
+QStringList ListNewMessages(Session &s)
 {
     makeStoreCurrent(s);
-    const QStringList found = s.sys.fs.list(s.CurrentUserId + QStringLiteral("\\*.YMS"));
-    for (const QString &name : found) {
-        if (!passOver.contains(name.toUpper()))
-            return name;
-    }
-    return QString();
+    return s.sys.fs.list(s.CurrentUserId + QStringLiteral("\\*.YMS"));
+}
+
+QString FindNewMessage(Session &s)
+{
+    const QStringList found = ListNewMessages(s);
+    return found.isEmpty() ? QString() : found.first();
 }
 
 QString PickUpMessage(Session &s, const QString &fileName)

@@ -6,8 +6,8 @@
 // which no *.YMS listing shows, so a half-written message is never found.
 #pragma once
 
-#include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace parcelo {
 struct Session;
@@ -15,12 +15,13 @@ struct Session;
 
 namespace parcelo::store {
 
-// The first CurrentUserId\*.YMS file in directory order, or an empty string
-// when there is none. Names in passOver (in upper case) are passed over: a
-// message whose pick-up keeps failing must not hold back the ones behind it.
+// Every CurrentUserId\*.YMS file, in directory order, from one listing.
 // Makes HomeDrive and then PostOfficeDir current first. Throws SystemError
 // (the drive, the post office or the directory missing).
-QString FindNewMessage(Session &s, const QSet<QString> &passOver = {});
+QStringList ListNewMessages(Session &s);
+
+// The first of ListNewMessages, or an empty string when there is none.
+QString FindNewMessage(Session &s);
 
 // Renames CurrentUserId\fileName to the same name with the extension YMM,
 // never replacing an existing file, and returns the new file name. Makes

@@ -4,7 +4,9 @@
 # window is minimized the icon title reads "Sie Haben Neue Post", the notice
 # box comes and the file stays .YMS; once the window is restored the message
 # is picked up (.YMM); with the window open a further delivery is picked up
-# within one polling interval.
+# within one polling interval. A message whose number another file holds is
+# reported once, does not hold back the next delivery, and comes in at the
+# next tick once its number is free.
 #   delivery_and_polling.sh PATH_TO_PARCELO PATH_TO_DELIVERY_DRIVER
 set -euo pipefail
 prog=$(readlink -f "${1:?usage: delivery_and_polling.sh PARCELO DELIVERY_DRIVER}")
@@ -57,6 +59,22 @@ echo "-- delivered while open: picked up within one interval"
 QT_QPA_PLATFORM=offscreen "$driver" "$po" "miller, john  " 1 ANNA >"$work/driver2.log"
 grep -q '^confirmed 1$' "$work/driver2.log" || fail "the driver did not deliver: $(cat "$work/driver2.log")"
 wait_file "$po/JOHN/EMAIL002.YMM"
+
+echo "-- a message whose number is taken: reported once, tried again at every tick"
+printf 'stray\r\n' >"$po/JOHN/EMAIL003.YMM"
+printf '"20-12-26","ANNA","Fest","f"\r\n' >"$po/JOHN/EMAIL003.YMS"
+box=$(wait_window '^Email$')
+type_into "$box" Return
+wait_gone "$box"
+QT_QPA_PLATFORM=offscreen "$driver" "$po" "Miller, John" 1 ANNA >"$work/driver3.log"
+grep -q '^confirmed 1$' "$work/driver3.log" || fail "the driver did not deliver: $(cat "$work/driver3.log")"
+wait_file "$po/JOHN/EMAIL004.YMM"
+rm "$po/JOHN/EMAIL003.YMM"
+wait_file "$po/JOHN/EMAIL003.YMM"
+expect_file_bytes "$po/JOHN/EMAIL003.YMM" '"20-12-26","ANNA","Fest","f"\r\n'
+[[ ! -e "$po/JOHN/EMAIL003.YMS" ]] || fail "EMAIL003.YMS is still there"
+[[ -z "$(xdotool search --onlyvisible --name '^Email$' 2>/dev/null || true)" ]] ||
+    fail "the failure was shown again while it repeated"
 stop_program
 
-echo "delivery_and_polling: 3 passed, 0 failed"
+echo "delivery_and_polling: 4 passed, 0 failed"

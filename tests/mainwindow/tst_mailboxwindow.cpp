@@ -37,6 +37,31 @@ QString fileName(int n, const QString &kind = QStringLiteral("YMM"))
     return QStringLiteral("EMAIL%1.").arg(n, 3, 10, QChar(u'0')) + kind;
 }
 
+// The reply, archive and delete buttons, their menu items and printing.
+QList<QObject *> messageCommands(const MailBox &mb)
+{
+    return {mb.ReplyButton, mb.ArcButton, mb.DelButton, mb.ID_SAVE, mb.ID_DELETE, mb.FilePrint};
+}
+
+bool commandEnabled(QObject *command)
+{
+    if (auto *w = qobject_cast<QWidget *>(command))
+        return w->isEnabled();
+    return qobject_cast<QAction *>(command)->isEnabled();
+}
+
+// Ctrl+click on the selected line: the list keeps its current row but no
+// line is highlighted any more.
+void unmarkSelectedLine(MailBox &mb)
+{
+    QListWidgetItem *line = mb.MailList->currentItem();
+    QVERIFY(line && line->isSelected());
+    QTest::mouseClick(mb.MailList->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      mb.MailList->visualItemRect(line).center());
+    QVERIFY(!line->isSelected());
+    QCOMPARE(mb.MailList->currentItem(), line);
+}
+
 } // namespace
 
 class TestMailBoxWindow : public QObject
@@ -574,6 +599,76 @@ private slots:
         QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
     }
 
+    // Once Ctrl+click has taken the highlight off the line, nothing is
+    // marked: the commands are disabled, and none of them asks or touches a
+    // file.
+    void unmarkedLineIsNotActedOn_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Delete key") << "Delete key";
+        QTest::newRow("DelButton") << "DelButton";
+        QTest::newRow("ID_DELETE") << "ID_DELETE";
+        QTest::newRow("ArcButton") << "ArcButton";
+        QTest::newRow("ID_SAVE") << "ID_SAVE";
+    }
+
+    void unmarkedLineIsNotActedOn()
+    {
+        QFETCH(QString, command);
+        MailBoxFixture f;
+        f.message(fileName(1));
+        f.message(fileName(2));
+        MailBox &mb = f.open();
+        mb.show();
+        QApplication::setActiveWindow(&mb);
+        QVERIFY(QTest::qWaitForWindowActive(&mb));
+        unmarkSelectedLine(mb);
+        for (QObject *c : messageCommands(mb))
+            QVERIFY2(!commandEnabled(c), qPrintable(c->objectName()));
+        const auto before = f.snapshot();
+        const QStringList lines = f.lines();
+
+        if (command == u"Delete key")
+            QTest::keyClick(mb.MailList, Qt::Key_Delete);
+        else if (auto *b = mb.findChild<QPushButton *>(command))
+            QTest::mouseClick(b, Qt::LeftButton);
+        else
+            mb.findChild<QAction *>(command)->trigger();
+
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QVERIFY(f.po.dialogs().shown().isEmpty());
+        QCOMPARE(f.snapshot(), before);
+        QCOMPARE(f.lines(), lines);
+    }
+
+    // Restoring follows the highlight too, and the reply button takes the
+    // focus only when it can be pressed; a line selected again enables the
+    // commands again.
+    void restoreWithoutAMarkedLine()
+    {
+        MailBoxFixture f;
+        f.message(fileName(1));
+        MailBox &mb = f.open();
+        mb.show();
+        QApplication::setActiveWindow(&mb);
+        QVERIFY(QTest::qWaitForWindowActive(&mb));
+        unmarkSelectedLine(mb);
+        mb.MailList->setFocus();
+
+        mb.showMinimized();
+        mb.showNormal();
+        QCOMPARE(mb.windowTitle(), kJohnsCaption);
+        for (QObject *c : messageCommands(mb))
+            QVERIFY2(!commandEnabled(c), qPrintable(c->objectName()));
+        QVERIFY(mb.focusWidget() != mb.ReplyButton);
+
+        QTest::mouseClick(mb.MailList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          mb.MailList->visualItemRect(mb.MailList->item(0)).center());
+        QCOMPARE(f.selectedFile(), fileName(1));
+        for (QObject *c : messageCommands(mb))
+            QVERIFY2(commandEnabled(c), qPrintable(c->objectName()));
+    }
+
     void failedArchiveLeavesTheList()
     {
         MailBoxFixture f;
@@ -911,6 +1006,56 @@ private slots:
         mb.ID_COPY->trigger();
         QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("Hallo"));
         QCOMPARE(mb.MsgText->toPlainText(), QStringLiteral("Hallo Welt"));
+    }
+
+    // Only the message pane's selection is ever copied: "Kopieren" takes it
+    // wherever the focus is, and the list's own copy keys copy nothing.
+    void onlyThePaneIsCopied_data()
+    {
+        QTest::addColumn<bool>("focusInList");
+        QTest::addColumn<bool>("paneSelection");
+        QTest::addColumn<QKeySequence>("keys"); // empty: the menu command
+        QTest::addColumn<QString>("clipboard");
+        QTest::newRow("Kopieren, the focus in the list") << true << true << QKeySequence() << "Hallo";
+        QTest::newRow("Kopieren, nothing selected in the pane") << true << false << QKeySequence() << "vorher";
+        QTest::newRow("Ctrl+C in the list") << true << true << QKeySequence(Qt::CTRL | Qt::Key_C) << "vorher";
+        QTest::newRow("Ctrl+Insert in the list") << true << true << QKeySequence(Qt::CTRL | Qt::Key_Insert) << "vorher";
+        QTest::newRow("Ctrl+Insert in the pane") << false << true << QKeySequence(Qt::CTRL | Qt::Key_Insert) << "Hallo";
+        QTest::newRow("Ctrl+C in the pane") << false << true << QKeySequence(Qt::CTRL | Qt::Key_C) << "vorher";
+    }
+
+    void onlyThePaneIsCopied()
+    {
+        QFETCH(bool, focusInList);
+        QFETCH(bool, paneSelection);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, clipboard);
+        MailBoxFixture f;
+        f.message(fileName(1), QStringLiteral("Betreff"), QStringLiteral("Hallo Welt"));
+        MailBox &mb = f.open();
+        mb.show();
+        QApplication::setActiveWindow(&mb);
+        QVERIFY(QTest::qWaitForWindowActive(&mb));
+        QApplication::clipboard()->setText(QStringLiteral("vorher"));
+        if (paneSelection) {
+            QTextCursor c = mb.MsgText->textCursor();
+            c.setPosition(0);
+            c.setPosition(5, QTextCursor::KeepAnchor);
+            mb.MsgText->setTextCursor(c);
+        }
+        QWidget *focus = focusInList ? static_cast<QWidget *>(mb.MailList) : mb.MsgText;
+        focus->setFocus();
+        QCOMPARE(QApplication::focusWidget(), focus);
+
+        if (keys.isEmpty())
+            mb.Copy();
+        else
+            QTest::keySequence(focus, keys);
+        QCoreApplication::processEvents(); // a copy sent as a keystroke arrives here
+
+        QCOMPARE(QApplication::clipboard()->text(), clipboard);
+        QCOMPARE(mb.MsgText->toPlainText(), QStringLiteral("Hallo Welt"));
+        QCOMPARE(f.lines().size(), 1);
     }
 };
 

@@ -62,12 +62,15 @@ private slots:
     void noticeEveryTwentySeconds();
     void noticeAcrossMidnight();
     void busyBehindTheEditor();
+    void archiveShown_data();
     void archiveShown();
     void errorShownOnceWhileItRepeats();
     void noTickInsideATick();
     void staleReservationsSwept();
     void noPickUpUnderAQuestion();
     void stuckMessagePassedOver();
+    void stuckMessagesTriedAtEveryTick();
+    void stuckMessageAnnouncedWhileMinimized();
 };
 
 void TestPolling::openWindowPicksUpOneMessagePerTick()
@@ -241,23 +244,41 @@ void TestPolling::busyBehindTheEditor()
 }
 
 // While the archive is shown the new message becomes a mailbox message, but
-// the list keeps showing the archive.
+// the list keeps showing the archive. The commands on the selected message
+// follow the list: an empty archive leaves them disabled, though the mailbox
+// had a message shown before the switch.
+void TestPolling::archiveShown_data()
+{
+    QTest::addColumn<bool>("archived"); // the archive holds a message
+    QTest::newRow("archive with a message") << true;
+    QTest::newRow("empty archive") << false;
+}
+
 void TestPolling::archiveShown()
 {
+    QFETCH(bool, archived);
     MailBoxFixture f;
-    f.message("EMAIL001.YMF", "Archiviert");
-    MailBox &mb = f.open("YMF");
+    f.message("EMAIL001.YMM", "Gelesen");
+    if (archived)
+        f.message("EMAIL003.YMF", "Archiviert");
+    MailBox &mb = f.open();
     mb.show();
+    mb.SwitchView("YMF");
     f.po.addMessage("JOHN", "EMAIL002.YMS", "19-12-26", "MARY", "Neu", "n");
 
     mb.Timer1Timer();
     QVERIFY(f.po.exists("JOHN/EMAIL002.YMM"));
-    QCOMPARE(f.lines().size(), 1);
-    QCOMPARE(f.selectedFile(), QString("EMAIL001.YMF"));
+    QCOMPARE(f.lines().size(), archived ? 1 : 0);
+    QCOMPARE(f.selectedFile(), archived ? QString("EMAIL003.YMF") : QString());
     QVERIFY(f.s().MailWaiting);
-    QVERIFY(mb.ReplyButton->isEnabled());
+    for (QWidget *b : {static_cast<QWidget *>(mb.ReplyButton), static_cast<QWidget *>(mb.ArcButton),
+                       static_cast<QWidget *>(mb.DelButton)})
+        QVERIFY2(b->isEnabled() == archived, qPrintable(b->objectName()));
+    for (QAction *a : {mb.ID_DELETE, mb.FilePrint}) // ID_SAVE is hidden here, and so disabled
+        QVERIFY2(a->isEnabled() == archived, qPrintable(a->objectName()));
     QCOMPARE(mb.windowIcon().cacheKey(), mb.MailFiles.cacheKey());
     QCOMPARE(mb.Timer1->interval(), 100);
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
 }
 
 // A failure that repeats at every tick is shown once, until it changes or
@@ -393,6 +414,105 @@ void TestPolling::stuckMessagePassedOver()
     QCOMPARE(f.po.readFile("JOHN/EMAIL001.YMM"),
              TestPostOffice::messageRecord("07-03-95", "MARY", "Schon da", "Text"));
     QVERIFY(f.po.exists("JOHN/EMAIL001.YMS"));
+}
+
+// Messages whose pick-up fails (their numbers taken by stray .YMM files) are
+// tried again at every tick, after the next new message, so that neither
+// they nor the messages behind them wait; each failure is shown once while
+// it repeats, also in the ticks that pick up another message between two
+// failing tries.
+void TestPolling::stuckMessagesTriedAtEveryTick()
+{
+    MailBoxFixture f;
+    MailBox &mb = f.open();
+    mb.show();
+    f.po.writeFile("JOHN/EMAIL001.YMM", "stray\r\n");
+    f.po.writeFile("JOHN/EMAIL003.YMM", "stray\r\n");
+    for (int n = 1; n <= 4; ++n)
+        f.po.addMessage("JOHN", QString("EMAIL%1.YMS").arg(n, 3, 10, QChar(u'0')), "19-12-26", "MARY",
+                        QString("Nummer %1").arg(n), "t");
+    const QByteArray held = f.po.readFile("JOHN/EMAIL001.YMS");
+
+    struct Tick
+    {
+        const char *strayRemoved; // before the tick
+        const char *failureShown; // the file name of the box the tick shows
+        QStringList listed;       // the list after the tick
+        int interval;
+    };
+    const QList<Tick> ticks = {
+        {nullptr, "EMAIL001.YMS", {}, 5000},
+        {nullptr, nullptr, {"EMAIL002.YMM"}, 100},
+        {nullptr, "EMAIL003.YMS", {"EMAIL002.YMM"}, 5000},
+        {nullptr, nullptr, {"EMAIL002.YMM", "EMAIL004.YMM"}, 100},
+        {nullptr, nullptr, {"EMAIL002.YMM", "EMAIL004.YMM"}, 5000},
+        {"EMAIL003.YMM", nullptr, {"EMAIL002.YMM", "EMAIL004.YMM", "EMAIL003.YMM"}, 100},
+        {"EMAIL001.YMM", nullptr, {"EMAIL002.YMM", "EMAIL004.YMM", "EMAIL003.YMM", "EMAIL001.YMM"}, 100},
+        {nullptr, nullptr, {"EMAIL002.YMM", "EMAIL004.YMM", "EMAIL003.YMM", "EMAIL001.YMM"}, 5000},
+    };
+    int boxes = 0;
+    for (int i = 0; i < ticks.size(); ++i) {
+        const Tick &t = ticks.at(i);
+        const QByteArray tick = QByteArray("tick ") + QByteArray::number(i + 1);
+        if (t.strayRemoved)
+            QVERIFY(QFile::remove(f.po.hostPath(QString("JOHN/") + t.strayRemoved)));
+        if (t.failureShown) {
+            f.po.dialogs().expectMessage("Error in Timer1: ");
+            ++boxes;
+        }
+        mb.Timer1Timer();
+        QVERIFY2(f.po.dialogs().ok(), (tick + ": " + f.po.dialogs().report().toUtf8()).constData());
+        QCOMPARE(f.po.dialogs().messages().size(), boxes);
+        if (t.failureShown)
+            QVERIFY2(f.po.dialogs().messages().last().endsWith(QString("\rFile name: ") + t.failureShown),
+                     tick.constData());
+        QStringList listed;
+        for (const QString &line : f.lines())
+            listed << line.mid(60);
+        QVERIFY2(listed == t.listed, (tick + ": " + listed.join(' ').toUtf8()).constData());
+        QVERIFY2(mb.Timer1->interval() == t.interval, tick.constData());
+    }
+    QCOMPARE(f.selectedFile(), QString("EMAIL001.YMM"));
+    QCOMPARE(f.po.readFile("JOHN/EMAIL001.YMM"), held);
+    QVERIFY(!f.po.exists("JOHN/EMAIL001.YMS"));
+    QVERIFY(!f.po.exists("JOHN/EMAIL003.YMS"));
+}
+
+// A waiting message is announced while the window is minimized, also one
+// whose pick-up failed before; restored, its failure is not shown again while
+// it goes on, and once its number is free it comes in.
+void TestPolling::stuckMessageAnnouncedWhileMinimized()
+{
+    MailBoxFixture f;
+    f.s().PopUpOption = true;
+    f.po.clock().set(at(10, 0, 0));
+    MailBox &mb = f.open();
+    mb.show();
+    f.po.writeFile("JOHN/EMAIL001.YMM", "stray\r\n");
+    f.po.addMessage("JOHN", "EMAIL001.YMS", "19-12-26", "MARY", "Neu", "n");
+    f.po.dialogs().expectMessage("Error in Timer1: ");
+    mb.Timer1Timer();
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+
+    mb.showMinimized();
+    mb.setWindowTitle("Keine Post");
+    f.po.clock().set(at(10, 0, 30));
+    f.po.dialogs().expectMessage(kNotice, MsgResult::No);
+    mb.Timer1Timer();
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+    QCOMPARE(mb.windowTitle(), QString("Sie Haben Neue Post"));
+    QCOMPARE(f.po.dialogs().beeps(), 1);
+    QVERIFY(f.po.exists("JOHN/EMAIL001.YMS"));
+
+    mb.showNormal();
+    mb.Timer1Timer();
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+    QCOMPARE(f.po.dialogs().messages().size(), 2);
+    QVERIFY(QFile::remove(f.po.hostPath("JOHN/EMAIL001.YMM")));
+    mb.Timer1Timer();
+    QCOMPARE(f.lines().size(), 1);
+    QCOMPARE(f.selectedFile(), QString("EMAIL001.YMM"));
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
 }
 
 QTEST_MAIN(TestPolling)
