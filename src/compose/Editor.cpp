@@ -32,6 +32,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include <optional>
 
@@ -389,14 +390,32 @@ void Editor::Reset()
 
 // --- the message text -----------------------------------------------------------------------
 
-QString Editor::MessageText() const
+QString CrLfText(const QPlainTextEdit &field)
 {
-    QString text = MsgText->toPlainText();
-    // A line break typed with Shift+Enter stays inside its paragraph; in the
-    // message it is a line break like any other.
-    text.replace(QChar::LineSeparator, u'\n');
+    // The raw text keeps every character; only the document's own
+    // separators become line breaks. A line break typed with Shift+Enter
+    // stays inside its paragraph; in the message it is a line break like any
+    // other.
+    QString text = field.document()->toRawText();
+    for (QChar &c : text) {
+        switch (c.unicode()) {
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xFDD0: // beginning of a frame
+        case 0xFDD1: // end of a frame
+            c = u'\n';
+            break;
+        default:
+            break;
+        }
+    }
     text.replace(u'\n', QLatin1String("\r\n"));
     return text;
+}
+
+QString Editor::MessageText() const
+{
+    return CrLfText(*MsgText);
 }
 
 void Editor::SetMessageText(const QString &crLfText)

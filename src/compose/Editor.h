@@ -132,6 +132,11 @@ private:
     bool m_sending = false;
 };
 
+// The text of a multi-line field with CR LF between its lines, every
+// character as it was typed: QPlainTextEdit::toPlainText() would turn a
+// no-break space into a blank.
+QString CrLfText(const QPlainTextEdit &field);
+
 // The loaded editor, loading it first (registering it in s.windows->editor
 // and letting delivery write a picked recipient into MsgTo) when it is not
 // loaded.

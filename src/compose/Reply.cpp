@@ -5,6 +5,7 @@
 #include "compose/Reply.h"
 
 #include "app/Session.h"
+#include "compose/Editor.h"
 #include "dialogs/WindowHelpers.h"
 #include "mainwindow/MailBox.h"
 #include "mainwindow/ReadOnlyKeyFilter.h"
@@ -30,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTextDocument>
 
 #include <optional>
 
@@ -157,15 +159,6 @@ QIcon replyIcon()
     p.drawPolygon(QPolygon({{3, 6}, {11, 0}, {11, 4}, {24, 4}, {24, 8}, {11, 8}, {11, 12}}));
     p.end();
     return QIcon(QPixmap::fromImage(image));
-}
-
-// The answer's text with the line ends of a stored body (the field shows
-// them as line breaks of its own).
-QString bodyOf(const QPlainTextEdit *text)
-{
-    QString body = text->toPlainText();
-    body.replace(u'\n', QLatin1String("\r\n"));
-    return body;
 }
 
 void restoreNormal(QWidget *w)
@@ -438,12 +431,16 @@ void Reply::SendButtonClick()
     const auto done = qScopeGuard([this] { m_sending = false; });
 
     // An empty answer: nothing to send, the window closes.
-    if (ReplyText->toPlainText().isEmpty()) {
+    if (ReplyText->document()->isEmpty()) {
         m_s.sys.dialogs.messageBox(QStringLiteral("Keine Antowrt zu senden."), kProgramTitle, MsgButtons::Ok,
                                    MsgIcon::None);
         CloseReply(m_s);
         return;
     }
+
+    // The answer as typed, every character kept (toPlainText() would turn a
+    // no-break space into a blank), with the line ends of a stored body.
+    QString body = CrLfText(*ReplyText);
 
     // The attach-file dialog, when there is one to show, and its note.
     if (m_s.AttachMode && m_s.windows && m_s.windows->attachFileDialog) {
@@ -455,8 +452,8 @@ void Reply::SendButtonClick()
         if (!m_s.AttachMode)
             return; // cancelled: the window stays open as it is
         if (m_s.AttachOption) {
-            ReplyText->setPlainText(ReplyText->toPlainText() + QStringLiteral("\n\n(Verbundene Datei: ") +
-                                    m_s.AttachedFile.toUpper() + u')');
+            body += QStringLiteral("\r\n\r\n(Verbundene Datei: ") + m_s.AttachedFile.toUpper() + u')';
+            setAnswer(body);
         }
     }
 
@@ -465,7 +462,7 @@ void Reply::SendButtonClick()
     while (recipient.endsWith(u' '))
         recipient.chop(1);
     int editorFlag = 0;
-    const bool delivered = store::SendMail(m_s, recipient, MsgSubj->text(), bodyOf(ReplyText), editorFlag);
+    const bool delivered = store::SendMail(m_s, recipient, MsgSubj->text(), body, editorFlag);
 
     // When nothing was delivered the answered message stays as it is, and so
     // does this window, with the answer in it.
@@ -488,6 +485,13 @@ void Reply::SendButtonClick()
 
     // The main window stays as it is.
     CloseReply(m_s);
+}
+
+void Reply::setAnswer(const QString &crLfText)
+{
+    QString text = crLfText;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    ReplyText->setPlainText(text);
 }
 
 void Reply::CancelButtonClick()

@@ -103,6 +103,8 @@ private:
     // OptionsFixed: both text fields fixed-pitch or back to Arial.
     void setFixedFonts(bool fixed);
     void showSendError(const QString &text);
+    // ReplyText from a text with CR LF line ends.
+    void setAnswer(const QString &crLfText);
 
     Session &m_s;
     bool m_sending = false;

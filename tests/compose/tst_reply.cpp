@@ -3,6 +3,7 @@
 // answered text, the edit menu that follows the focus, the archive and delete
 // boxes, sending the answer to the sender and what then happens to the
 // answered message, cancel, the view menu, fast mode and the layout.
+#include "Typing.h"
 #include "compose/Reply.h"
 #include "dialogs/WindowHelpers.h"
 #include "mainwindow/MailBoxFixture.h"
@@ -954,6 +955,21 @@ private slots:
         QCOMPARE(f.windows.reply, &reply);
         QVERIFY(reply.isVisible());
         QCOMPARE(reply.ReplyText->toPlainText(), QStringLiteral("Meine Antwort"));
+    }
+
+    // The answer reaches the record as it was typed, every character of the
+    // code page byte for byte, the no-break space too.
+    void typedAnswerReachesTheRecord()
+    {
+        MailBoxFixture f;
+        mainWindow(f, 1);
+        Reply &reply = openReply(f);
+        test::typeText(reply.ReplyText, test::kUpperHalf);
+        f.po.dialogs().expectMessage(kSent);
+        reply.SendButtonClick();
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(f.po.readFile(QStringLiteral("MARY/EMAIL001.YMS")),
+                 "\"07-03-95\",\"JOHN\",\"Betreff 1\",\"" + test::kUpperHalfAnsi + "\"\r\n");
     }
 
     void attachmentStep_data()

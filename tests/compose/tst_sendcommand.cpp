@@ -5,7 +5,9 @@
 // way it can be refused or cancelled. The attach-file dialog is played by a
 // fake behind its seam that attaches or cancels as the real one does.
 #include "EditorFixture.h"
+#include "Typing.h"
 
+#include "platform/AnsiText.h"
 #include "platform/SystemError.h"
 #include "store/Records.h"
 
@@ -741,6 +743,51 @@ private slots:
         QTest::mouseClick(e.SendButton, Qt::LeftButton);
         QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
         QCOMPARE(f.snapshot(), before);
+    }
+
+    // --- the characters typed -----------------------------------------------------------------------
+
+    void typedCharacters_data()
+    {
+        QTest::addColumn<bool>("remote");
+        QTest::newRow("to a user") << false;
+        QTest::newRow("remote") << true;
+    }
+
+    // Every character of the code page typed into the three fields reaches
+    // the file byte for byte, the no-break space too.
+    void typedCharacters()
+    {
+        QFETCH(bool, remote);
+        EditorFixture f;
+        f.po.env().set("EMAW", "YES");
+        Editor &e = f.openEditor();
+        tick(e.KeepUpCheck);
+        if (remote)
+            tick(e.WANCheck);
+        const QString to = remote ? QStringLiteral("Jos\u00E9\u00A0Pe\u00F1a") : QStringLiteral("Müller, Mary");
+        const QByteArray toBytes("Jos\xE9\xA0Pe\xF1"
+                                 "a");
+        const QString subject = QStringLiteral("Gr\u00FC\u00DFe\u00A0\u2013 \u20AC\u2026");
+        const QByteArray subjectBytes("Gr\xFC\xDF"
+                                      "e\xA0\x96 \x80\x85");
+        test::typeText(e.MsgTo, to);
+        test::typeText(e.MsgSubj, subject);
+        test::typeText(e.MsgText, test::kUpperHalf);
+        QCOMPARE(e.MsgTo->text(), to);
+        f.po.dialogs().expectMessage(remote ? kWanDone : kSent);
+        QTest::mouseClick(e.SendButton, Qt::LeftButton);
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        if (remote)
+            QCOMPARE(f.po.readFile("outgoing/EMAIL000.OGM"), "An: " + toBytes +
+                                                                 "\r\nVon: John Miller\r\nSubject: " + subjectBytes +
+                                                                 "\r\n\r\n" + test::kUpperHalfAnsi + "\r\n");
+        else
+            QCOMPARE(f.po.readFile("MARY/EMAIL001.YMS"),
+                     "\"07-03-95\",\"JOHN\",\"" + subjectBytes + "\",\"" + test::kUpperHalfAnsi + "\"\r\n");
+        // The send writes the text back into the field (where the notes
+        // go); it is still the text typed.
+        QCOMPARE(platform::toAnsi(e.MessageText()), test::kUpperHalfAnsi);
     }
 };
 
