@@ -459,15 +459,21 @@ void Editor::wanChanged(bool ticked)
         m_s.DistributionMode = false;
         DistribCheck->setEnabled(false);
         AttachCheck->setEnabled(false);
-        RecipientButton->setEnabled(false);
+        SetRecipientChoiceEnabled(false);
         // The remote address is typed by hand.
         MsgTo->clear();
         MsgTo->setFocus();
     } else {
         DistribCheck->setEnabled(true);
         AttachCheck->setEnabled(true);
-        RecipientButton->setEnabled(true);
+        SetRecipientChoiceEnabled(true);
     }
+}
+
+void Editor::SetRecipientChoiceEnabled(bool enabled)
+{
+    RecipientButton->setEnabled(enabled);
+    ID_ADDRBOOK->setEnabled(enabled);
 }
 
 // --- the commands -------------------------------------------------------------------------------
@@ -475,7 +481,7 @@ void Editor::wanChanged(bool ticked)
 void Editor::RecipientButtonClick()
 {
     if (!RecipientButton->isEnabled())
-        return; // remote mode: Ctrl+R reaches here though the button is off
+        return; // remote mode: no address book for a typed address
     if (m_s.DistributionMode) {
         HourglassPointer hourglass(this);
         Distribution &list = LoadDistribution(m_s);

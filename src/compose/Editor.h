@@ -78,6 +78,10 @@ public:
     QString MessageText() const;
     void SetMessageText(const QString &crLfText);
 
+    // RecipientButton and its menu item ID_ADDRBOOK (with Ctrl+R) together:
+    // remote mode turns both off.
+    void SetRecipientChoiceEnabled(bool enabled);
+
     QLabel *Label1;
     QCheckBox *DistribCheck;
     QLabel *Label3;

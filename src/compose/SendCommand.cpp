@@ -80,7 +80,7 @@ void sendRemote(Session &s, Editor &editor, HourglassPointer &hourglass)
         editor.MsgTo->clear();
         editor.DistribCheck->setEnabled(true);
         editor.AttachCheck->setEnabled(true);
-        editor.RecipientButton->setEnabled(true);
+        editor.SetRecipientChoiceEnabled(true);
     }
     hourglass.done();
     showBox(s, QStringLiteral("Mitteilungen wurden zum Ausgangverzeichnis geschrieben."), kProgramTitle);

@@ -210,6 +210,7 @@ private slots:
         QCOMPARE(e.DistribCheck->isEnabled(), enabled);
         QCOMPARE(e.AttachCheck->isEnabled(), enabled);
         QCOMPARE(e.RecipientButton->isEnabled(), enabled);
+        QCOMPARE(e.ID_ADDRBOOK->isEnabled(), enabled);
         QCOMPARE(e.RecipientButton->text(), ticked.contains(u'D') ? QString("Verteiler") : QStringLiteral("Empfänger"));
         QCOMPARE(f.s().DistributionMode, ticked.contains(u'D'));
         QCOMPARE(f.s().AttachMode, ticked.contains(u'A'));
