@@ -290,6 +290,12 @@ void Editor::buildControls()
     connect(AttachCheck, &QCheckBox::toggled, this, &Editor::attachChanged);
     connect(DistribCheck, &QCheckBox::toggled, this, &Editor::distribChanged);
     connect(WANCheck, &QCheckBox::toggled, this, &Editor::wanChanged);
+    connect(MsgTo, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text != m_pickedName) {
+            m_pickedName.clear();
+            m_pickedId.clear();
+        }
+    });
     connect(RecipientButton, &QPushButton::clicked, this, &Editor::RecipientButtonClick);
     connect(SendButton, &QPushButton::clicked, this, &Editor::SendButtonClick);
     connect(ExitButton, &QPushButton::clicked, this, &Editor::ExitButtonClick);
@@ -476,6 +482,14 @@ void Editor::SetRecipientChoiceEnabled(bool enabled)
     ID_ADDRBOOK->setEnabled(enabled);
 }
 
+void Editor::SetPickedRecipient(const QString &name, const QString &id)
+{
+    // Remembered first: MsgTo's change then finds its own name.
+    m_pickedName = name;
+    m_pickedId = id;
+    MsgTo->setText(name);
+}
+
 // --- the commands -------------------------------------------------------------------------------
 
 void Editor::RecipientButtonClick()
@@ -492,7 +506,7 @@ void Editor::RecipientButtonClick()
     }
     PickRecipientInAddressBook(m_s);
     if (!m_s.PickedUserName.isEmpty())
-        MsgTo->setText(m_s.PickedUserName);
+        SetPickedRecipient(m_s.PickedUserName, m_s.PickedUserId);
     MsgSubj->setFocus();
     MsgSubj->setCursorPosition(0);
 }
@@ -607,9 +621,11 @@ Editor &LoadEditor(Session &s)
         return *s.windows->editor;
     auto *editor = new Editor(s);
     s.windows->editor = editor;
+    // Delivery calls this right after the user picked the entry, whose id is
+    // still in PickedUserId.
     s.SetEditorRecipient = [&s](const QString &name) {
         if (s.windows && s.windows->editor)
-            s.windows->editor->MsgTo->setText(name);
+            s.windows->editor->SetPickedRecipient(name, s.PickedUserId);
     };
     return *editor;
 }

@@ -82,6 +82,14 @@ public:
     // remote mode turns both off.
     void SetRecipientChoiceEnabled(bool enabled);
 
+    // The address-book entry whose name was last put into MsgTo (by the
+    // recipient button or by a pick during a send). Two entries can carry the
+    // same name, so a send goes to this entry's id while MsgTo still holds
+    // exactly that name; any other change of MsgTo forgets it.
+    void SetPickedRecipient(const QString &name, const QString &id);
+    // The id of that entry, or empty when MsgTo no longer holds its name.
+    QString PickedRecipientId() const { return m_pickedId; }
+
     QLabel *Label1;
     QCheckBox *DistribCheck;
     QLabel *Label3;
@@ -134,6 +142,7 @@ private:
 
     Session &m_s;
     bool m_sending = false;
+    QString m_pickedName, m_pickedId;
 };
 
 // The text of a multi-line field with CR LF between its lines, every

@@ -14,6 +14,7 @@
 #include "platform/SystemError.h"
 #include "store/Delivery.h"
 #include "store/Mailbox.h"
+#include "store/Records.h"
 #include "store/Registry.h"
 
 #include <QAction>
@@ -364,6 +365,18 @@ void Reply::SetAnsweredMessage(const QString &listLine, const QString &listKind)
     m_answeredLine = listLine;
     m_answeredFile = listLine.isEmpty() ? QString() : store::ListLineFileName(listLine);
     m_answeredKind = listKind;
+    m_answeredSenderId.clear();
+    if (m_answeredFile.isEmpty())
+        return;
+    // A record that cannot be read, or that is no longer the message of the
+    // line, leaves no id: the answer then goes by the name shown.
+    try {
+        store::MakePostOfficeCurrent(m_s);
+        const store::MessageRecord m = store::ReadMessageHeader(m_s, m_s.CurrentUserId + u'\\' + m_answeredFile);
+        if (store::MessageListLine(m.date, store::GetUserName(m_s, m.sender), m.subject, m_answeredFile) == listLine)
+            m_answeredSenderId = m.sender;
+    } catch (const SystemError &) {
+    }
 }
 
 // --- the commands -----------------------------------------------------------------
@@ -457,12 +470,14 @@ void Reply::SendButtonClick()
         }
     }
 
-    // The answer goes to the sender, under the same subject.
+    // The answer goes to the sender of the answered message, under the same
+    // subject: to the sender's id when it is registered, else by the name
+    // shown.
     QString recipient = MsgFrom->text();
     while (recipient.endsWith(u' '))
         recipient.chop(1);
     int editorFlag = 0;
-    const bool delivered = store::SendMail(m_s, recipient, MsgSubj->text(), body, editorFlag);
+    const bool delivered = store::SendMailById(m_s, m_answeredSenderId, recipient, MsgSubj->text(), body, editorFlag);
 
     // When nothing was delivered the answered message stays as it is, and so
     // does this window, with the answer in it.

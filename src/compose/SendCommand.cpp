@@ -145,11 +145,18 @@ void SendCommand(Session &s, Editor &editor)
     const QString body = editor.MessageText() + note;
     editor.SetMessageText(body);
 
-    // 8
+    // 8: a name picked in the address book goes to the entry picked, not to
+    // the first one of that name.
     const QString subject = editor.MsgSubj->text();
     if (!s.DistributionMode) {
         int editorFlag = -1;
-        trapped(s, [&] { store::SendMail(s, editor.MsgTo->text(), subject, body, editorFlag); });
+        const QString pickedId = editor.PickedRecipientId();
+        trapped(s, [&] {
+            if (pickedId.isEmpty())
+                store::SendMail(s, editor.MsgTo->text(), subject, body, editorFlag);
+            else
+                store::SendMailById(s, pickedId, editor.MsgTo->text(), subject, body, editorFlag);
+        });
         if (editorFlag == 0)
             return; // the address book was cancelled
     } else {

@@ -957,6 +957,59 @@ private slots:
         QCOMPARE(reply.ReplyText->toPlainText(), QStringLiteral("Meine Antwort"));
     }
 
+    void answerGoesToTheSendersId_data()
+    {
+        QTest::addColumn<QString>("sender");   // field 2 of the answered record
+        QTest::addColumn<bool>("namesake");    // "Schneider-Weber, Ann" (ANN2) registered too
+        QTest::addColumn<bool>("ownEntryOut"); // JOHN's entry taken out, as start-up does
+        QTest::addColumn<QString>("deliveredTo");
+        QTest::newRow("namesake of the shown name") << "ANNA1" << true << false << "ANNA1";
+        QTest::newRow("id in another case") << "anna1" << true << false << "ANNA1";
+        QTest::newRow("name longer than the column") << "ANNA1" << false << false << "ANNA1";
+        QTest::newRow("the namesake's own message") << "ANN2" << true << false << "ANN2";
+        QTest::newRow("from oneself") << "JOHN" << false << true << "JOHN";
+        QTest::newRow("from oneself, own entry listed") << "john" << false << false << "JOHN";
+    }
+
+    // MsgFrom shows the sender's name cut to 20 characters, which can be
+    // another user's whole name; the answer goes to the sender's id, also
+    // when it is the user's own, whose entry start-up takes out of the list.
+    void answerGoesToTheSendersId()
+    {
+        QFETCH(QString, sender);
+        QFETCH(bool, namesake);
+        QFETCH(bool, ownEntryOut);
+        QFETCH(QString, deliveredTo);
+        MailBoxFixture f;
+        f.po.addUser(QStringLiteral("ANNA1"), QStringLiteral("Schneider-Weber, Anna"));
+        if (namesake)
+            f.po.addUser(QStringLiteral("ANN2"), QStringLiteral("Schneider-Weber, Ann"));
+        store::ScanRegistry(f.s(), {});
+        f.book->FillFromRegistry();
+        if (ownEntryOut)
+            PrepareAddressBook(f.s());
+        f.po.addMessage(QStringLiteral("JOHN"), fileName(1), QStringLiteral("07-03-95"), sender,
+                        QStringLiteral("Frage"), QStringLiteral("Text"));
+        MailBox &mb = f.open();
+        mb.show();
+        Reply &reply = openReply(f);
+        typeAnswer(reply, QStringLiteral("Antwort"));
+        f.po.dialogs().expectMessage(kSent);
+
+        reply.SendButtonClick();
+
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        for (const QString user : {"ANNA1", "ANN2", "JOHN", "MARY"}) {
+            if (user == u"ANN2" && !namesake)
+                continue;
+            QStringList expected = user == u"JOHN" ? QStringList{fileName(1)} : QStringList{};
+            if (user == deliveredTo)
+                expected << fileName(user == u"JOHN" ? 2 : 1, QStringLiteral("YMS"));
+            QCOMPARE(filesOf(f, user), expected);
+        }
+        QVERIFY(!f.windows.reply);
+    }
+
     // The answer reaches the record as it was typed, every character of the
     // code page byte for byte, the no-break space too.
     void typedAnswerReachesTheRecord()

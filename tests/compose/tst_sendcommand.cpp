@@ -746,6 +746,58 @@ private slots:
         QCOMPARE(f.snapshot(), before);
     }
 
+    // --- which user gets the message ------------------------------------------------------------
+
+    void pickedEntry_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("deliveredTo"); // the directory of each send, in order
+        QTest::newRow("recipient button") << "button" << QStringList{"HANS2"};
+        QTest::newRow("menu item") << "menu" << QStringList{"HANS2"};
+        QTest::newRow("picked during a send, sent again") << "send" << QStringList{"HANS2", "HANS2"};
+        // A name typed anew is a name: the first entry of it.
+        QTest::newRow("picked, then typed anew") << "retyped" << QStringList{"HANS1"};
+    }
+
+    // Two users of the same name: the one picked in the address book is the
+    // one who gets the message, as long as the recipient field holds the
+    // name picked.
+    void pickedEntry()
+    {
+        QFETCH(QString, how);
+        QFETCH(QStringList, deliveredTo);
+        EditorFixture f;
+        f.po.addUser("HANS1", QStringLiteral("Müller, Hans"));
+        f.po.addUser("HANS2", QStringLiteral("Müller, Hans"));
+        store::ScanRegistry(f.s(), {});
+        f.book->FillFromRegistry();
+        Editor &e = f.openEditor();
+        tick(e.KeepUpCheck);
+        write(e, "", "Betreff", "Hallo");
+        f.pickInAddressBook("HANS2");
+        if (how == u"button" || how == u"retyped")
+            QTest::mouseClick(e.RecipientButton, Qt::LeftButton);
+        else if (how == u"menu")
+            e.ID_ADDRBOOK->trigger();
+        if (how == u"retyped") {
+            e.MsgTo->clear();
+            test::typeText(e.MsgTo, QStringLiteral("Müller, Hans"));
+        }
+        for (int i = 0; i < deliveredTo.size(); ++i) {
+            f.po.dialogs().expectMessage(kSent);
+            QTest::mouseClick(e.SendButton, Qt::LeftButton);
+        }
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QVERIFY(f.modalSteps.empty());
+        QCOMPARE(e.MsgTo->text(), QStringLiteral("Müller, Hans"));
+        for (const QString id : {"HANS1", "HANS2"}) {
+            QStringList expected;
+            for (int n = 1; n <= deliveredTo.count(id); ++n)
+                expected << store::MessageFileName(n, "YMS");
+            QCOMPARE(f.filesOf(id), expected);
+        }
+    }
+
     // --- the characters typed -----------------------------------------------------------------------
 
     void typedCharacters_data()
