@@ -453,7 +453,8 @@ void Reply::SendButtonClick()
 
     // The answer as typed, every character kept (toPlainText() would turn a
     // no-break space into a blank), with the line ends of a stored body.
-    QString body = CrLfText(*ReplyText);
+    const QString typed = CrLfText(*ReplyText);
+    QString body = typed;
 
     // The attach-file dialog, when there is one to show, and its note.
     if (m_s.AttachMode && m_s.windows && m_s.windows->attachFileDialog) {
@@ -480,9 +481,13 @@ void Reply::SendButtonClick()
     const bool delivered = store::SendMailById(m_s, m_answeredSenderId, recipient, MsgSubj->text(), body, editorFlag);
 
     // When nothing was delivered the answered message stays as it is, and so
-    // does this window, with the answer in it.
-    if (!delivered)
+    // does this window, with the answer as it was typed (without the note,
+    // which the next try appends again).
+    if (!delivered) {
+        if (body != typed)
+            setAnswer(typed);
         return;
+    }
 
     // Then the answered message moves to the other list ...
     if (ArchiveCheck->isChecked()) {

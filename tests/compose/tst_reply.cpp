@@ -898,26 +898,33 @@ private slots:
         QTest::addColumn<QString>("why");
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("report"); // the box SendMail shows, or empty
+        QTest::addColumn<bool>("withFile");  // sent first, with its note
         QTest::newRow("unknown sender, address book cancelled: archive") << "unknown"
-                                                                         << "ArchiveCheck" << QString();
+                                                                         << "ArchiveCheck" << QString() << false;
         QTest::newRow("unknown sender, address book cancelled: delete") << "unknown"
-                                                                        << "DeleteCheck" << QString();
+                                                                        << "DeleteCheck" << QString() << true;
         QTest::newRow("sender's mailbox full") << "full"
                                                << "ArchiveCheck"
-                                               << "Müller, Mary's Mailbox is Full";
+                                               << "Müller, Mary's Mailbox is Full" << true;
         QTest::newRow("sender's directory gone") << "gone"
                                                  << "DeleteCheck"
-                                                 << "Error in SendMail: ";
+                                                 << "Error in SendMail: " << false;
     }
 
+    // The answered message stays, and so does the answer as it was typed:
+    // a note on the file is not left in it, to be appended again by the next
+    // try.
     void nothingDelivered()
     {
         QFETCH(QString, why);
         QFETCH(QString, box);
         QFETCH(QString, report);
+        QFETCH(bool, withFile);
         MailBoxFixture f;
         Session &s = f.s();
         s.NoConfirmOption = true;
+        s.AttachOption = true;
+        f.windows.attachFileDialog = [&s] { s.AttachedFile = QStringLiteral("a.txt"); };
         s.PickRecipient = [&s] { PickRecipientInAddressBook(s); };
         int addressBookShown = 0;
         f.windows.modalHook = [&](QDialog &) {
@@ -940,6 +947,7 @@ private slots:
         mb.show();
         Reply &reply = openReply(f);
         reply.findChild<QCheckBox *>(box)->setChecked(true);
+        reply.AttachCheck->setChecked(withFile);
         typeAnswer(reply, QStringLiteral("Meine Antwort"));
         if (!report.isEmpty())
             f.po.dialogs().expectMessage(report);
