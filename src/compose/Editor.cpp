@@ -33,6 +33,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include <optional>
 
@@ -196,6 +197,12 @@ void Editor::buildControls()
     connect(AttachCheck, &QCheckBox::toggled, this, &Editor::attachChanged);
     connect(DistribCheck, &QCheckBox::toggled, this, &Editor::distribChanged);
     connect(WANCheck, &QCheckBox::toggled, this, &Editor::wanChanged);
+    connect(MsgTo, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text != m_pickedName) {
+            m_pickedName.clear();
+            m_pickedId.clear();
+        }
+    });
     connect(RecipientButton, &QPushButton::clicked, this, &Editor::RecipientButtonClick);
     connect(SendButton, &QPushButton::clicked, this, &Editor::SendButtonClick);
     connect(ExitButton, &QPushButton::clicked, this, &Editor::ExitButtonClick);
@@ -294,14 +301,32 @@ void Editor::Reset()
 
 // --- the message text -----------------------------------------------------------------------
 
-QString Editor::MessageText() const
+QString CrLfText(const QPlainTextEdit &field)
 {
-    QString text = MsgText->toPlainText();
-    // A line break typed with Shift+Enter stays inside its paragraph; in the
-    // message it is a line break like any other.
-    text.replace(QChar::LineSeparator, u'\n');
+    // The raw text keeps every character; only the document's own
+    // separators become line breaks. A line break typed with Shift+Enter
+    // stays inside its paragraph; in the message it is a line break like any
+    // other.
+    QString text = field.document()->toRawText();
+    for (QChar &c : text) {
+        switch (c.unicode()) {
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xFDD0: // beginning of a frame
+        case 0xFDD1: // end of a frame
+            c = u'\n';
+            break;
+        default:
+            break;
+        }
+    }
     text.replace(u'\n', QLatin1String("\r\n"));
     return text;
+}
+
+QString Editor::MessageText() const
+{
+    return CrLfText(*MsgText);
 }
 
 void Editor::SetMessageText(const QString &crLfText)
@@ -345,15 +370,29 @@ void Editor::wanChanged(bool ticked)
         m_s.DistributionMode = false;
         DistribCheck->setEnabled(false);
         AttachCheck->setEnabled(false);
-        RecipientButton->setEnabled(false);
+        SetRecipientChoiceEnabled(false);
         // The remote address is typed by hand.
         MsgTo->clear();
         MsgTo->setFocus();
     } else {
         DistribCheck->setEnabled(true);
         AttachCheck->setEnabled(true);
-        RecipientButton->setEnabled(true);
+        SetRecipientChoiceEnabled(true);
     }
+}
+
+void Editor::SetRecipientChoiceEnabled(bool enabled)
+{
+    RecipientButton->setEnabled(enabled);
+    ID_ADDRBOOK->setEnabled(enabled);
+}
+
+void Editor::SetPickedRecipient(const QString &name, const QString &id)
+{
+    // Remembered first: MsgTo's change then finds its own name.
+    m_pickedName = name;
+    m_pickedId = id;
+    MsgTo->setText(name);
 }
 
 // --- the commands -------------------------------------------------------------------------------
@@ -361,7 +400,7 @@ void Editor::wanChanged(bool ticked)
 void Editor::RecipientButtonClick()
 {
     if (!RecipientButton->isEnabled())
-        return; // remote mode: Ctrl+R reaches here though the button is off
+        return; // remote mode: no address book for a typed address
     if (m_s.DistributionMode) {
         HourglassPointer hourglass(this);
         Distribution &list = LoadDistribution(m_s);
@@ -372,7 +411,7 @@ void Editor::RecipientButtonClick()
     }
     PickRecipientInAddressBook(m_s);
     if (!m_s.PickedUserName.isEmpty())
-        MsgTo->setText(m_s.PickedUserName);
+        SetPickedRecipient(m_s.PickedUserName, m_s.PickedUserId);
     MsgSubj->setFocus();
     MsgSubj->setCursorPosition(0);
 }
@@ -484,9 +523,11 @@ Editor &LoadEditor(Session &s)
         return *s.windows->editor;
     auto *editor = new Editor(s);
     s.windows->editor = editor;
+    // Delivery calls this right after the user picked the entry, whose id is
+    // still in PickedUserId.
     s.SetEditorRecipient = [&s](const QString &name) {
         if (s.windows && s.windows->editor)
-            s.windows->editor->MsgTo->setText(name);
+            s.windows->editor->SetPickedRecipient(name, s.PickedUserId);
     };
     return *editor;
 }

@@ -61,6 +61,18 @@ public:
     QString MessageText() const;
     void SetMessageText(const QString &crLfText);
 
+    // RecipientButton and its menu item ID_ADDRBOOK (with Ctrl+R) together:
+    // remote mode turns both off.
+    void SetRecipientChoiceEnabled(bool enabled);
+
+    // The address-book entry whose name was last put into MsgTo (by the
+    // recipient button or by a pick during a send). Two entries can carry the
+    // same name, so a send goes to this entry's id while MsgTo still holds
+    // exactly that name; any other change of MsgTo forgets it.
+    void SetPickedRecipient(const QString &name, const QString &id);
+    // The id of that entry, or empty when MsgTo no longer holds its name.
+    QString PickedRecipientId() const { return m_pickedId; }
+
     QLabel *Label1;
     QCheckBox *DistribCheck;
     QLabel *Label3;
@@ -113,7 +125,13 @@ private:
 
     Session &m_s;
     bool m_sending = false;
+    QString m_pickedName, m_pickedId;
 };
+
+// The text of a multi-line field with CR LF between its lines, every
+// character as it was typed: QPlainTextEdit::toPlainText() would turn a
+// no-break space into a blank.
+QString CrLfText(const QPlainTextEdit &field);
 
 // The loaded editor, loading it first (registering it in s.windows->editor
 // and letting delivery write a picked recipient into MsgTo) when it is not

@@ -5,6 +5,7 @@
 #include "compose/Reply.h"
 
 #include "app/Session.h"
+#include "compose/Editor.h"
 #include "dialogs/Controls.h"
 #include "dialogs/WindowHelpers.h"
 #include "mainwindow/MailBox.h"
@@ -14,6 +15,7 @@
 #include "platform/SystemError.h"
 #include "store/Delivery.h"
 #include "store/Mailbox.h"
+#include "store/Records.h"
 #include "store/Registry.h"
 
 #include <QAction>
@@ -31,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTextDocument>
 
 #include <optional>
 
@@ -76,15 +79,6 @@ QIcon replyIcon()
         p.setBrush(PaletteColor(12));
         p.drawPolygon(QPolygon({{3, 6}, {11, 0}, {11, 4}, {24, 4}, {24, 8}, {11, 8}, {11, 12}}));
     });
-}
-
-// The answer's text with the line ends of a stored body (the field shows
-// them as line breaks of its own).
-QString bodyOf(const QPlainTextEdit *text)
-{
-    QString body = text->toPlainText();
-    body.replace(u'\n', QLatin1String("\r\n"));
-    return body;
 }
 
 void restoreNormal(QWidget *w)
@@ -274,6 +268,18 @@ void Reply::SetAnsweredMessage(const QString &listLine, const QString &listKind)
     m_answeredLine = listLine;
     m_answeredFile = listLine.isEmpty() ? QString() : store::ListLineFileName(listLine);
     m_answeredKind = listKind;
+    m_answeredSenderId.clear();
+    if (m_answeredFile.isEmpty())
+        return;
+    // A record that cannot be read, or that is no longer the message of the
+    // line, leaves no id: the answer then goes by the name shown.
+    try {
+        store::MakePostOfficeCurrent(m_s);
+        const store::MessageRecord m = store::ReadMessageHeader(m_s, m_s.CurrentUserId + u'\\' + m_answeredFile);
+        if (store::MessageListLine(m.date, store::GetUserName(m_s, m.sender), m.subject, m_answeredFile) == listLine)
+            m_answeredSenderId = m.sender;
+    } catch (const SystemError &) {
+    }
 }
 
 // --- the commands -----------------------------------------------------------------
@@ -341,12 +347,17 @@ void Reply::SendButtonClick()
     const auto done = qScopeGuard([this] { m_sending = false; });
 
     // An empty answer: nothing to send, the window closes.
-    if (ReplyText->toPlainText().isEmpty()) {
+    if (ReplyText->document()->isEmpty()) {
         m_s.sys.dialogs.messageBox(QStringLiteral("Keine Antowrt zu senden."), kProgramTitle, MsgButtons::Ok,
                                    MsgIcon::None);
         CloseReply(m_s);
         return;
     }
+
+    // The answer as typed, every character kept (toPlainText() would turn a
+    // no-break space into a blank), with the line ends of a stored body.
+    const QString typed = CrLfText(*ReplyText);
+    QString body = typed;
 
     // The attach-file dialog, when there is one to show, and its note.
     if (m_s.AttachMode && m_s.windows && m_s.windows->attachFileDialog) {
@@ -358,22 +369,28 @@ void Reply::SendButtonClick()
         if (!m_s.AttachMode)
             return; // cancelled: the window stays open as it is
         if (m_s.AttachOption) {
-            ReplyText->setPlainText(ReplyText->toPlainText() + QStringLiteral("\n\n(Verbundene Datei: ") +
-                                    m_s.AttachedFile.toUpper() + u')');
+            body += QStringLiteral("\r\n\r\n(Verbundene Datei: ") + m_s.AttachedFile.toUpper() + u')';
+            setAnswer(body);
         }
     }
 
-    // The answer goes to the sender, under the same subject.
+    // The answer goes to the sender of the answered message, under the same
+    // subject: to the sender's id when it is registered, else by the name
+    // shown.
     QString recipient = MsgFrom->text();
     while (recipient.endsWith(u' '))
         recipient.chop(1);
     int editorFlag = 0;
-    const bool delivered = store::SendMail(m_s, recipient, MsgSubj->text(), bodyOf(ReplyText), editorFlag);
+    const bool delivered = store::SendMailById(m_s, m_answeredSenderId, recipient, MsgSubj->text(), body, editorFlag);
 
     // When nothing was delivered the answered message stays as it is, and so
-    // does this window, with the answer in it.
-    if (!delivered)
+    // does this window, with the answer as it was typed (without the note,
+    // which the next try appends again).
+    if (!delivered) {
+        if (body != typed)
+            setAnswer(typed);
         return;
+    }
 
     // Then the answered message moves to the other list ...
     if (ArchiveCheck->isChecked()) {
@@ -391,6 +408,13 @@ void Reply::SendButtonClick()
 
     // The main window stays as it is.
     CloseReply(m_s);
+}
+
+void Reply::setAnswer(const QString &crLfText)
+{
+    QString text = crLfText;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    ReplyText->setPlainText(text);
 }
 
 void Reply::CancelButtonClick()

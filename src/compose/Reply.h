@@ -47,7 +47,10 @@ public:
     // Which message the window answers: the main list's line of it (its file
     // name from column 61) and the kind of list it was shown in. Empty when
     // the list was empty. Archive and delete act on that file only while it
-    // still holds that message.
+    // still holds that message. The sender's id (field 2 of its record) is
+    // read now, while the file holds the message of that line: the answer
+    // goes to that id, since MsgFrom holds no more than the first 20
+    // characters of the sender's name, which another user's name can share.
     void SetAnsweredMessage(const QString &listLine, const QString &listKind);
     QString AnsweredFile() const { return m_answeredFile; }
 
@@ -103,12 +106,15 @@ private:
     // OptionsFixed: both text fields fixed-pitch or back to Arial.
     void setFixedFonts(bool fixed);
     void showSendError(const QString &text);
+    // ReplyText from a text with CR LF line ends.
+    void setAnswer(const QString &crLfText);
 
     Session &m_s;
     bool m_sending = false;
     QString m_answeredFile;
     QString m_answeredLine; // its list line: date, sender, subject and file name
     QString m_answeredKind;
+    QString m_answeredSenderId; // as the record holds it; empty when it could not be read
 };
 
 // The loaded reply window, loading it first (and registering it in

@@ -68,10 +68,26 @@ void resetRecipient(Session &s, Editor &editor)
     s.DistributionMode = false;
 }
 
-// Step 3: remote mail to the outgoing directory.
+// A send that delivered nothing: recipient and text as they were before the
+// command, so that nothing typed is lost and a note the command appended is
+// not there twice at the next try.
+void restoreFields(Editor &editor, const QString &to, const QString &text)
+{
+    if (editor.MsgTo->text() != to)
+        editor.MsgTo->setText(to);
+    if (editor.MessageText() != text)
+        editor.SetMessageText(text);
+}
+
+// Step 3: remote mail to the outgoing directory. When nothing was written
+// (SendWAN has said why) the editor stays as it was, without a confirmation.
 void sendRemote(Session &s, Editor &editor, HourglassPointer &hourglass)
 {
-    trapped(s, [&] { store::SendWAN(s, editor.MsgTo->text(), editor.MsgSubj->text(), editor.MessageText()); });
+    bool written = false;
+    trapped(s,
+            [&] { written = store::SendWAN(s, editor.MsgTo->text(), editor.MsgSubj->text(), editor.MessageText()); });
+    if (!written)
+        return;
     if (!editor.KeepUpCheck->isChecked())
         CloseEditor(s);
     if (s.FastMode) {
@@ -81,7 +97,7 @@ void sendRemote(Session &s, Editor &editor, HourglassPointer &hourglass)
         editor.MsgTo->clear();
         editor.DistribCheck->setEnabled(true);
         editor.AttachCheck->setEnabled(true);
-        editor.RecipientButton->setEnabled(true);
+        editor.SetRecipientChoiceEnabled(true);
     }
     hourglass.done();
     showBox(s, QStringLiteral("Mitteilungen wurden zum Ausgangverzeichnis geschrieben."), kProgramTitle);
@@ -93,6 +109,8 @@ void SendCommand(Session &s, Editor &editor)
 {
     // 1
     HourglassPointer hourglass(&editor);
+    const QString toBefore = editor.MsgTo->text();
+    const QString textBefore = editor.MessageText();
 
     // 2: an empty text is accepted only with a file.
     if (editor.MessageText().isEmpty() && !s.AttachMode) {
@@ -146,24 +164,40 @@ void SendCommand(Session &s, Editor &editor)
     const QString body = editor.MessageText() + note;
     editor.SetMessageText(body);
 
-    // 8
+    // 8: a name picked in the address book goes to the entry picked, not to
+    // the first one of that name. Whatever was not delivered (a cancelled
+    // address book, a full mailbox, an error) has been reported by SendMail;
+    // the editor then stays as it was, to be sent again or cancelled. In a
+    // list every entry is tried, and the closing box claims only what is true.
     const QString subject = editor.MsgSubj->text();
+    bool delivered = false;
     if (!s.DistributionMode) {
         int editorFlag = -1;
-        trapped(s, [&] { store::SendMail(s, editor.MsgTo->text(), subject, body, editorFlag); });
-        if (editorFlag == 0)
-            return; // the address book was cancelled
+        const QString pickedId = editor.PickedRecipientId();
+        trapped(s, [&] {
+            delivered = pickedId.isEmpty()
+                            ? store::SendMail(s, editor.MsgTo->text(), subject, body, editorFlag)
+                            : store::SendMailById(s, pickedId, editor.MsgTo->text(), subject, body, editorFlag);
+        });
     } else {
+        delivered = true;
         for (const QString &entry : entries) {
             int editorFlag = 0;
-            trapped(s, [&] { store::SendMail(s, entry, subject, body, editorFlag); });
+            bool one = false;
+            trapped(s, [&] { one = store::SendMail(s, entry, subject, body, editorFlag); });
+            delivered = delivered && one;
         }
         const qsizetype n = entries.size();
-        showBox(s,
-                n == 2
-                    ? QStringLiteral("Beide Mitteilungen gesendet.")
-                    : QStringLiteral("Alle ") + QString::number(n) + QStringLiteral(" Mitteilungen wurden gesendet."),
-                QStringLiteral("Parcelo"));
+        if (delivered)
+            showBox(s,
+                    n == 2 ? QStringLiteral("Beide Mitteilungen gesendet.")
+                           : QStringLiteral("Alle ") + QString::number(n) +
+                                 QStringLiteral(" Mitteilungen wurden gesendet."),
+                    QStringLiteral("Parcelo"));
+    }
+    if (!delivered) {
+        restoreFields(editor, toBefore, textBefore);
+        return;
     }
 
     // 9: with FastMode the list stays for the next distribution message.

@@ -8,7 +8,9 @@
 // KeepUpCheck.
 //
 // The deliveries report themselves (SendMail, SendWAN); the command adds the
-// messages of its own steps and one closing box for a distribution list.
+// messages of its own steps and one closing box for a distribution list. A
+// send that did not deliver everything leaves the editor open with recipient
+// and text as they were before the command, and claims nothing.
 #pragma once
 
 namespace parcelo {

@@ -86,6 +86,80 @@ bool isStale(const QDateTime &changed, const QDateTime &now)
     return changed.secsTo(now) > kStaleReservationSeconds;
 }
 
+// A user to deliver to: the name the boxes show and the id that names the
+// directory.
+struct Recipient
+{
+    QString name;
+    QString id;
+};
+
+// The registry entry of a valid id (the registry's spelling and name), or the
+// user's own id and name; an empty id when there is none.
+Recipient registeredEntry(const Session &s, const QString &id)
+{
+    if (!IsValidUserId(id))
+        return {};
+    for (const QString &line : s.Registry) {
+        const QString entryId = RegistryLineId(line);
+        if (entryId.compare(id, Qt::CaseInsensitive) == 0)
+            return {RegistryLineName(line), entryId};
+    }
+    if (id.compare(s.CurrentUserId, Qt::CaseInsensitive) == 0)
+        return {s.CurrentUserName, s.CurrentUserId};
+    return {};
+}
+
+// Whether an id from the registry names a directory inside the post office.
+// Registry ids are file names in the shared directory, so anyone could have
+// made one: an empty one or one of dots would be the post office or a
+// directory above it, one with a colon or a separator some other place.
+bool namesOwnDirectory(const QString &id)
+{
+    if (IsDotsOnly(id))
+        return false;
+    for (const QChar c : id) {
+        if (c == u':' || c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+// Writes the message into the recipient's directory and reports the outcome
+// (the full mailbox, an error, or, unless DistributionMode is set, the
+// confirmation). True when it was published.
+bool deliver(Session &s, const Recipient &to, const QString &subject, const QString &body)
+{
+    platform::DialogServices &dialogs = s.sys.dialogs;
+    QString stored = body;
+    ReplaceChar(stored, u'"', QChar(127));
+
+    try {
+        if (!namesOwnDirectory(to.id))
+            throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
+        makeStoreCurrent(s);
+        const QString directory = to.id + u'\\';
+        const QStringList listing = s.sys.fs.list(directory + QStringLiteral("EMAIL*.*"));
+        const QByteArray record = EncodeMessage({s.sys.clock.storedDate(), s.CurrentUserId, subject, stored});
+        if (DeliverRecord(s, directory, record, listing).isEmpty()) {
+            dialogs.messageBox(to.name + QStringLiteral("'s Mailbox is Full"), QStringLiteral("Error"), MsgButtons::Ok,
+                               MsgIcon::Stop);
+            return false;
+        }
+    } catch (const SystemError &e) {
+        // Nothing after a failed step can make up for it: the message is not
+        // in place, so no confirmation follows.
+        dialogs.messageBox(QStringLiteral("Error in SendMail: ") + e.text(), kProgramTitle, MsgButtons::Ok,
+                           MsgIcon::None);
+        return false;
+    }
+
+    if (!s.DistributionMode)
+        dialogs.messageBox(QStringLiteral("Mitteilung versendet."), QStringLiteral("Parcelo"), MsgButtons::Ok,
+                           MsgIcon::None);
+    return true;
+}
+
 } // namespace
 
 QList<int> FreeNumbers(const QStringList &listing, int firstNumber)
@@ -159,61 +233,46 @@ QString DeliverRecord(Session &s, const QString &directory, const QByteArray &re
     return PublishNumberedFile(s, directory, QStringLiteral("YMS"), kFirstMessageNumber, record, listing);
 }
 
+bool IsValidUserId(const QString &id)
+{
+    if (id.isEmpty() || id.size() > 8)
+        return false;
+    for (const QChar c : id) {
+        if (c == u'.' || c == u' ' || c == u':' || c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
 bool SendMail(Session &s, const QString &recipient, const QString &subject, const QString &body, int &editorFlag)
 {
-    platform::DialogServices &dialogs = s.sys.dialogs;
-
-    QString name = recipient;
-    QString id;
     const int entry = FindUserByName(s.Registry, recipient);
-    if (entry >= 0) {
-        id = RegistryLineId(s.Registry.at(entry));
-    } else {
-        // A choice left from an earlier pick must not stand in for this one.
-        s.PickedUserName.clear();
-        s.PickedUserId.clear();
-        if (s.PickRecipient)
-            s.PickRecipient();
-        if (s.PickedUserName.isEmpty()) {
-            if (editorFlag == -1)
-                editorFlag = 0;
-            return false;
-        }
-        if (editorFlag == -1 && s.SetEditorRecipient)
-            s.SetEditorRecipient(s.PickedUserName);
-        name = s.PickedUserName;
-        id = s.PickedUserId;
-    }
+    if (entry >= 0)
+        return deliver(s, {recipient, RegistryLineId(s.Registry.at(entry))}, subject, body);
 
-    QString stored = body;
-    ReplaceChar(stored, u'"', QChar(127));
-
-    try {
-        // An entry without an id would make the directory "\", the root of
-        // the drive: that user has no directory to deliver to.
-        if (id.isEmpty())
-            throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
-        makeStoreCurrent(s);
-        const QString directory = id + u'\\';
-        const QStringList listing = s.sys.fs.list(directory + QStringLiteral("EMAIL*.*"));
-        const QByteArray record = EncodeMessage({s.sys.clock.storedDate(), s.CurrentUserId, subject, stored});
-        if (DeliverRecord(s, directory, record, listing).isEmpty()) {
-            dialogs.messageBox(name + QStringLiteral("'s Mailbox is Full"), QStringLiteral("Error"), MsgButtons::Ok,
-                               MsgIcon::Stop);
-            return false;
-        }
-    } catch (const SystemError &e) {
-        // Nothing after a failed step can make up for it: the message is not
-        // in place, so no confirmation follows.
-        dialogs.messageBox(QStringLiteral("Error in SendMail: ") + e.text(), kProgramTitle, MsgButtons::Ok,
-                           MsgIcon::None);
+    // A choice left from an earlier pick must not stand in for this one.
+    s.PickedUserName.clear();
+    s.PickedUserId.clear();
+    if (s.PickRecipient)
+        s.PickRecipient();
+    if (s.PickedUserName.isEmpty()) {
+        if (editorFlag == -1)
+            editorFlag = 0;
         return false;
     }
+    if (editorFlag == -1 && s.SetEditorRecipient)
+        s.SetEditorRecipient(s.PickedUserName);
+    // The entry picked is the recipient, not the first one of its name.
+    return deliver(s, {s.PickedUserName, s.PickedUserId}, subject, body);
+}
 
-    if (!s.DistributionMode)
-        dialogs.messageBox(QStringLiteral("Mitteilung versendet."), QStringLiteral("Parcelo"), MsgButtons::Ok,
-                           MsgIcon::None);
-    return true;
+bool SendMailById(Session &s, const QString &recipientId, const QString &recipient, const QString &subject,
+                  const QString &body, int &editorFlag)
+{
+    const Recipient registered = registeredEntry(s, recipientId);
+    if (registered.id.isEmpty())
+        return SendMail(s, recipient, subject, body, editorFlag);
+    return deliver(s, registered, subject, body);
 }
 
 void RemoveStaleReservations(Session &s)

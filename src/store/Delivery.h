@@ -54,12 +54,34 @@ inline constexpr qint64 kReservationSweepSeconds = 3600;
 
 // Delivers one message to the registered user of that name, as the editor,
 // the reply window and the log-in notice call it. An unknown name opens the
-// address book (s.PickRecipient); a cancel there turns an editorFlag of -1
-// into 0 and writes nothing. Every outcome is reported to the user through
-// the dialog services; nothing is thrown. Returns true when the message was
-// published, false when nothing was delivered (cancelled address book, full
-// mailbox, an error), so that a caller can leave alone what depends on it.
+// address book (s.PickRecipient); the entry picked there is the recipient
+// (not the first entry of its name), and a cancel turns an editorFlag of -1
+// into 0 and writes nothing. An entry whose id names no directory of its own
+// inside the post office (empty, only dots, a colon, a slash or backslash, a
+// control character) is refused as a missing directory. Every outcome is
+// reported to the user through the dialog services; nothing is thrown.
+// Returns true when the message was published, false when nothing was
+// delivered (cancelled address book, full mailbox, an error), so that a
+// caller can leave alone what depends on it.
 bool SendMail(Session &s, const QString &recipient, const QString &subject, const QString &body, int &editorFlag);
+
+// Delivers to the user of that id, as a registry entry picked in the address
+// book or the sender id of an answered message names them: two users may
+// carry the same name, or names that differ only beyond the part a caller
+// holds, so the name alone could reach the wrong one. The id counts when it
+// is valid (IsValidUserId) and equals, without regard to case, the id of a
+// registry entry (whose spelling names the directory) or CurrentUserId
+// (start-up takes the user's own entry out of the list). Otherwise the
+// message goes by name as SendMail sends it (recipient, editorFlag and the
+// boxes as there). The boxes of a delivery by id name the user by the
+// registry's name. Returns as SendMail.
+bool SendMailById(Session &s, const QString &recipientId, const QString &recipient, const QString &subject,
+                  const QString &body, int &editorFlag);
+
+// Whether an id read from the post office (a message's sender field) may
+// name a user's directory: 1 to 8 characters, none of them a dot, blank,
+// colon, slash, backslash or control character.
+bool IsValidUserId(const QString &id);
 
 // Numbers of a mailbox; the outgoing directory starts at 0.
 inline constexpr int kFirstMessageNumber = 1;

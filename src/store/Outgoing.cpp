@@ -30,7 +30,7 @@ QByteArray OutgoingFile(const QString &to, const QString &from, const QString &s
                             QStringLiteral("Subject: ") + subject + crLf + crLf + text + crLf);
 }
 
-void SendWAN(Session &s, const QString &to, const QString &subject, const QString &text)
+bool SendWAN(Session &s, const QString &to, const QString &subject, const QString &text)
 {
     platform::FileSystem &fs = s.sys.fs;
     try {
@@ -54,15 +54,19 @@ void SendWAN(Session &s, const QString &to, const QString &subject, const QStrin
             // number until a later message sweeps it.
         }
         const QByteArray bytes = OutgoingFile(to, DisplayName(s.CurrentUserName), subject, text);
-        if (PublishNumberedFile(s, directory, QStringLiteral("OGM"), kFirstOutgoingNumber, bytes, listing).isEmpty())
+        if (PublishNumberedFile(s, directory, QStringLiteral("OGM"), kFirstOutgoingNumber, bytes, listing).isEmpty()) {
             s.sys.dialogs.messageBox(QStringLiteral("OUTGOING directory is Full"), QStringLiteral("Error"),
                                      MsgButtons::Ok, MsgIcon::Stop);
+            return false;
+        }
     } catch (const SystemError &e) {
         // A later step cannot make up for a failed one, so the first failure
         // is the one reported, and the command ends with nothing written.
         s.sys.dialogs.messageBox(QStringLiteral("Error in SendWAN: ") + e.text(), kProgramTitle, MsgButtons::Ok,
                                  MsgIcon::None);
+        return false;
     }
+    return true;
 }
 
 } // namespace parcelo::store

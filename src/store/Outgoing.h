@@ -33,7 +33,8 @@ QByteArray OutgoingFile(const QString &to, const QString &from, const QString &s
 // HomeDrive and PostOfficeDir current and creates the outgoing directory when
 // it is missing. A directory holding all 1000 numbers gets "OUTGOING directory
 // is Full"; a failure "Error in SendWAN: " with the system's text, and nothing
-// is written. Shows no confirmation and throws nothing.
-void SendWAN(Session &s, const QString &to, const QString &subject, const QString &text);
+// is written. Shows no confirmation and throws nothing. Returns true when the
+// file was written, so that the caller confirms only then.
+bool SendWAN(Session &s, const QString &to, const QString &subject, const QString &text);
 
 } // namespace parcelo::store

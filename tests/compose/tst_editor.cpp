@@ -496,6 +496,7 @@ private slots:
         QCOMPARE(e.DistribCheck->isEnabled(), enabled);
         QCOMPARE(e.AttachCheck->isEnabled(), enabled);
         QCOMPARE(e.RecipientButton->isEnabled(), enabled);
+        QCOMPARE(e.ID_ADDRBOOK->isEnabled(), enabled);
         QCOMPARE(f.s().DistributionMode, distribution);
         QCOMPARE(f.s().AttachMode, attach);
         // Ticking "Zum Verteiler" loads the list window without showing it.
@@ -516,6 +517,26 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(e.MsgText));
         e.WANCheck->setChecked(true);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(e.MsgTo));
+    }
+
+    // In remote mode the address book is not offered: Ctrl+R does nothing,
+    // and opens it again once the mode is left.
+    void remoteModeOffersNoAddressBook()
+    {
+        EditorFixture f;
+        f.po.env().set("EMAW", "YES");
+        Editor &e = f.openEditor();
+        e.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&e));
+        e.WANCheck->setChecked(true);
+        e.MsgTo->setText("h@x");
+        QTest::keyClick(e.MsgTo, Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(f.modalsShown.isEmpty());
+        QCOMPARE(e.MsgTo->text(), QString("h@x"));
+        e.WANCheck->setChecked(false);
+        f.cancelAddressBook();
+        QTest::keyClick(e.MsgTo, Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(f.modalsShown, QStringList{"AddrBook"});
     }
 
     // --- edit menu ----------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // answered text, the edit menu that follows the focus, the archive and delete
 // boxes, sending the answer to the sender and what then happens to the
 // answered message, cancel, the view menu, fast mode and the layout.
+#include "Typing.h"
 #include "compose/Reply.h"
 #include "dialogs/WindowHelpers.h"
 #include "mainwindow/MailBoxFixture.h"
@@ -897,26 +898,33 @@ private slots:
         QTest::addColumn<QString>("why");
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("report"); // the box SendMail shows, or empty
+        QTest::addColumn<bool>("withFile");  // sent first, with its note
         QTest::newRow("unknown sender, address book cancelled: archive") << "unknown"
-                                                                         << "ArchiveCheck" << QString();
+                                                                         << "ArchiveCheck" << QString() << false;
         QTest::newRow("unknown sender, address book cancelled: delete") << "unknown"
-                                                                        << "DeleteCheck" << QString();
+                                                                        << "DeleteCheck" << QString() << true;
         QTest::newRow("sender's mailbox full") << "full"
                                                << "ArchiveCheck"
-                                               << "Müller, Mary's Mailbox is Full";
+                                               << "Müller, Mary's Mailbox is Full" << true;
         QTest::newRow("sender's directory gone") << "gone"
                                                  << "DeleteCheck"
-                                                 << "Error in SendMail: ";
+                                                 << "Error in SendMail: " << false;
     }
 
+    // The answered message stays, and so does the answer as it was typed:
+    // a note on the file is not left in it, to be appended again by the next
+    // try.
     void nothingDelivered()
     {
         QFETCH(QString, why);
         QFETCH(QString, box);
         QFETCH(QString, report);
+        QFETCH(bool, withFile);
         MailBoxFixture f;
         Session &s = f.s();
         s.NoConfirmOption = true;
+        s.AttachOption = true;
+        f.windows.attachFileDialog = [&s] { s.AttachedFile = QStringLiteral("a.txt"); };
         s.PickRecipient = [&s] { PickRecipientInAddressBook(s); };
         int addressBookShown = 0;
         f.windows.modalHook = [&](QDialog &) {
@@ -939,6 +947,7 @@ private slots:
         mb.show();
         Reply &reply = openReply(f);
         reply.findChild<QCheckBox *>(box)->setChecked(true);
+        reply.AttachCheck->setChecked(withFile);
         typeAnswer(reply, QStringLiteral("Meine Antwort"));
         if (!report.isEmpty())
             f.po.dialogs().expectMessage(report);
@@ -954,6 +963,74 @@ private slots:
         QCOMPARE(f.windows.reply, &reply);
         QVERIFY(reply.isVisible());
         QCOMPARE(reply.ReplyText->toPlainText(), QStringLiteral("Meine Antwort"));
+    }
+
+    void answerGoesToTheSendersId_data()
+    {
+        QTest::addColumn<QString>("sender");   // field 2 of the answered record
+        QTest::addColumn<bool>("namesake");    // "Schneider-Weber, Ann" (ANN2) registered too
+        QTest::addColumn<bool>("ownEntryOut"); // JOHN's entry taken out, as start-up does
+        QTest::addColumn<QString>("deliveredTo");
+        QTest::newRow("namesake of the shown name") << "ANNA1" << true << false << "ANNA1";
+        QTest::newRow("id in another case") << "anna1" << true << false << "ANNA1";
+        QTest::newRow("name longer than the column") << "ANNA1" << false << false << "ANNA1";
+        QTest::newRow("the namesake's own message") << "ANN2" << true << false << "ANN2";
+        QTest::newRow("from oneself") << "JOHN" << false << true << "JOHN";
+        QTest::newRow("from oneself, own entry listed") << "john" << false << false << "JOHN";
+    }
+
+    // MsgFrom shows the sender's name cut to 20 characters, which can be
+    // another user's whole name; the answer goes to the sender's id, also
+    // when it is the user's own, whose entry start-up takes out of the list.
+    void answerGoesToTheSendersId()
+    {
+        QFETCH(QString, sender);
+        QFETCH(bool, namesake);
+        QFETCH(bool, ownEntryOut);
+        QFETCH(QString, deliveredTo);
+        MailBoxFixture f;
+        f.po.addUser(QStringLiteral("ANNA1"), QStringLiteral("Schneider-Weber, Anna"));
+        if (namesake)
+            f.po.addUser(QStringLiteral("ANN2"), QStringLiteral("Schneider-Weber, Ann"));
+        store::ScanRegistry(f.s(), {});
+        f.book->FillFromRegistry();
+        if (ownEntryOut)
+            PrepareAddressBook(f.s());
+        f.po.addMessage(QStringLiteral("JOHN"), fileName(1), QStringLiteral("07-03-95"), sender,
+                        QStringLiteral("Frage"), QStringLiteral("Text"));
+        MailBox &mb = f.open();
+        mb.show();
+        Reply &reply = openReply(f);
+        typeAnswer(reply, QStringLiteral("Antwort"));
+        f.po.dialogs().expectMessage(kSent);
+
+        reply.SendButtonClick();
+
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        for (const QString user : {"ANNA1", "ANN2", "JOHN", "MARY"}) {
+            if (user == u"ANN2" && !namesake)
+                continue;
+            QStringList expected = user == u"JOHN" ? QStringList{fileName(1)} : QStringList{};
+            if (user == deliveredTo)
+                expected << fileName(user == u"JOHN" ? 2 : 1, QStringLiteral("YMS"));
+            QCOMPARE(filesOf(f, user), expected);
+        }
+        QVERIFY(!f.windows.reply);
+    }
+
+    // The answer reaches the record as it was typed, every character of the
+    // code page byte for byte, the no-break space too.
+    void typedAnswerReachesTheRecord()
+    {
+        MailBoxFixture f;
+        mainWindow(f, 1);
+        Reply &reply = openReply(f);
+        test::typeText(reply.ReplyText, test::kUpperHalf);
+        f.po.dialogs().expectMessage(kSent);
+        reply.SendButtonClick();
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(f.po.readFile(QStringLiteral("MARY/EMAIL001.YMS")),
+                 "\"07-03-95\",\"JOHN\",\"Betreff 1\",\"" + test::kUpperHalfAnsi + "\"\r\n");
     }
 
     void attachmentStep_data()

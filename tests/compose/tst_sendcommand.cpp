@@ -5,7 +5,9 @@
 // way it can be refused or cancelled. The attach-file dialog is played by a
 // fake behind its seam that attaches or cancels as the real one does.
 #include "EditorFixture.h"
+#include "Typing.h"
 
+#include "platform/AnsiText.h"
 #include "platform/SystemError.h"
 #include "store/Records.h"
 
@@ -208,6 +210,7 @@ private slots:
         QCOMPARE(e.DistribCheck->isEnabled(), enabled);
         QCOMPARE(e.AttachCheck->isEnabled(), enabled);
         QCOMPARE(e.RecipientButton->isEnabled(), enabled);
+        QCOMPARE(e.ID_ADDRBOOK->isEnabled(), enabled);
         QCOMPARE(e.RecipientButton->text(), ticked.contains(u'D') ? QString("Verteiler") : QStringLiteral("Empfänger"));
         QCOMPARE(f.s().DistributionMode, ticked.contains(u'D'));
         QCOMPARE(f.s().AttachMode, ticked.contains(u'A'));
@@ -513,35 +516,98 @@ private slots:
     void failedDelivery_data()
     {
         QTest::addColumn<QString>("to");
-        QTest::addColumn<QString>("box");
-        QTest::newRow("full mailbox") << "Schmidt, Anna"
-                                      << "Schmidt, Anna's Mailbox is Full";
-        QTest::newRow("recipient's directory missing") << "Geist, Gustav"
-                                                       << "Error in SendMail: ";
+        QTest::addColumn<QString>("pick"); // in the address book: an id, "-" cancelled, empty: not shown
+        QTest::addColumn<bool>("withFile");
+        QTest::addColumn<bool>("fastMode");
+        QTest::addColumn<QString>("box"); // SendMail's report, or empty
+        for (const bool fast : {false, true}) {
+            const QByteArray mode = fast ? ", fast mode" : "";
+            QTest::newRow("full mailbox" + mode) << "Schmidt, Anna"
+                                                 << "" << true << fast << "Schmidt, Anna's Mailbox is Full";
+            QTest::newRow("recipient's directory missing" + mode) << "Geist, Gustav"
+                                                                  << "" << true << fast << "Error in SendMail: ";
+            QTest::newRow("address book cancelled" + mode) << "Nemo"
+                                                           << "-" << true << fast << "";
+            QTest::newRow("picked a full mailbox" + mode)
+                << ""
+                << "ANNA" << false << fast << "Schmidt, Anna's Mailbox is Full";
+        }
     }
 
-    // A refusal inside delivery is reported there; the editor then closes or
-    // resets as after a send.
+    // Nothing delivered (reported by delivery, or the address book
+    // cancelled): the editor stays open with recipient, subject and text as
+    // they were before the command, the file note taken out again, and its
+    // boxes as they were.
     void failedDelivery()
     {
         QFETCH(QString, to);
+        QFETCH(QString, pick);
+        QFETCH(bool, withFile);
+        QFETCH(bool, fastMode);
         QFETCH(QString, box);
         EditorFixture f;
-        f.s().FastMode = true;
+        f.s().FastMode = fastMode;
+        f.s().AttachOption = true;
+        FakeAttachDialog attach(f);
+        attach.install();
         for (int n = 1; n <= 999; ++n)
             f.po.writeFile("ANNA/" + store::MessageFileName(n, "YMM"), "x");
         f.po.writeFile("GHOST.USR", TestPostOffice::registryRecord("Geist, Gustav"));
         store::InsertRegistryLine(f.s().Registry, store::RegistryLine("Geist, Gustav", "GHOST"));
         Editor &e = f.openEditor();
-        write(e, to, "Betreff", "Hallo");
+        write(e, to, "Betreff", "Hallo\nZeile 2");
+        if (withFile)
+            tick(e.AttachCheck);
+        if (pick == u"-")
+            f.cancelAddressBook();
+        else if (!pick.isEmpty())
+            f.pickInAddressBook(pick);
         const auto before = f.snapshot();
-        f.po.dialogs().expectMessage(box);
+        if (!box.isEmpty())
+            f.po.dialogs().expectMessage(box);
+        QPointer<Editor> editor(&e);
+
+        QTest::mouseClick(e.SendButton, Qt::LeftButton);
+
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QVERIFY(f.modalSteps.empty());
+        QCOMPARE(f.snapshot(), before);
+        f.settle();
+        QVERIFY(editor);
+        QCOMPARE(f.windows.editor, editor.data());
+        QVERIFY(e.isVisible());
+        QCOMPARE(e.MsgTo->text(), to);
+        QCOMPARE(e.MsgSubj->text(), QString("Betreff"));
+        QCOMPARE(e.MessageText(), QString("Hallo\r\nZeile 2"));
+        QCOMPARE(e.AttachCheck->isChecked(), withFile);
+        QCOMPARE(f.s().AttachMode, withFile);
+        QVERIFY(e.cursor().shape() != Qt::WaitCursor);
+    }
+
+    // Sent again once the mailbox has room, the message carries the note
+    // once.
+    void sentAgainAfterARefusal()
+    {
+        EditorFixture f;
+        f.s().AttachOption = true;
+        FakeAttachDialog attach(f);
+        attach.install();
+        for (int n = 1; n <= 999; ++n)
+            f.po.writeFile("ANNA/" + store::MessageFileName(n, "YMM"), "x");
+        Editor &e = f.openEditor();
+        write(e, "Schmidt, Anna", "Betreff", "Hallo");
+        tick(e.AttachCheck);
+        f.po.dialogs().expectMessage("Schmidt, Anna's Mailbox is Full");
+        QPointer<Editor> editor(&e);
+        QTest::mouseClick(e.SendButton, Qt::LeftButton);
+        f.settle();
+        QVERIFY(editor);
+        QVERIFY(QFile::remove(f.po.hostPath("ANNA/EMAIL500.YMM")));
+        f.po.dialogs().expectMessage(kSent);
         QTest::mouseClick(e.SendButton, Qt::LeftButton);
         QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
-        QCOMPARE(f.snapshot(), before);
-        QVERIFY(!e.isVisible());
-        QVERIFY(e.MsgTo->text().isEmpty());
-        QCOMPARE(e.MsgText->toPlainText(), QString("Hallo"));
+        QCOMPARE(attach.shown, 2);
+        QCOMPARE(f.po.readFile("ANNA/EMAIL500.YMS"), record("Betreff", "Hallo\r\n\r\n(Verbundene Datei: BERICHT.TXT)"));
     }
 
     // --- distribution --------------------------------------------------------------------------
@@ -586,13 +652,27 @@ private slots:
         QVERIFY(f.filesOf("JOHN").isEmpty());
     }
 
-    // The messages go out in the list's alphabetical order, whatever the
-    // order of the clicks: seen in the order of the refusals of two full
-    // mailboxes.
-    void distributionOrder()
+    void distributionWithRefusals_data()
     {
+        QTest::addColumn<QStringList>("full");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("both refused") << QStringList{"ADAMS", "ZANDER"}
+                                      << QStringList{"Adams, Al's Mailbox is Full", "Zander, Zoe's Mailbox is Full"};
+        QTest::newRow("the second refused") << QStringList{"ZANDER"} << QStringList{"Zander, Zoe's Mailbox is Full"};
+    }
+
+    // The messages go out in the list's alphabetical order, whatever the
+    // order of the clicks, each entry tried after a refusal too; each
+    // refusal has its box, and then no closing box claims what did not
+    // happen. The editor stays as it was before the command, without the
+    // list note, and the list stays for another try.
+    void distributionWithRefusals()
+    {
+        QFETCH(QStringList, full);
+        QFETCH(QStringList, boxes);
         EditorFixture f;
-        for (const QString id : {"ADAMS", "ZANDER"}) {
+        f.s().DistOption = true;
+        for (const QString &id : full) {
             for (int n = 1; n <= 999; ++n)
                 f.po.writeFile(id + "/" + store::MessageFileName(n, "YMM"), "x");
         }
@@ -600,11 +680,21 @@ private slots:
         write(e, "", "Rundbrief", "An alle");
         tick(e.DistribCheck);
         f.confirmList({"Zander, Zoe", "Adams, Al"});
-        f.po.dialogs().expectMessage("Adams, Al's Mailbox is Full");
-        f.po.dialogs().expectMessage("Zander, Zoe's Mailbox is Full");
-        f.po.dialogs().expectMessage("Beide Mitteilungen gesendet.");
+        for (const QString &box : boxes)
+            f.po.dialogs().expectMessage(box);
         QTest::mouseClick(e.SendButton, Qt::LeftButton);
         QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(f.po.dialogs().messages(), boxes);
+        QCOMPARE(f.po.exists("ADAMS/EMAIL001.YMS"), !full.contains("ADAMS"));
+        f.settle();
+        QCOMPARE(f.windows.editor, &e);
+        QVERIFY(e.isVisible());
+        QVERIFY(e.DistribCheck->isChecked());
+        QVERIFY(f.s().DistributionMode);
+        QCOMPARE(e.MsgTo->text(), QString());
+        QCOMPARE(e.MessageText(), QString("An alle"));
+        QVERIFY(f.windows.distribution);
+        QCOMPARE(f.windows.distribution->Entries(), QStringList({"Adams, Al", "Zander, Zoe"}));
     }
 
     void distributionCancelled()
@@ -724,23 +814,149 @@ private slots:
                  QByteArray("An: \r\nVon: John Miller\r\nSubject: Der \"Plan\"\r\n\r\nEr sagte \"ja\".\r\n"));
     }
 
-    // A full outgoing directory is reported by the writer, and the editor
-    // still reports its own step.
-    void remoteDirectoryFull()
+    void remoteNotWritten_data()
     {
+        QTest::addColumn<bool>("fastMode");
+        QTest::addColumn<bool>("directoryFull"); // else "outgoing" is a file
+        QTest::addColumn<QString>("box");
+        QTest::newRow("full") << false << true << "OUTGOING directory is Full";
+        QTest::newRow("full, fast mode") << true << true << "OUTGOING directory is Full";
+        QTest::newRow("not a directory, fast mode") << true << false << "Error in SendWAN: ";
+    }
+
+    // Nothing written to the outgoing directory: the writer has said why, no
+    // confirmation follows, and the editor stays as it was, still in remote
+    // mode.
+    void remoteNotWritten()
+    {
+        QFETCH(bool, fastMode);
+        QFETCH(bool, directoryFull);
+        QFETCH(QString, box);
         EditorFixture f;
+        f.s().FastMode = fastMode;
         f.po.env().set("EMAW", "YES");
-        for (int n = 0; n <= 999; ++n)
-            f.po.writeFile("outgoing/" + store::MessageFileName(n, "OGM"), "x");
+        if (directoryFull) {
+            for (int n = 0; n <= 999; ++n)
+                f.po.writeFile("outgoing/" + store::MessageFileName(n, "OGM"), "x");
+        } else {
+            f.po.writeFile("outgoing", "not a directory");
+        }
         Editor &e = f.openEditor();
         tick(e.WANCheck);
         write(e, "h@x", "s", "t");
         const auto before = f.snapshot();
-        f.po.dialogs().expectMessage("OUTGOING directory is Full");
-        f.po.dialogs().expectMessage(kWanDone);
+        f.po.dialogs().expectMessage(box);
+        QPointer<Editor> editor(&e);
         QTest::mouseClick(e.SendButton, Qt::LeftButton);
         QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(f.po.dialogs().shown().size(), 1);
         QCOMPARE(f.snapshot(), before);
+        f.settle();
+        QVERIFY(editor);
+        QVERIFY(e.isVisible());
+        QVERIFY(e.WANCheck->isChecked());
+        QVERIFY(!e.RecipientButton->isEnabled());
+        QCOMPARE(e.MsgTo->text(), QString("h@x"));
+        QCOMPARE(e.MsgSubj->text(), QString("s"));
+        QCOMPARE(e.MessageText(), QString("t"));
+        QVERIFY(e.cursor().shape() != Qt::WaitCursor);
+    }
+
+    // --- which user gets the message ------------------------------------------------------------
+
+    void pickedEntry_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("deliveredTo"); // the directory of each send, in order
+        QTest::newRow("recipient button") << "button" << QStringList{"HANS2"};
+        QTest::newRow("menu item") << "menu" << QStringList{"HANS2"};
+        QTest::newRow("picked during a send, sent again") << "send" << QStringList{"HANS2", "HANS2"};
+        // A name typed anew is a name: the first entry of it.
+        QTest::newRow("picked, then typed anew") << "retyped" << QStringList{"HANS1"};
+    }
+
+    // Two users of the same name: the one picked in the address book is the
+    // one who gets the message, as long as the recipient field holds the
+    // name picked.
+    void pickedEntry()
+    {
+        QFETCH(QString, how);
+        QFETCH(QStringList, deliveredTo);
+        EditorFixture f;
+        f.po.addUser("HANS1", QStringLiteral("Müller, Hans"));
+        f.po.addUser("HANS2", QStringLiteral("Müller, Hans"));
+        store::ScanRegistry(f.s(), {});
+        f.book->FillFromRegistry();
+        Editor &e = f.openEditor();
+        tick(e.KeepUpCheck);
+        write(e, "", "Betreff", "Hallo");
+        f.pickInAddressBook("HANS2");
+        if (how == u"button" || how == u"retyped")
+            QTest::mouseClick(e.RecipientButton, Qt::LeftButton);
+        else if (how == u"menu")
+            e.ID_ADDRBOOK->trigger();
+        if (how == u"retyped") {
+            e.MsgTo->clear();
+            test::typeText(e.MsgTo, QStringLiteral("Müller, Hans"));
+        }
+        for (int i = 0; i < deliveredTo.size(); ++i) {
+            f.po.dialogs().expectMessage(kSent);
+            QTest::mouseClick(e.SendButton, Qt::LeftButton);
+        }
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QVERIFY(f.modalSteps.empty());
+        QCOMPARE(e.MsgTo->text(), QStringLiteral("Müller, Hans"));
+        for (const QString id : {"HANS1", "HANS2"}) {
+            QStringList expected;
+            for (int n = 1; n <= deliveredTo.count(id); ++n)
+                expected << store::MessageFileName(n, "YMS");
+            QCOMPARE(f.filesOf(id), expected);
+        }
+    }
+
+    // --- the characters typed -----------------------------------------------------------------------
+
+    void typedCharacters_data()
+    {
+        QTest::addColumn<bool>("remote");
+        QTest::newRow("to a user") << false;
+        QTest::newRow("remote") << true;
+    }
+
+    // Every character of the code page typed into the three fields reaches
+    // the file byte for byte, the no-break space too.
+    void typedCharacters()
+    {
+        QFETCH(bool, remote);
+        EditorFixture f;
+        f.po.env().set("EMAW", "YES");
+        Editor &e = f.openEditor();
+        tick(e.KeepUpCheck);
+        if (remote)
+            tick(e.WANCheck);
+        const QString to = remote ? QStringLiteral("Jos\u00E9\u00A0Pe\u00F1a") : QStringLiteral("Müller, Mary");
+        const QByteArray toBytes("Jos\xE9\xA0Pe\xF1"
+                                 "a");
+        const QString subject = QStringLiteral("Gr\u00FC\u00DFe\u00A0\u2013 \u20AC\u2026");
+        const QByteArray subjectBytes("Gr\xFC\xDF"
+                                      "e\xA0\x96 \x80\x85");
+        test::typeText(e.MsgTo, to);
+        test::typeText(e.MsgSubj, subject);
+        test::typeText(e.MsgText, test::kUpperHalf);
+        QCOMPARE(e.MsgTo->text(), to);
+        f.po.dialogs().expectMessage(remote ? kWanDone : kSent);
+        QTest::mouseClick(e.SendButton, Qt::LeftButton);
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        if (remote)
+            QCOMPARE(f.po.readFile("outgoing/EMAIL000.OGM"), "An: " + toBytes +
+                                                                 "\r\nVon: John Miller\r\nSubject: " + subjectBytes +
+                                                                 "\r\n\r\n" + test::kUpperHalfAnsi + "\r\n");
+        else
+            QCOMPARE(f.po.readFile("MARY/EMAIL001.YMS"),
+                     "\"07-03-95\",\"JOHN\",\"" + subjectBytes + "\",\"" + test::kUpperHalfAnsi + "\"\r\n");
+        // The send writes the text back into the field (where the notes
+        // go); it is still the text typed.
+        QCOMPARE(platform::toAnsi(e.MessageText()), test::kUpperHalfAnsi);
     }
 };
 

@@ -104,6 +104,8 @@ private slots:
     void deliverAgainstOlderListing();
     void recipientLookup_data();
     void recipientLookup();
+    void deliveryById_data();
+    void deliveryById();
     void recordBytes_data();
     void recordBytes();
     void distributionModeHasNoConfirmation();
@@ -307,6 +309,88 @@ void TestDelivery::recipientLookup()
     QCOMPARE(snapshot(po), expected);
 }
 
+void TestDelivery::deliveryById_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("name");      // what the caller shows of the recipient
+    QTest::addColumn<QString>("directory"); // where the message lands
+    QTest::addColumn<QString>("box");
+
+    const QString sent = kConfirmation;
+    QTest::newRow("registered: the id, not the name") << "JOHN"
+                                                      << "Schmidt, Anna"
+                                                      << "JOHN" << sent;
+    QTest::newRow("in another case") << "anna"
+                                     << "Miller, John"
+                                     << "ANNA" << sent;
+    QTest::newRow("the user's own, not listed") << "mary"
+                                                << "Miller, John"
+                                                << "MARY" << sent;
+    QTest::newRow("full mailbox: the registered name") << "FULL"
+                                                       << "Voll, Vo"
+                                                       << ""
+                                                       << "Voll, Volker's Mailbox is Full";
+    QTest::newRow("not registered: by name") << "OTTO"
+                                             << "Miller, John"
+                                             << "JOHN" << sent;
+    QTest::newRow("empty: by name") << ""
+                                    << "Miller, John"
+                                    << "JOHN" << sent;
+    // Registered (by other means) under ids that are no valid id: the
+    // message goes by name, never to such a directory.
+    QTest::newRow("with a blank") << "JO HN"
+                                  << "Miller, John"
+                                  << "JOHN" << sent;
+    QTest::newRow("with a dot") << "J.DOE"
+                                << "Miller, John"
+                                << "JOHN" << sent;
+    QTest::newRow("nine characters") << "ABCDEFGHI"
+                                     << "Miller, John"
+                                     << "JOHN" << sent;
+    QTest::newRow("a drive") << "F:"
+                             << "Miller, John"
+                             << "JOHN" << sent;
+    QTest::newRow("a control character") << "JO\tHN"
+                                         << "Miller, John"
+                                         << "JOHN" << sent;
+}
+
+// Delivery to an id (the sender of an answered message, an entry picked in
+// the address book) when it is valid and registered, or the user's own;
+// otherwise by name.
+void TestDelivery::deliveryById()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, name);
+    QFETCH(QString, directory);
+    QFETCH(QString, box);
+    TestPostOffice po;
+    setUpOffice(po);
+    Session &s = po.session();
+    po.makeDirectory("MARY");
+    po.addUser("FULL", "Voll, Volker");
+    InsertRegistryLine(s.Registry, RegistryLine("Voll, Volker", "FULL"));
+    for (int n = 1; n <= 999; ++n)
+        po.writeFile("FULL/" + MessageFileName(n, "YMM"), "x");
+    for (const QString odd : {"JO HN", "J.DOE", "ABCDEFGHI", "F:", "JO\tHN"}) {
+        InsertRegistryLine(s.Registry, RegistryLine("Sonder, Fall", odd));
+        if (odd != u"F:")
+            po.makeDirectory(odd);
+    }
+    QMap<QString, QByteArray> expected = snapshot(po);
+    if (!directory.isEmpty())
+        expected.insert(directory + "/EMAIL001.YMS",
+                        TestPostOffice::messageRecord("07-03-95", "Mary", "Hallo", "Text"));
+    po.dialogs().expectMessage(box);
+
+    int flag = 0;
+    QCOMPARE(SendMailById(s, id, name, "Hallo", "Text", flag), !directory.isEmpty());
+
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    QCOMPARE(po.dialogs().messages(), QStringList{box});
+    QCOMPARE(snapshot(po), expected);
+}
+
 void TestDelivery::recordBytes_data()
 {
     QTest::addColumn<QString>("subject");
@@ -386,6 +470,10 @@ void TestDelivery::errors_data()
     QTest::newRow("home drive not mapped") << "Miller, John"
                                            << "F:\\"
                                            << "Q" << ENODEV;
+    // A registry file "F:.USR" would make the post office itself a mailbox.
+    QTest::newRow("registered id names a drive") << "Post, Amt"
+                                                 << "F:\\"
+                                                 << "" << ENOENT;
 }
 
 void TestDelivery::errors()
@@ -396,6 +484,7 @@ void TestDelivery::errors()
     QFETCH(int, errnoValue);
     TestPostOffice po;
     setUpOffice(po);
+    InsertRegistryLine(po.session().Registry, RegistryLine("Post, Amt", "F:"));
     po.session().PostOfficeDir = postOffice;
     po.session().HomeDrive = homeDrive;
     const QMap<QString, QByteArray> before = snapshot(po);

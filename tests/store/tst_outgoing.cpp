@@ -133,7 +133,7 @@ void TestOutgoing::fileBytes()
 
     TestPostOffice po;
     logIn(po, sender);
-    SendWAN(po.session(), to, subject, text);
+    QVERIFY(SendWAN(po.session(), to, subject, text));
 
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
     QVERIFY(po.dialogs().shown().isEmpty());
@@ -236,7 +236,7 @@ void TestOutgoing::fullDirectory()
     const auto before = snapshot(po);
 
     po.dialogs().expectMessage("OUTGOING directory is Full");
-    SendWAN(po.session(), "a@b", "s", "t");
+    QVERIFY(!SendWAN(po.session(), "a@b", "s", "t"));
 
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
     QCOMPARE(po.dialogs().shown().at(0).text, QString("OUTGOING directory is Full"));
@@ -268,7 +268,7 @@ void TestOutgoing::failures()
     const auto before = snapshot(po);
 
     po.dialogs().expectMessage("Error in SendWAN: ");
-    SendWAN(po.session(), "a@b", "s", "t");
+    QVERIFY(!SendWAN(po.session(), "a@b", "s", "t"));
 
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
     const test::ShownBox box = po.dialogs().shown().at(0);
