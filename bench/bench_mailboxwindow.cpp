@@ -4,8 +4,8 @@
 // by one selects a neighbour and shows it each time. Both should grow
 // linearly with the mailbox.
 #include "compose/AddrBook.h"
+#include "dialogs/WindowSet.h"
 #include "mainwindow/MailBox.h"
-#include "mainwindow/WindowSet.h"
 #include "store/Registry.h"
 #include "support/TestPostOffice.h"
 

@@ -1,12 +1,12 @@
 // Start-up's window steps carried out on the real windows.
 #include "app/ProgramWindows.h"
 
-#include "app/Session.h"
 #include "compose/AddrBook.h"
 #include "compose/Distribution.h"
 #include "compose/Editor.h"
 #include "compose/Reply.h"
 #include "mainwindow/MailBox.h"
+#include "session/Session.h"
 
 #include <QTimer>
 

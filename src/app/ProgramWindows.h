@@ -3,7 +3,7 @@
 // through the Session's WindowSet.
 #pragma once
 
-#include "mainwindow/WindowSet.h"
+#include "dialogs/WindowSet.h"
 #include "startup/Startup.h"
 
 #include <memory>

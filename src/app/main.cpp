@@ -2,8 +2,8 @@
 // clock, environment) into one Session and runs start-up. PARCELO_DRIVES maps
 // drive letters onto host directories, for example "F=/srv/post;H=/home/jo".
 #include "app/ProgramWindows.h"
-#include "app/Session.h"
 #include "platform/GuiDialogs.h"
+#include "session/Session.h"
 #include "startup/Startup.h"
 
 #include <QApplication>

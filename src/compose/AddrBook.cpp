@@ -3,12 +3,12 @@
 // window paints the frames around its two control groups and the list.
 #include "compose/AddrBook.h"
 
-#include "app/Session.h"
 #include "dialogs/Controls.h"
 #include "dialogs/Modal.h"
 #include "dialogs/WindowHelpers.h"
-#include "mainwindow/WindowSet.h"
+#include "dialogs/WindowSet.h"
 #include "platform/GuiUnits.h"
+#include "session/Session.h"
 #include "store/Registry.h"
 
 #include <QLabel>
@@ -60,6 +60,17 @@ AddrBook::AddrBook(Session &s, QWidget *parent)
     connect(ID_CANCEL, &QPushButton::clicked, this, [this] { CancelClick(); });
 
     CenterOnScreen(this);
+}
+
+void FitAddressBookToFont(Session &s)
+{
+    if (AddrBook *book = s.windows ? s.windows->addrBook : nullptr)
+        FitListWindowToFont(s, *book, *book->UserName, *book->ID_CANCEL);
+}
+
+QWidget *AddressBookList(const Session &s)
+{
+    return s.windows && s.windows->addrBook ? s.windows->addrBook->UserName : nullptr;
 }
 
 void AddrBook::FillFromRegistry()

@@ -7,6 +7,8 @@
 // The same window serves as the log-in dialog (RunLoginDialog).
 #pragma once
 
+#include "dialogs/WindowSet.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -51,22 +53,10 @@ private:
     Session &m_s;
 };
 
-// The log-in dialog: the address book under the caption "Parcelo Log-in",
-// fitted to its font, with white frame edges (the main window, which sets the
-// frame colour from the scheme, does not exist yet). The choice is left in
-// PickedUserId / PickedUserName; the caption is restored afterwards.
-void RunLoginDialog(Session &s);
-
-// After the log-in: unless EMAS is "YES" (any case), the first entry whose
-// name is exactly CurrentUserName leaves the registry and the list; ID_OK is
-// disabled again; the scheme is applied without the list background of
-// scheme 1.
-void PrepareAddressBook(Session &s);
-
-// Lets the user pick a recipient: the address book coloured with the scheme
-// (list background included), fitted to its font and shown modally. The
-// choice is left in PickedUserName / PickedUserId (both empty on cancel).
-// Delivery reaches it through Session::PickRecipient.
-void PickRecipientInAddressBook(Session &s);
+// Runs before every showing: gives the window its list's font, sizes the list
+// to 22 blanks of that font (20 with Monitor8514Option) plus 30 twips, the
+// window 630 twips wider than the list, and lines the right edge of
+// ID_CANCEL up with the list's (FitListWindowToFont).
+void FitAddressBookToFont(Session &s);
 
 } // namespace parcelo

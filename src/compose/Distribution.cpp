@@ -4,14 +4,14 @@
 // in the order of the registry list: alphabetical without regard to case.
 #include "compose/Distribution.h"
 
-#include "app/Session.h"
 #include "compose/AddrBook.h"
 #include "compose/Editor.h"
 #include "dialogs/Controls.h"
 #include "dialogs/WindowHelpers.h"
-#include "mainwindow/WindowSet.h"
+#include "dialogs/WindowSet.h"
 #include "platform/GuiUnits.h"
 #include "platform/SystemError.h"
+#include "session/Session.h"
 #include "store/Registry.h"
 
 #include <QCheckBox>

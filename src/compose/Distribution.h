@@ -16,6 +16,8 @@
 // (only the whole list cleared).
 #pragma once
 
+#include "dialogs/WindowSet.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -70,14 +72,5 @@ private:
 
     Session &m_s;
 };
-
-// The loaded distribution window, loading it first (registering it in
-// s.windows->distribution) when it is not loaded.
-Distribution &LoadDistribution(Session &s);
-// Hides the window, forgets it with its list and destroys it once control is
-// back in the event loop. Nothing when it is not loaded.
-void UnloadDistribution(Session &s);
-// Hides the window and, unless FastMode is set, unloads it.
-void CloseDistribution(Session &s);
 
 } // namespace parcelo

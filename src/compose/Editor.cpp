@@ -4,16 +4,15 @@
 // their places: only the surface grows or shrinks.
 #include "compose/Editor.h"
 
-#include "app/Session.h"
 #include "compose/AddrBook.h"
 #include "compose/Distribution.h"
 #include "compose/SendCommand.h"
 #include "dialogs/Controls.h"
 #include "dialogs/Modal.h"
 #include "dialogs/WindowHelpers.h"
-#include "mainwindow/MailBox.h"
-#include "mainwindow/WindowSet.h"
+#include "dialogs/WindowSet.h"
 #include "platform/GuiUnits.h"
+#include "session/Session.h"
 #include "store/Mailbox.h"
 #include "store/Registry.h"
 
@@ -71,17 +70,6 @@ QIcon editorIcon()
         p.setPen(PaletteColor(12));
         p.drawLine(29, 8, 31, 10);
     });
-}
-
-void restoreNormal(QWidget *w)
-{
-    if (w)
-        w->showNormal();
-}
-
-MailBox *mainWindow(const Session &s)
-{
-    return s.windows ? s.windows->mailBox : nullptr;
 }
 
 bool isEnter(const QKeyEvent *key)
@@ -432,19 +420,13 @@ void Editor::SendButtonClick()
 void Editor::ExitButtonClick()
 {
     hide();
-    restoreNormal(mainWindow(m_s));
+    RestoreMainWindow(m_s);
     CloseEditor(m_s);
 }
 
 void Editor::ShowMessageList(const QString &kind)
 {
-    if (MailBox *mb = mainWindow(m_s)) {
-        mb->BuildMessageList(kind);
-        m_s.MailboxView = kind == u"YMM";
-        mb->UpdateMailIcon();
-        restoreNormal(mb);
-        mb->UpdateShownMessageCommands();
-    }
+    ShowMainListOfKind(m_s, kind);
     CloseEditor(m_s);
 }
 
@@ -555,8 +537,7 @@ void CloseEditor(Session &s)
 
 void OpenEditorForNewMessage(Session &s)
 {
-    MailBox *mb = mainWindow(s);
-    HourglassPointer hourglass(mb);
+    HourglassPointer hourglass(MainWindowOf(s));
     Editor &editor = LoadEditor(s);
     editor.show();
     editor.activateWindow();
@@ -564,8 +545,8 @@ void OpenEditorForNewMessage(Session &s)
     editor.Reset();
     editor.showNormal();
     hourglass.done();
-    if (mb && mb->MailList->count() == 0)
-        mb->showMinimized();
+    if (MainWindowOf(s) && MainListLineCount(s) == 0)
+        MinimizeMainWindow(s);
 }
 
 } // namespace parcelo

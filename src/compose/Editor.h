@@ -17,6 +17,8 @@
 // leaves the window has CR LF between its lines (MessageText, SetMessageText).
 #pragma once
 
+#include "dialogs/WindowSet.h"
+
 #include <QMainWindow>
 
 class QAction;
@@ -132,20 +134,5 @@ private:
 // character as it was typed: QPlainTextEdit::toPlainText() would turn a
 // no-break space into a blank.
 QString CrLfText(const QPlainTextEdit &field);
-
-// The loaded editor, loading it first (registering it in s.windows->editor
-// and letting delivery write a picked recipient into MsgTo) when it is not
-// loaded.
-Editor &LoadEditor(Session &s);
-// Hides the editor, forgets it (and the recipient callback) and destroys it
-// once control is back in the event loop. Nothing when it is not loaded.
-void UnloadEditor(Session &s);
-// Hides the editor and, unless FastMode is set, unloads it.
-void CloseEditor(Session &s);
-
-// The main window's new-message command: shows the editor (loading it first
-// if needed) with the focus in MsgText, resets it, sets it to its normal
-// state, and minimizes the main window when its list is empty.
-void OpenEditorForNewMessage(Session &s);
 
 } // namespace parcelo

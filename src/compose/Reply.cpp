@@ -4,15 +4,14 @@
 // controls keep their places: only the surface grows or shrinks.
 #include "compose/Reply.h"
 
-#include "app/Session.h"
 #include "compose/Editor.h"
 #include "dialogs/Controls.h"
+#include "dialogs/ReadOnlyKeyFilter.h"
 #include "dialogs/WindowHelpers.h"
-#include "mainwindow/MailBox.h"
-#include "mainwindow/ReadOnlyKeyFilter.h"
-#include "mainwindow/WindowSet.h"
+#include "dialogs/WindowSet.h"
 #include "platform/GuiUnits.h"
 #include "platform/SystemError.h"
+#include "session/Session.h"
 #include "store/Delivery.h"
 #include "store/Mailbox.h"
 #include "store/Records.h"
@@ -79,16 +78,6 @@ QIcon replyIcon()
         p.setBrush(PaletteColor(12));
         p.drawPolygon(QPolygon({{3, 6}, {11, 0}, {11, 4}, {24, 4}, {24, 8}, {11, 8}, {11, 12}}));
     });
-}
-
-void restoreNormal(QWidget *w)
-{
-    w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-}
-
-MailBox *mainWindow(const Session &s)
-{
-    return s.windows ? s.windows->mailBox : nullptr;
 }
 
 } // namespace
@@ -294,10 +283,6 @@ void Reply::actOnAnsweredMessage(const std::function<void(const QString &path)> 
 {
     if (m_answeredFile.isEmpty())
         return;
-    MailBox *mb = mainWindow(m_s);
-    // The answered message's line, wherever it is now: the user may have
-    // selected another one, new mail may have come in. It is made the
-    // selected line while its file is still there to be shown.
     // The file behind that name must still be the answered message: once it
     // was deleted, its number can come back with new mail, which must not be
     // archived or deleted in its place. Its list line, read again, tells. A
@@ -315,24 +300,14 @@ void Reply::actOnAnsweredMessage(const std::function<void(const QString &path)> 
     // The answered message's line, wherever it is now: the user may have
     // selected another one, new mail may have come in. It is made the
     // selected line while its file is still there to be shown.
-    int row = -1;
-    if (mb) {
-        for (int i = 0; i < mb->MailList->count(); ++i) {
-            if (store::ListLineFileName(mb->MailList->item(i)->text()) == m_answeredFile) {
-                row = i;
-                break;
-            }
-        }
-        if (row >= 0 && row != mb->MailList->currentRow())
-            mb->SelectLine(row);
-    }
+    const bool listed = SelectMainListLineOf(m_s, m_answeredFile);
     try {
         fileOperation(m_s.CurrentUserId + u'\\' + m_answeredFile);
     } catch (const SystemError &e) {
         showSendError(e.text());
     }
-    if (row >= 0)
-        mb->DeleteMessage();
+    if (listed)
+        RemoveSelectedMainListLine(m_s);
     m_answeredFile.clear();
 }
 
@@ -422,8 +397,7 @@ void Reply::CancelButtonClick()
     if (m_sending)
         return;
     hide();
-    if (MailBox *mb = mainWindow(m_s))
-        restoreNormal(mb);
+    RestoreMainWindow(m_s);
     CloseReply(m_s);
 }
 
@@ -431,13 +405,7 @@ void Reply::ShowMessageList(const QString &kind)
 {
     if (m_sending)
         return;
-    if (MailBox *mb = mainWindow(m_s)) {
-        mb->BuildMessageList(kind);
-        m_s.MailboxView = kind == u"YMM";
-        mb->UpdateMailIcon();
-        restoreNormal(mb);
-        mb->UpdateShownMessageCommands();
-    }
+    ShowMainListOfKind(m_s, kind);
     CloseReply(m_s);
 }
 
@@ -510,7 +478,7 @@ Reply &LoadReply(Session &s)
         s.windows->reply = reply;
         // The window works on the main window's list and does not outlive
         // it; at the end of the program it goes with it.
-        if (MailBox *mb = s.windows->mailBox)
+        if (QWidget *mb = MainWindowOf(s))
             QObject::connect(mb, &QObject::destroyed, reply, [reply] { delete reply; });
     }
     return *reply;
@@ -538,7 +506,7 @@ void CloseReply(Session &s)
 
 void OpenReplyForSelectedMessage(Session &s)
 {
-    MailBox *mb = mainWindow(s);
+    QWidget *mb = MainWindowOf(s);
     if (!mb)
         return;
     Reply *reply = nullptr;
@@ -553,24 +521,29 @@ void OpenReplyForSelectedMessage(Session &s)
             reply->ArchiveCheck->setEnabled(true);
         }
         // The message shown, and an empty answer.
-        const QListWidgetItem *line = mb->MailList->currentItem();
-        reply->SetAnsweredMessage(line ? line->text() : QString(), s.ListKind);
+        reply->SetAnsweredMessage(SelectedMainListLine(s), s.ListKind);
         reply->MsgDate->setText(s.SelectedDate);
         reply->MsgFrom->setText(s.SelectedSender);
         reply->MsgSubj->setText(s.SelectedSubject);
-        reply->MsgText->setPlainText(mb->MsgText->toPlainText());
+        reply->MsgText->setPlainText(MainPaneText(s));
         reply->Label4->setText(QStringLiteral("An: ") + store::DisplayName(s.CurrentUserName));
         reply->ReplyText->clear();
         // Shown in its normal state, the focus in the answer.
         reply->show();
-        restoreNormal(reply);
+        reply->setWindowState(reply->windowState() & ~Qt::WindowMinimized);
         reply->raise();
         reply->activateWindow();
         reply->ReplyText->setFocus();
     }
     // The list has (almost) nothing more to show.
-    if (mb->MailList->count() < 2)
-        mb->setWindowState(mb->windowState() | Qt::WindowMinimized);
+    if (MainListLineCount(s) < 2)
+        MinimizeMainWindow(s);
+}
+
+bool UserIsWriting(const Session &s)
+{
+    const auto shownNormal = [](const QWidget *w) { return w && w->isVisible() && !w->isMinimized(); };
+    return s.windows && (shownNormal(s.windows->editor) || shownNormal(s.windows->reply));
 }
 
 } // namespace parcelo

@@ -13,6 +13,8 @@
 // user has selected another line of the main list in the meantime.
 #pragma once
 
+#include "dialogs/WindowSet.h"
+
 #include <QMainWindow>
 
 #include <functional>
@@ -116,20 +118,5 @@ private:
     QString m_answeredKind;
     QString m_answeredSenderId; // as the record holds it; empty when it could not be read
 };
-
-// The loaded reply window, loading it first (and registering it in
-// s.windows->reply) when it is not loaded.
-Reply &LoadReply(Session &s);
-// Hides the window, forgets it in s.windows->reply and destroys it once
-// control is back in the event loop. Nothing when it is not loaded.
-void UnloadReply(Session &s);
-// Hides the window and, unless FastMode is set, unloads it.
-void CloseReply(Session &s);
-
-// The main window's reply command: loads the window if needed, sets up
-// ArchiveCheck by the list kind, fills it from the message shown, shows it in
-// its normal state with the focus in ReplyText, and minimizes the main window
-// when its list holds fewer than 2 lines.
-void OpenReplyForSelectedMessage(Session &s);
 
 } // namespace parcelo

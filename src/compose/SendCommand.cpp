@@ -9,13 +9,13 @@
 // confirmed yet, and the command stops if that is cancelled.
 #include "compose/SendCommand.h"
 
-#include "app/Session.h"
 #include "compose/Distribution.h"
 #include "compose/Editor.h"
 #include "dialogs/Controls.h"
 #include "dialogs/Modal.h"
-#include "mainwindow/WindowSet.h"
+#include "dialogs/WindowSet.h"
 #include "platform/SystemError.h"
+#include "session/Session.h"
 #include "store/Delivery.h"
 #include "store/Outgoing.h"
 

@@ -1,8 +1,8 @@
 // The modal seam; see Modal.h.
 #include "dialogs/Modal.h"
 
-#include "app/Session.h"
-#include "mainwindow/WindowSet.h"
+#include "dialogs/WindowSet.h"
+#include "session/Session.h"
 
 #include <QDialog>
 

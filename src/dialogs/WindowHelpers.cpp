@@ -3,23 +3,17 @@
 // windows' layouts are given.
 #include "dialogs/WindowHelpers.h"
 
-#include <QMenu>
-
-#include <QKeyEvent>
-
-#include <QCoreApplication>
+#include "platform/GuiUnits.h"
+#include "session/Session.h"
 
 #include <QAction>
-
-#include "app/Session.h"
-#include "compose/AddrBook.h"
-#include "mainwindow/WindowSet.h"
-#include "platform/GuiUnits.h"
-
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -199,33 +193,30 @@ void CenterOnScreen(QWidget *window)
     window->move(origin + toPixels(topLeft));
 }
 
-void FitAddressBookToFont(Session &s)
+void FitListWindowToFont(Session &s, QWidget &window, QWidget &list, QWidget &cancel)
 {
-    AddrBook *book = s.windows ? s.windows->addrBook : nullptr;
-    if (!book)
-        return;
-    const QFont listFont = book->UserName->font();
-    QFont windowFont = book->font();
+    const QFont listFont = list.font();
+    QFont windowFont = window.font();
     windowFont.setFamily(listFont.family());
     windowFont.setStyleHint(listFont.styleHint());
     windowFont.setFixedPitch(listFont.fixedPitch());
     windowFont.setPointSizeF(listFont.pointSizeF());
-    book->setFont(windowFont);
-    book->setProperty(kWindowsFontProperty, WindowsFontName(book->UserName));
+    window.setFont(windowFont);
+    window.setProperty(kWindowsFontProperty, WindowsFontName(&list));
 
     if (textWidthTwips(windowFont, QStringLiteral(" ")) == 0) {
-        s.sys.dialogs.messageBox(QStringLiteral("Missing Windows font: ") + WindowsFontName(book->UserName),
-                                 kProgramTitle, platform::MsgButtons::Ok, platform::MsgIcon::None);
+        s.sys.dialogs.messageBox(QStringLiteral("Missing Windows font: ") + WindowsFontName(&list), kProgramTitle,
+                                 platform::MsgButtons::Ok, platform::MsgIcon::None);
         return;
     }
     const int blanks = s.Monitor8514Option ? 20 : 22;
     const int listWidth = textWidthTwips(windowFont, QString(blanks, u' ')) + 30;
-    const QRect list = ControlRectTwips(book->UserName);
-    platform::placeTwips(book->UserName, list.x(), list.y(), listWidth, list.height());
-    book->setFixedSize(twipsToPixelsX(listWidth + 630), book->height());
-    const QRect cancel = ControlRectTwips(book->ID_CANCEL);
-    platform::placeTwips(book->ID_CANCEL, list.x() + listWidth - cancel.width(), cancel.y(), cancel.width(),
-                         cancel.height());
+    const QRect listRect = ControlRectTwips(&list);
+    platform::placeTwips(&list, listRect.x(), listRect.y(), listWidth, listRect.height());
+    window.setFixedSize(twipsToPixelsX(listWidth + 630), window.height());
+    const QRect cancelRect = ControlRectTwips(&cancel);
+    platform::placeTwips(&cancel, listRect.x() + listWidth - cancelRect.width(), cancelRect.y(), cancelRect.width(),
+                         cancelRect.height());
 }
 
 void SetWindowsFont(QWidget *w, const QString &name, double pointSize, bool bold)

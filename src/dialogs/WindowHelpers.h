@@ -89,12 +89,14 @@ void DrawSunkenBorder(const Session &s, const QWidget *control, QPainter &window
 // they are created, before they are shown.
 void CenterOnScreen(QWidget *window);
 
-// Runs before every showing of the address book: gives the window its list's
-// font, sizes the list to 22 blanks of that font (20 with Monitor8514Option)
-// plus 30 twips, the window 630 twips wider than the list, and lines the right
-// edge of ID_CANCEL up with the list's. A font whose blank measures nothing
-// gets "Missing Windows font: " and the font's name, and nothing is resized.
-void FitAddressBookToFont(Session &s);
+// The font fit of a window that shows one list of names (the address book,
+// FitAddressBookToFont): the window takes its list's font, the list becomes
+// as wide as 22 blanks of that font (20 with Monitor8514Option) plus 30
+// twips, the window 630 twips wider than the list, and the right edge of the
+// cancel button lines up with the list's. A font whose blank measures
+// nothing gets "Missing Windows font: " and the font's name, and nothing is
+// resized.
+void FitListWindowToFont(Session &s, QWidget &window, QWidget &list, QWidget &cancel);
 
 // Gives a widget a font by its Windows name and remembers that name, since
 // the host face that stands in for it is named otherwise.

@@ -1,13 +1,12 @@
 // Display preferences of the main window; see DisplayPreferences.h.
 #include "mainwindow/DisplayPreferences.h"
 
-#include "app/Session.h"
-#include "compose/AddrBook.h"
 #include "dialogs/Controls.h"
 #include "dialogs/WindowHelpers.h"
+#include "dialogs/WindowSet.h"
 #include "mainwindow/MailBox.h"
-#include "mainwindow/WindowSet.h"
 #include "platform/SystemError.h"
+#include "session/Session.h"
 #include "startup/OptionsFile.h"
 #include "store/Mailbox.h"
 
@@ -89,8 +88,8 @@ void Apply8514Fonts(Session &s, MailBox &w)
     to8514(w.MailList);
     to8514(w.Label3);
     to8514(w.Label1);
-    if (s.windows && s.windows->addrBook)
-        to8514(s.windows->addrBook->UserName);
+    if (QWidget *book = AddressBookList(s))
+        to8514(book);
     QFont pane = w.MsgText->font();
     pane.setBold(false);
     w.MsgText->setFont(pane);

@@ -3,16 +3,15 @@
 // the surface paints the frames around the groups and fields.
 #include "mainwindow/MailBox.h"
 
-#include "app/Session.h"
-#include "compose/Editor.h"
-#include "compose/Reply.h"
 #include "dialogs/Controls.h"
+#include "dialogs/ReadOnlyKeyFilter.h"
 #include "dialogs/WindowHelpers.h"
+#include "dialogs/WindowSet.h"
 #include "mainwindow/DisplayPreferences.h"
 #include "mainwindow/Icons.h"
-#include "mainwindow/ReadOnlyKeyFilter.h"
 #include "platform/GuiUnits.h"
 #include "platform/SystemError.h"
+#include "session/Session.h"
 #include "store/Mailbox.h"
 #include "store/Records.h"
 #include "store/Registry.h"
@@ -507,6 +506,86 @@ bool MailBox::eventFilter(QObject *watched, QEvent *event)
     if (key->matches(QKeySequence::Copy) || (ctrlOnly && (key->key() == Qt::Key_C || key->key() == Qt::Key_Insert)))
         return true;
     return QMainWindow::eventFilter(watched, event);
+}
+
+// --- what the main window offers the other windows (WindowSet.h) ----------------
+
+namespace {
+
+MailBox *mainWindow(const Session &s)
+{
+    return s.windows ? s.windows->mailBox : nullptr;
+}
+
+} // namespace
+
+QWidget *MainWindowOf(const Session &s)
+{
+    return mainWindow(s);
+}
+
+void RestoreMainWindow(Session &s)
+{
+    if (MailBox *mb = mainWindow(s))
+        mb->showNormal();
+}
+
+void MinimizeMainWindow(Session &s)
+{
+    if (MailBox *mb = mainWindow(s))
+        mb->showMinimized();
+}
+
+int MainListLineCount(const Session &s)
+{
+    const MailBox *mb = mainWindow(s);
+    return mb ? mb->MailList->count() : 0;
+}
+
+QString SelectedMainListLine(const Session &s)
+{
+    const MailBox *mb = mainWindow(s);
+    const QListWidgetItem *line = mb ? mb->MailList->currentItem() : nullptr;
+    return line && line->isSelected() ? line->text() : QString();
+}
+
+QString MainPaneText(const Session &s)
+{
+    const MailBox *mb = mainWindow(s);
+    return mb ? mb->MsgText->toPlainText() : QString();
+}
+
+void ShowMainListOfKind(Session &s, const QString &kind)
+{
+    MailBox *mb = mainWindow(s);
+    if (!mb)
+        return;
+    mb->BuildMessageList(kind);
+    s.MailboxView = kind == u"YMM";
+    mb->UpdateMailIcon();
+    mb->showNormal();
+    mb->UpdateShownMessageCommands();
+}
+
+bool SelectMainListLineOf(Session &s, const QString &fileName)
+{
+    MailBox *mb = mainWindow(s);
+    if (!mb)
+        return false;
+    for (int i = 0; i < mb->MailList->count(); ++i) {
+        if (store::ListLineFileName(mb->MailList->item(i)->text()) == fileName) {
+            if (i != mb->MailList->currentRow())
+                mb->SelectLine(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void RemoveSelectedMainListLine(Session &s)
+{
+    if (MailBox *mb = mainWindow(s))
+        mb->DeleteMessage();
 }
 
 } // namespace parcelo

@@ -140,7 +140,6 @@ private:
     bool AttachViewWasVisible = false;
 
     // Polling.
-    bool userIsBusy() const;
     QString tickErrorText(const QString &error, const QString &fileName) const;
     void pickUp(const QString &fileName, QStringList &failures);
     bool m_inTick = false;

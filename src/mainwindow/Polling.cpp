@@ -14,12 +14,10 @@
 // and those ticks return at once. A failure that repeats at every tick (a
 // drive that has gone, a message that cannot be renamed) is shown once, until
 // it changes or what failed goes through.
-#include "app/Session.h"
-#include "compose/Editor.h"
-#include "compose/Reply.h"
+#include "dialogs/WindowSet.h"
 #include "mainwindow/MailBox.h"
-#include "mainwindow/WindowSet.h"
 #include "platform/SystemError.h"
+#include "session/Session.h"
 #include "store/Delivery.h"
 #include "store/Mailbox.h"
 #include "store/PickUp.h"
@@ -37,20 +35,6 @@ using platform::MsgButtons;
 using platform::MsgIcon;
 using platform::MsgResult;
 using platform::SystemError;
-
-namespace {
-
-bool shownNormal(const QWidget *w)
-{
-    return w && w->isVisible() && !w->isMinimized();
-}
-
-} // namespace
-
-bool MailBox::userIsBusy() const
-{
-    return m_s.windows && (shownNormal(m_s.windows->editor) || shownNormal(m_s.windows->reply));
-}
 
 QString MailBox::tickErrorText(const QString &error, const QString &fileName) const
 {
@@ -106,8 +90,8 @@ void MailBox::Timer1Timer()
         Timer1->setInterval(m_s.SlowPolling ? 60000 : 5000);
 
         const QDateTime now = m_s.sys.clock.now();
-        if (!m_lastReservationSweep.isValid() || m_lastReservationSweep.secsTo(now) >= store::kReservationSweepSeconds ||
-            now < m_lastReservationSweep) {
+        if (!m_lastReservationSweep.isValid() ||
+            m_lastReservationSweep.secsTo(now) >= store::kReservationSweepSeconds || now < m_lastReservationSweep) {
             m_lastReservationSweep = now;
             try {
                 store::RemoveStaleReservations(m_s);
@@ -131,16 +115,16 @@ void MailBox::Timer1Timer()
         if (!waiting.isEmpty()) {
             if (isMinimized()) {
                 // 4. Any waiting message is announced, stuck or not.
-                if (!userIsBusy()) {
+                if (!UserIsWriting(m_s)) {
                     bool answeredYes = false;
                     const int seconds = m_s.sys.clock.secondsSinceMidnight();
                     if (m_s.PopUpOption && seconds > LastPopUpTime + 20) {
                         LastPopUpTime = seconds;
                         m_s.sys.dialogs.beep();
-                        answeredYes = m_s.sys.dialogs.messageBox(
-                                          QStringLiteral("Sie haben neue Post!\rWollen Sie sie jetzt lesen?"),
-                                          QStringLiteral("Parcelo"), MsgButtons::YesNo,
-                                          MsgIcon::Exclamation) == MsgResult::Yes;
+                        answeredYes =
+                            m_s.sys.dialogs.messageBox(
+                                QStringLiteral("Sie haben neue Post!\rWollen Sie sie jetzt lesen?"),
+                                QStringLiteral("Parcelo"), MsgButtons::YesNo, MsgIcon::Exclamation) == MsgResult::Yes;
                     }
                     setWindowTitle(QStringLiteral("Sie Haben Neue Post"));
                     if (answeredYes) {

@@ -4,8 +4,8 @@
 // workstation sees the old record or the new one, never half of one.
 #include "startup/OptionsFile.h"
 
-#include "app/Session.h"
 #include "platform/SystemError.h"
+#include "session/Session.h"
 #include "store/Records.h"
 
 #include <QRegularExpression>

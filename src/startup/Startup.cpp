@@ -3,9 +3,9 @@
 // "Error in Main " with the registry file being read and ends the program.
 #include "startup/Startup.h"
 
-#include "app/Session.h"
 #include "platform/AnsiText.h"
 #include "platform/SystemError.h"
+#include "session/Session.h"
 #include "startup/OptionsFile.h"
 #include "store/Delivery.h"
 #include "store/Mailbox.h"

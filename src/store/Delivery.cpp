@@ -5,8 +5,8 @@
 // delivery goes on with the next free number of the same listing.
 #include "store/Delivery.h"
 
-#include "app/Session.h"
 #include "platform/SystemError.h"
+#include "session/Session.h"
 #include "store/Mailbox.h"
 #include "store/Records.h"
 #include "store/Registry.h"

@@ -5,8 +5,8 @@
 // All paths are relative to the post office, which is made current first.
 #include "store/Mailbox.h"
 
-#include "app/Session.h"
 #include "platform/SystemError.h"
+#include "session/Session.h"
 #include "store/Records.h"
 #include "store/Registry.h"
 

@@ -3,9 +3,9 @@
 // on that one listing.
 #include "store/Outgoing.h"
 
-#include "app/Session.h"
 #include "platform/AnsiText.h"
 #include "platform/SystemError.h"
+#include "session/Session.h"
 #include "store/Delivery.h"
 #include "store/Mailbox.h"
 #include "store/Registry.h"

@@ -3,7 +3,7 @@
 // directory since the last one.
 #include "store/PickUp.h"
 
-#include "app/Session.h"
+#include "session/Session.h"
 #include "store/Mailbox.h"
 
 namespace parcelo::store {

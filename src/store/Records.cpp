@@ -7,9 +7,9 @@
 // record, not a short one: reading it fails instead of returning a cut body.
 #include "store/Records.h"
 
-#include "app/Session.h"
 #include "platform/AnsiText.h"
 #include "platform/SystemError.h"
+#include "session/Session.h"
 
 #include <cstring>
 

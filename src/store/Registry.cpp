@@ -5,8 +5,8 @@
 // messages against thousands of users costs no allocation per comparison.
 #include "store/Registry.h"
 
-#include "app/Session.h"
 #include "platform/SystemError.h"
+#include "session/Session.h"
 #include "store/Records.h"
 
 #include <algorithm>

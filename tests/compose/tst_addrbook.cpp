@@ -1,11 +1,11 @@
 // The address book: its list is the registry as start-up loads it, picking
 // and cancelling leave their results in the session, the log-in dialog and
 // the start-up preparation, and its colour table.
-#include "app/Session.h"
 #include "compose/AddrBook.h"
 #include "dialogs/WindowHelpers.h"
-#include "mainwindow/WindowSet.h"
+#include "dialogs/WindowSet.h"
 #include "platform/GuiUnits.h"
+#include "session/Session.h"
 #include "store/Registry.h"
 #include "support/TestPostOffice.h"
 

@@ -3,13 +3,13 @@
 // lists the message, she answers it from her reply window and archives it,
 // and John's polling lists the answer. Everything passes through the shared
 // directory only, as between two machines.
-#include "app/Session.h"
 #include "compose/AddrBook.h"
 #include "compose/Distribution.h"
 #include "compose/Editor.h"
 #include "compose/Reply.h"
+#include "dialogs/WindowSet.h"
 #include "mainwindow/MailBox.h"
-#include "mainwindow/WindowSet.h"
+#include "session/Session.h"
 #include "store/Registry.h"
 #include "support/TestPostOffice.h"
 
@@ -107,8 +107,8 @@ void TestTwoWorkstations::writeAnswerAndArchive()
     QTest::mouseClick(editor->SendButton, Qt::LeftButton);
     QVERIFY2(john.dialogs.ok(), qPrintable(john.dialogs.report()));
     QVERIFY(!editor->isVisible()); // fast mode: hidden after the send
-    QCOMPARE(po.readFile("ANNA/EMAIL001.YMS"),
-             QByteArray("\"20-12-26\",\"JOHN\",\"Gr\xfc\xdf" "e\",\"Ein \x7fZitat\x7f\r\nund \xc4pfel\"\r\n"));
+    QCOMPARE(po.readFile("ANNA/EMAIL001.YMS"), QByteArray("\"20-12-26\",\"JOHN\",\"Gr\xfc\xdf"
+                                                          "e\",\"Ein \x7fZitat\x7f\r\nund \xc4pfel\"\r\n"));
 
     // Anna's polling lists it; she reads it.
     anna.mb->Timer1Timer();
@@ -139,8 +139,8 @@ void TestTwoWorkstations::writeAnswerAndArchive()
     QCOMPARE(john.lines().size(), 1);
     QVERIFY(john.lines().at(0).startsWith(QString::fromUtf8("20/12/26 Müller, Anna         Grüße")));
     QCOMPARE(john.mb->MsgText->toPlainText(), QString("Danke!\nBis bald"));
-    QCOMPARE(po.readFile("JOHN/EMAIL001.YMM"),
-             QByteArray("\"20-12-26\",\"ANNA\",\"Gr\xfc\xdf" "e\",\"Danke!\r\nBis bald\"\r\n"));
+    QCOMPARE(po.readFile("JOHN/EMAIL001.YMM"), QByteArray("\"20-12-26\",\"ANNA\",\"Gr\xfc\xdf"
+                                                          "e\",\"Danke!\r\nBis bald\"\r\n"));
 }
 
 QTEST_MAIN(TestTwoWorkstations)

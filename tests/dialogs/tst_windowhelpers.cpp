@@ -1,11 +1,11 @@
 // The shared window helpers: frame corners and colours in twips, the lines on
 // real pixels, centring, the address-book font fit and the modal seam.
-#include "app/Session.h"
 #include "compose/AddrBook.h"
 #include "dialogs/Modal.h"
 #include "dialogs/WindowHelpers.h"
-#include "mainwindow/WindowSet.h"
+#include "dialogs/WindowSet.h"
 #include "platform/GuiUnits.h"
+#include "session/Session.h"
 #include "support/TestPostOffice.h"
 
 #include <QDialog>

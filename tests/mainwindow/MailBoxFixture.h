@@ -3,10 +3,10 @@
 // filled, the main window created. Shared by the main-window tests.
 #pragma once
 
-#include "app/Session.h"
 #include "compose/AddrBook.h"
+#include "dialogs/WindowSet.h"
 #include "mainwindow/MailBox.h"
-#include "mainwindow/WindowSet.h"
+#include "session/Session.h"
 #include "store/Registry.h"
 #include "support/TestPostOffice.h"
 

@@ -14,12 +14,12 @@
 // end.
 #include "DeliveryDriverBody.h"
 
-#include "app/Session.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
+#include "session/Session.h"
 #include "store/Delivery.h"
 #include "store/Registry.h"
 

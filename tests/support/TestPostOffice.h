@@ -16,10 +16,10 @@
 //   QCOMPARE(po.readFile("JOHN/EMAIL002.YMS"), TestPostOffice::messageRecord(...));
 #pragma once
 
-#include "app/Session.h"
 #include "platform/Clock.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
+#include "session/Session.h"
 #include "support/FakeDialogs.h"
 
 #include <QByteArray>

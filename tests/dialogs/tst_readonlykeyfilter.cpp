@@ -2,8 +2,8 @@
 // pane under real keystrokes: nothing typed, cut, pasted or deleted changes
 // the text or the clipboard, while the cursor keys, selecting and Ctrl+Insert
 // keep working.
+#include "dialogs/ReadOnlyKeyFilter.h"
 #include "mainwindow/MailBoxFixture.h"
-#include "mainwindow/ReadOnlyKeyFilter.h"
 
 #include <QApplication>
 #include <QClipboard>

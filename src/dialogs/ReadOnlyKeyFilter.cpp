@@ -1,5 +1,5 @@
 // The read-only pane's key handling; see ReadOnlyKeyFilter.h.
-#include "mainwindow/ReadOnlyKeyFilter.h"
+#include "dialogs/ReadOnlyKeyFilter.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
