@@ -81,10 +81,7 @@ bool isEnter(const QKeyEvent *key)
 
 // --- load -------------------------------------------------------------------------------
 
-Editor::Editor(Session &s)
-    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_s(s)
+Editor::Editor(Session &s) : QMainWindow(nullptr, kComposingWindowFlags), m_s(s)
 {
     setObjectName(QStringLiteral("Editor"));
     setWindowTitle(QStringLiteral("Email Editor"));

@@ -82,10 +82,7 @@ QIcon replyIcon()
 
 } // namespace
 
-Reply::Reply(Session &s)
-    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_s(s)
+Reply::Reply(Session &s) : QMainWindow(nullptr, kComposingWindowFlags), m_s(s)
 {
     setObjectName(QStringLiteral("Reply"));
     setWindowTitle(QStringLiteral("Email Antwort"));

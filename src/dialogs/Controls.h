@@ -37,6 +37,12 @@ inline const QColor kCyan(0, 255, 255);
 inline const QColor kGrey(128, 128, 128);
 inline const QColor kBlack(0, 0, 0);
 
+// The frame of the composing windows: caption, system menu, minimize and
+// close boxes, sizable, no maximize box.
+inline constexpr Qt::WindowFlags kComposingWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                                         Qt::WindowCloseButtonHint;
+
 // A font by its Windows name (SetWindowsFont finds the host face for it).
 struct WindowsFont
 {
