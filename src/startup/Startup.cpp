@@ -90,13 +90,28 @@ QString storedPassword(Session &s, const QString &path)
     return platform::fromAnsi(bytes).trimmed();
 }
 
-// One attempt per start. Returns false when the password was wrong.
+// Makes the post office current as every store operation does before it
+// touches the store (HomeDrive first, then PostOfficeDir on its drive), and
+// keeps the directory that this leaves current as PostOfficeDir. Under DOS
+// rules a command-line directory on a drive that is not current names a
+// directory the store never reads: the mailbox comes from the current
+// directory of the current drive. From here on the options, the password and
+// every listing are read from that one directory.
+void makePostOfficeCurrent(Session &s)
+{
+    if (!s.HomeDrive.isEmpty())
+        s.sys.fs.changeDrive(s.HomeDrive.at(0));
+    store::MakePostOfficeCurrent(s);
+    s.PostOfficeDir = s.sys.fs.currentDirectory();
+}
+
+// One attempt per start. Returns false when the password was wrong. The post
+// office is current (makePostOfficeCurrent): the password file is read from
+// the user's directory as the mailbox will be, so that no way of naming the
+// post office leads past the password kept beside the mailbox.
 bool checkPassword(Session &s)
 {
-    // The password of the post office the program is going to work on: a
-    // command-line directory other than the start directory must not lead
-    // past the password kept there.
-    const QString path = s.PostOfficeDir + u'\\' + s.CurrentUserId + QStringLiteral("\\pref.ymp");
+    const QString path = s.CurrentUserId + QStringLiteral("\\pref.ymp");
     if (!s.sys.fs.exists(path))
         return true;
     const QString stored = storedPassword(s, path);
@@ -245,7 +260,8 @@ StartupResult Main(Session &s, StartupWindows &windows)
         if (s.CurrentUserName.isEmpty() && !registerUser(s))
             return StartupResult::ProgramEnded;
 
-        // 12-13
+        // 12-13: read where the store reads, as the main window will.
+        makePostOfficeCurrent(s);
         LoadOptions(s);
         if (!checkPassword(s))
             return StartupResult::ProgramEnded;
