@@ -26,18 +26,6 @@ bool isYes(const QString &v)
     return v.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
 }
 
-// Characters that no file name of the post office's file systems may hold.
-// An id names a registry file and a directory in the shared post office, so
-// one that could step outside it must never reach the file system.
-void checkIdIsFileName(const QString &id)
-{
-    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    for (QChar c : id) {
-        if (c.unicode() < 32 || forbidden.contains(c))
-            throw SystemError(ErrorKind::BadFileName, QStringLiteral("Bad file name"));
-    }
-}
-
 // The id prompt, repeated while the answer holds a dot or a blank. Returns an
 // empty id when the prompt was cancelled or left empty.
 QString promptForId(Session &s)
@@ -56,20 +44,30 @@ QString promptForId(Session &s)
 // directory <id>. Returns false when the name prompt was cancelled.
 bool registerUser(Session &s)
 {
-    QString name = s.sys.dialogs.inputBox(QStringLiteral("Benutzer Name (max. 20 Zeichen)"), kProgramTitle).trimmed();
-    name.truncate(20);
-    name = name.trimmed();
-    if (name.isEmpty()) {
-        s.sys.dialogs.beep();
-        return false;
+    QString name;
+    for (;;) {
+        name = s.sys.dialogs.inputBox(QStringLiteral("Benutzer Name (max. 20 Zeichen)"), kProgramTitle).trimmed();
+        name.truncate(20);
+        name = name.trimmed();
+        if (name.isEmpty()) {
+            s.sys.dialogs.beep();
+            return false;
+        }
+        // The registry file keeps a double quote out of its record as an
+        // apostrophe; this run uses the name as it is written.
+        name.replace(u'"', u'\'');
+        break;
     }
-    checkIdIsFileName(s.CurrentUserId);
-    // The registry file keeps a double quote out of its record as an
-    // apostrophe; this run uses the name as it was written.
-    name.replace(u'"', u'\'');
-    store::WriteRegistryFile(s, s.CurrentUserId, name);
+    // An id names a registry file and a directory in the shared post office,
+    // so one that could step outside it must never reach the file system.
+    if (!store::IsValidUserId(s.CurrentUserId))
+        throw SystemError(ErrorKind::BadFileName, QStringLiteral("Bad file name"));
+    const bool again = store::WriteRegistryFile(s, s.CurrentUserId, name);
     s.CurrentUserName = name;
-    s.sys.fs.makeDirectory(s.CurrentUserId);
+    // A user registered again (the registry file named nobody) has a
+    // directory already.
+    if (!again || !s.sys.fs.isDirectory(s.CurrentUserId))
+        s.sys.fs.makeDirectory(s.CurrentUserId);
     return true;
 }
 

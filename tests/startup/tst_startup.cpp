@@ -117,6 +117,8 @@ private slots:
     void quoteInARegisteredName();
     void waitingMailInTheStartDirectory();
     void lowResourceModeLoadsNothingAhead();
+    void registrationAgain_data();
+    void registrationAgain();
 };
 
 void TestStartup::parseCommandLine_data()
@@ -563,11 +565,12 @@ void TestStartup::idOfDotsOnly()
     po.addUser("JOHN", "Miller, John");
     po.writeFile("...USR", TestPostOffice::registryRecord("Oben, Ganz"));
     po.env().set("USR", usr);
-    po.dialogs().expectMessage("Error in Main Bad file name");
+    // The registry file of dots is left out of the list, with its box.
+    po.dialogs().expectMessage("Error in Main Bad file name\r\rFileName: ...USR");
+    po.dialogs().expectMessage("Error in Main Bad file name\r\rFileName: ");
     RecordingWindows w(po.session());
     QCOMPARE(startup::Main(po.session(), w), StartupResult::ProgramEnded);
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
-    // The registry file of dots was left out of the list.
     QCOMPARE(w.registryLinesWhenFilled, 1);
 }
 
@@ -607,6 +610,47 @@ void TestStartup::lowResourceModeLoadsNothingAhead()
     RecordingWindows w(po.session());
     QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
     QCOMPARE(w.steps, QStringList({"LoadAddressBook", "FillAddressBook"}) + kMainWindowSteps);
+}
+
+// A user whose own registry file names nobody is registered again at the next
+// log-in: the file is replaced, the directory and its mail stay, and no
+// other file changes.
+void TestStartup::registrationAgain_data()
+{
+    QTest::addColumn<QByteArray>("ownFile");
+    QTest::addColumn<bool>("reported"); // the scan's box for a file it cannot use
+
+    QTest::newRow("empty name") << QByteArray("\"\"\r\n") << false;
+    QTest::newRow("only blanks") << QByteArray("\"  \"\r\n") << false;
+    QTest::newRow("empty file") << QByteArray() << true;
+    QTest::newRow("half written") << QByteArray("\"Doe, J") << true;
+}
+
+void TestStartup::registrationAgain()
+{
+    QFETCH(QByteArray, ownFile);
+    QFETCH(bool, reported);
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    po.writeFile("jdoe.USR", ownFile);
+    po.writeFile("ANNA.USR", "\"\"\r\n");
+    po.addMessage("jdoe", "EMAIL001.YMM", "07-03-95", "JOHN", "Hallo", "Text");
+    po.env().set("USR", "JDOE");
+    if (reported)
+        po.dialogs().expectMessage("Error in Main ");
+    po.dialogs().expectInput(kNamePrompt, "Doe, Jane");
+    RecordingWindows w(po.session());
+
+    QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    if (reported)
+        QVERIFY(po.dialogs().messages().at(0).endsWith("\r\rFileName: jdoe.USR"));
+    QCOMPARE(po.session().CurrentUserName, QString("Doe, Jane"));
+    QCOMPARE(po.readFile("jdoe.USR"), TestPostOffice::registryRecord("Doe, Jane"));
+    QCOMPARE(po.readFile("ANNA.USR"), QByteArray("\"\"\r\n"));
+    QCOMPARE(w.listed, QStringList{"EMAIL001.YMM"});
+    QCOMPARE(QDir(po.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList({"ANNA.USR", "jdoe", "jdoe.USR", "JOHN", "JOHN.USR"}));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
