@@ -56,7 +56,12 @@ bool registerUser(Session &s)
         // The registry file keeps a double quote out of its record as an
         // apostrophe; this run uses the name as it is written.
         name.replace(u'"', u'\'');
-        break;
+        // Every message for a name goes to the first entry of that name: a
+        // second user of a name would take the first one's mail.
+        if (store::FindUserByName(s.Registry, name) < 0)
+            break;
+        s.sys.dialogs.messageBox(QStringLiteral("Name bereits vergeben: ") + name, kProgramTitle, MsgButtons::Ok,
+                                 MsgIcon::None);
     }
     // An id names a registry file and a directory in the shared post office,
     // so one that could step outside it must never reach the file system.

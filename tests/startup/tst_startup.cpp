@@ -117,6 +117,8 @@ private slots:
     void quoteInARegisteredName();
     void waitingMailInTheStartDirectory();
     void lowResourceModeLoadsNothingAhead();
+    void registrationOfATakenName_data();
+    void registrationOfATakenName();
     void registrationAgain_data();
     void registrationAgain();
 };
@@ -610,6 +612,79 @@ void TestStartup::lowResourceModeLoadsNothingAhead()
     RecordingWindows w(po.session());
     QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
     QCOMPARE(w.steps, QStringList({"LoadAddressBook", "FillAddressBook"}) + kMainWindowSteps);
+}
+
+// A name that the lookup by name finds already is refused at registration,
+// as the registry file would hold it: every message for a name goes to the
+// first entry of that name. answers: typed at the name prompt in order.
+void TestStartup::registrationOfATakenName_data()
+{
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QStringList>("refused"); // the names the boxes show
+    QTest::addColumn<QString>("stored");      // empty: the program ends
+
+    QTest::newRow("same name") << QStringList{"Miller, John", "Miller, Jon"} << QStringList{"Miller, John"}
+                               << "Miller, Jon";
+    QTest::newRow("other case, blanks around")
+        << QStringList{"  MILLER, JOHN  ", "Doe, Jane"} << QStringList{"MILLER, JOHN"} << "Doe, Jane";
+    QTest::newRow("umlaut in other case")
+        << QStringList{QStringLiteral("MÜLLER, JÖRG"), "Doe, Jane"} << QStringList{QStringLiteral("MÜLLER, JÖRG")}
+        << "Doe, Jane";
+    QTest::newRow("taken once cut to 20")
+        << QStringList{"Abcdefghij, Klmnopqrst", "Abcdefghij, Klmno"} << QStringList{"Abcdefghij, Klmnopqr"}
+        << "Abcdefghij, Klmno";
+    QTest::newRow("taken once its quotes are apostrophes")
+        << QStringList{"Doe, \"Jay\"", "Doe, Jay"} << QStringList{"Doe, 'Jay'"} << "Doe, Jay";
+    QTest::newRow("refused twice") << QStringList{"Miller, John", "miller, john", "Miller, J."}
+                                   << QStringList{"Miller, John", "miller, john"} << "Miller, J.";
+    QTest::newRow("refused, then cancelled") << QStringList{"Miller, John", ""} << QStringList{"Miller, John"} << "";
+    QTest::newRow("a name that begins like one taken") << QStringList{"Miller"} << QStringList{} << "Miller";
+    QTest::newRow("the long name's first 20 are free")
+        << QStringList{"Abercrombie-Fitzgera"} << QStringList{} << "Abercrombie-Fitzgera";
+}
+
+void TestStartup::registrationOfATakenName()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, refused);
+    QFETCH(QString, stored);
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    po.addUser("JMUE", QStringLiteral("Müller, Jörg"));
+    po.addUser("ABC", "Abcdefghij, Klmnopqr");
+    po.addUser("JAY", "Doe, 'Jay'");
+    po.addUser("LONG", "Abercrombie-Fitzgerald, Maximilian");
+    po.env().setCommandLine("JDOE");
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        po.dialogs().expectInput(kNamePrompt, answers.at(i));
+        if (i < refused.size())
+            po.dialogs().expectMessage(QStringLiteral("Name bereits vergeben: ") + refused.at(i));
+    }
+    RecordingWindows w(po.session());
+
+    const auto result = startup::Main(po.session(), w);
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    QStringList boxes;
+    for (const ShownBox &b : po.dialogs().shown()) {
+        if (b.kind != ShownBox::Message)
+            continue;
+        boxes << b.text;
+        QCOMPARE(b.title, QString("Email"));
+        QCOMPARE(b.buttons, MsgButtons::Ok);
+    }
+    QStringList expectedBoxes;
+    for (const QString &name : refused)
+        expectedBoxes << QStringLiteral("Name bereits vergeben: ") + name;
+    QCOMPARE(boxes, expectedBoxes);
+    if (stored.isEmpty()) {
+        QCOMPARE(result, StartupResult::ProgramEnded);
+        QCOMPARE(po.dialogs().beeps(), 1);
+        QVERIFY(!po.exists("JDOE.USR"));
+        return;
+    }
+    QCOMPARE(result, StartupResult::MainWindowShown);
+    QCOMPARE(po.readFile("JDOE.USR"), TestPostOffice::registryRecord(stored));
+    QCOMPARE(po.session().CurrentUserName, stored);
 }
 
 // A user whose own registry file names nobody is registered again at the next
