@@ -35,11 +35,74 @@ QStringView idPart(const QString &line)
     return trailingBlanksRemoved(QStringView(line).mid(std::min<qsizetype>(kRegistryNameWidth, line.size())));
 }
 
-// The key a line sorts by: the line without regard to case; lines that
-// differ only in case follow in code-point order, so that the order is total.
+// One character as a German dictionary files it, appended to a sort key:
+// without regard to case, ß as ss, a letter with an umlaut or another mark
+// as its base letter. ASCII, nearly every name, takes the first branch.
+void appendFolded(QString &key, QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80) {
+        key.append(u >= u'A' && u <= u'Z' ? QChar(u + (u'a' - u'A')) : c);
+        return;
+    }
+    switch (u) {
+    case u'ß':
+        key.append(u"ss");
+        return;
+    case u'Æ':
+    case u'æ':
+        key.append(u"ae");
+        return;
+    case u'Œ':
+    case u'œ':
+        key.append(u"oe");
+        return;
+    case u'Ø':
+    case u'ø':
+        key.append(u'o');
+        return;
+    case u'Ð':
+    case u'ð':
+    case u'Đ':
+    case u'đ':
+        key.append(u'd');
+        return;
+    case u'Þ':
+    case u'þ':
+        key.append(u"th");
+        return;
+    case u'Ł':
+    case u'ł':
+        key.append(u'l');
+        return;
+    default:
+        break;
+    }
+    if (c.decompositionTag() == QChar::Canonical) {
+        for (const QChar part : c.decomposition()) {
+            if (!part.isMark())
+                appendFolded(key, part);
+        }
+        return;
+    }
+    key.append(c.toCaseFolded());
+}
+
+// The key a line sorts by: the folded name part, a separator below every
+// character a name holds (so that a name sorts before its longer namesakes,
+// as the blanks that pad it did), and the folded id part.
 QString sortKey(QStringView line)
 {
-    return line.toString().toCaseFolded();
+    const QStringView name = trailingBlanksRemoved(line.left(kRegistryNameWidth));
+    const QStringView id = line.size() > kRegistryNameWidth ? line.mid(kRegistryNameWidth) : QStringView();
+    QString key;
+    key.reserve(line.size() + 4);
+    for (const QChar c : name)
+        appendFolded(key, c);
+    key.append(QChar(1));
+    for (const QChar c : trailingBlanksRemoved(id))
+        appendFolded(key, c);
+    return key;
 }
 
 // A line with its key, computed once: the scan sorts thousands of lines.
@@ -179,8 +242,10 @@ bool IsValidUserId(const QString &id)
 int InsertRegistryLine(QStringList &registry, const QString &line)
 {
     const KeyedLine inserted{sortKey(line), line};
-    const auto at = std::upper_bound(registry.begin(), registry.end(), inserted,
-                                     [](const KeyedLine &a, const QString &b) { return a < KeyedLine{sortKey(b), b}; });
+    const auto at =
+        std::upper_bound(registry.begin(), registry.end(), inserted, [](const KeyedLine &a, const QString &b) {
+            return a < KeyedLine{sortKey(b), b};
+        });
     const auto pos = static_cast<int>(at - registry.begin());
     registry.insert(pos, line);
     return pos;

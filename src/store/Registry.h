@@ -33,8 +33,13 @@ bool IsValidUserId(const QString &id);
 QString RegistryLineName(const QString &line); // columns 1-22, trailing blanks removed
 QString RegistryLineId(const QString &line);   // column 23 on, trailing blanks removed
 
-// Inserts a line at its sorted place (by the whole line, without regard to
-// case, ties in code-point order) and returns its position.
+// Inserts a line at its sorted place and returns its position. Lines are in
+// the order of a German dictionary: by the name part, then the id part, each
+// without regard to case, letters with umlauts and other marks filed with
+// their base letters and ß as ss; lines equal in that order by code point,
+// so that the order is total. The same rule on every machine, whatever its
+// locale. The distribution window keeps its names (lines without an id) in
+// the same order.
 int InsertRegistryLine(QStringList &registry, const QString &line);
 
 // Name of the first entry whose id equals `id` without regard to case,

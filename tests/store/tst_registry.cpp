@@ -149,6 +149,30 @@ void TestRegistry::insertKeepsOrder_data()
         << linesOf({{"ADAMS", "BOB"}, {"Adams", "Bob"}, {"adams", "bob"}}) << 1;
     QTest::newRow("same line twice goes after the first")
         << linesOf({{"Koch", "K"}, {"Koch", "K"}}) << linesOf({{"Koch", "K"}, {"Koch", "K"}}) << 1;
+    QTest::newRow("umlauts with their base letters")
+        << linesOf({{"Zander", "Z"}, {QStringLiteral("Ärger"), "AE"}, {"Mzyk", "MZ"}, {QStringLiteral("Müller"), "MU"},
+                    {QStringLiteral("Özdemir"), "OE"}, {"Otto", "O"}, {"Pabst", "P"}, {"Mueller", "MUE"}})
+        << linesOf({{QStringLiteral("Ärger"), "AE"}, {"Mueller", "MUE"}, {QStringLiteral("Müller"), "MU"}, {"Mzyk", "MZ"},
+                    {"Otto", "O"}, {QStringLiteral("Özdemir"), "OE"}, {"Pabst", "P"}, {"Zander", "Z"}})
+        << 1;
+    QTest::newRow("sharp s as ss")
+        << linesOf({{QStringLiteral("Strauß"), "S1"}, {"Strauz", "S2"}, {"Straub", "S3"}, {"strauss", "S4"}})
+        << linesOf({{"Straub", "S3"}, {QStringLiteral("Strauß"), "S1"}, {"strauss", "S4"}, {"Strauz", "S2"}}) << 2;
+    QTest::newRow("other marks and ligatures")
+        << linesOf({{"Ernst", "E1"}, {QStringLiteral("Émile"), "E2"}, {"Eder", "E3"}, {QStringLiteral("Æbelø"), "AE"},
+                    {"Adler", "A"}})
+        << linesOf({{"Adler", "A"}, {QStringLiteral("Æbelø"), "AE"}, {"Eder", "E3"}, {QStringLiteral("Émile"), "E2"},
+                    {"Ernst", "E1"}})
+        << 0;
+    QTest::newRow("equal but for marks and case: a total order")
+        << linesOf({{"muller", "M"}, {QStringLiteral("Müller"), "M"}, {QStringLiteral("MÜLLER"), "M"}, {"Muller", "M"}})
+        << linesOf({{"Muller", "M"}, {QStringLiteral("MÜLLER"), "M"}, {QStringLiteral("Müller"), "M"}, {"muller", "M"}})
+        << 0;
+    QTest::newRow("same name: by id") << linesOf({{QStringLiteral("Müller"), "MZ"}, {"Muller", "MA"}})
+                                      << linesOf({{"Muller", "MA"}, {QStringLiteral("Müller"), "MZ"}}) << 0;
+    QTest::newRow("names without ids, as the distribution list keeps them")
+        << QStringList{"Zander, Zoe", QStringLiteral("Özdemir, Oya"), "Adams, Al", QStringLiteral("Ärger, Anna")}
+        << QStringList{"Adams, Al", QStringLiteral("Ärger, Anna"), QStringLiteral("Özdemir, Oya"), "Zander, Zoe"} << 1;
 }
 
 void TestRegistry::insertKeepsOrder()
