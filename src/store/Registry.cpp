@@ -139,17 +139,29 @@ bool isGone(const SystemError &e)
     return e.kind() == ErrorKind::FileNotFound || e.kind() == ErrorKind::PathNotFound;
 }
 
-// Takes away a reservation left behind, with what it holds. What another
-// workstation removed first is gone already.
-void removeStaleReservation(platform::FileSystem &fs, const QString &reservation)
+bool isStale(const QDateTime &changed, const Session &s)
 {
+    return changed.secsTo(s.sys.clock.now()) > kStaleReservationSeconds;
+}
+
+// Takes away a reservation left behind, with what it holds. Each entry is
+// looked at again just before it goes, as delivery's sweep does: a fresh one
+// belongs to a workstation that took the name a moment ago (FileExists).
+// What another workstation removed first is gone already.
+void removeStaleReservation(Session &s, const QString &reservation)
+{
+    platform::FileSystem &fs = s.sys.fs;
     try {
         if (!fs.isDirectory(reservation)) {
             fs.remove(reservation);
             return;
         }
-        for (const QString &inner : fs.list(reservation + QStringLiteral("\\*.*")))
-            fs.remove(reservation + u'\\' + inner);
+        for (const QString &inner : fs.list(reservation + QStringLiteral("\\*.*"))) {
+            const QString path = reservation + u'\\' + inner;
+            if (!isStale(fs.lastModified(path), s))
+                throw SystemError::fromErrno(EEXIST);
+            fs.remove(path);
+        }
         fs.removeDirectory(reservation);
     } catch (const SystemError &e) {
         if (!isGone(e))
@@ -182,9 +194,9 @@ void reserve(Session &s, const QString &reservation)
         // Left behind by a workstation that stopped while it registered: a
         // registration takes a moment, so only one untouched for as long as a
         // delivery's reservation may be is taken away.
-        if (changed.secsTo(s.sys.clock.now()) <= kStaleReservationSeconds)
+        if (!isStale(changed, s))
             throw SystemError::fromErrno(EEXIST);
-        removeStaleReservation(fs, reservation);
+        removeStaleReservation(s, reservation);
     }
 }
 

@@ -453,25 +453,30 @@ void TestRegistry::reservations_data()
 {
     QTest::addColumn<QString>("reservation"); // a trailing slash makes a directory
     QTest::addColumn<qint64>("age");          // seconds
+    QTest::addColumn<qint64>("innerAge");     // of the draft inside it
     QTest::addColumn<QByteArray>("ownFile");  // JDOE.USR before, or empty for none
     QTest::addColumn<bool>("registered");
 
     const qint64 limit = kStaleReservationSeconds;
     const QByteArray none;
-    QTest::newRow("held by another workstation") << "JDOE.YTU/" << 60LL << none << false;
-    QTest::newRow("held, in another case") << "jdoe.ytu/" << 60LL << none << false;
-    QTest::newRow("held while the own file is empty") << "JDOE.YTU/" << 60LL << QByteArray("\"\"\r\n") << false;
-    QTest::newRow("36 hours less a minute") << "JDOE.YTU/" << limit - 60 << none << false;
-    QTest::newRow("36 hours and a minute") << "JDOE.YTU/" << limit + 60 << none << true;
-    QTest::newRow("left as a file") << "JDOE.YTU" << limit + 60 << none << true;
-    QTest::newRow("stale, own file empty") << "JDOE.YTU/" << limit + 60 << QByteArray("\"\"\r\n") << true;
-    QTest::newRow("another id's") << "ANNA.YTU/" << 60LL << none << true;
+    QTest::newRow("held by another workstation") << "JDOE.YTU/" << 60LL << 60LL << none << false;
+    QTest::newRow("held, in another case") << "jdoe.ytu/" << 60LL << 60LL << none << false;
+    QTest::newRow("held while the own file is empty")
+        << "JDOE.YTU/" << 60LL << 60LL << QByteArray("\"\"\r\n") << false;
+    QTest::newRow("36 hours less a minute") << "JDOE.YTU/" << limit - 60 << limit - 60 << none << false;
+    QTest::newRow("36 hours and a minute") << "JDOE.YTU/" << limit + 60 << limit + 60 << none << true;
+    QTest::newRow("old, with a new draft inside") << "JDOE.YTU/" << limit + 60 << 60LL << none << false;
+    QTest::newRow("left as a file") << "JDOE.YTU" << limit + 60 << 0LL << none << true;
+    QTest::newRow("stale, own file empty")
+        << "JDOE.YTU/" << limit + 60 << limit + 60 << QByteArray("\"\"\r\n") << true;
+    QTest::newRow("another id's") << "ANNA.YTU/" << 60LL << 60LL << none << true;
 }
 
 void TestRegistry::reservations()
 {
     QFETCH(QString, reservation);
     QFETCH(qint64, age);
+    QFETCH(qint64, innerAge);
     QFETCH(QByteArray, ownFile);
     QFETCH(bool, registered);
 
@@ -479,7 +484,7 @@ void TestRegistry::reservations()
     const QString path = reservation.endsWith(u'/') ? reservation.chopped(1) : reservation;
     if (reservation.endsWith(u'/')) {
         po.writeFile(path + "/JDOE.USR", "\"Doe, Ja");
-        setAge(po, path + "/JDOE.USR", po.clock().now(), age);
+        setAge(po, path + "/JDOE.USR", po.clock().now(), innerAge);
     } else {
         po.writeFile(path, "");
     }
@@ -538,7 +543,7 @@ void TestRegistry::racingRegistrations()
     for (int round = 0; round < kRounds; ++round) {
         const QString caseDir = QStringLiteral("race-%1-%2-%3")
                                     .arg(QCoreApplication::applicationPid())
-                                    .arg(QLatin1String(QTest::currentDataTag()).size())
+                                    .arg(ownFile.isNull() ? "new" : "again")
                                     .arg(round);
         const QString office = base + u'/' + caseDir;
         QVERIFY(QDir().mkpath(office));
