@@ -1,6 +1,7 @@
-// The registry: the fixed-column lines and their order, the three lookups
-// every recipient search relies on, the scan of a shared directory that holds
-// broken files among good ones, and registration's exclusive write.
+// The registry: the fixed-column lines and their German order, the three
+// lookups every recipient search relies on, the scan of a shared directory
+// that holds broken files and unsafe ids among good ones, and registration's
+// write under a reservation, also by several processes racing for one id.
 #include "platform/SystemError.h"
 #include "store/Delivery.h"
 #include "store/Records.h"
