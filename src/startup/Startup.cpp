@@ -26,18 +26,6 @@ bool isYes(const QString &v)
     return v.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
 }
 
-// Characters that no file name of the post office's file systems may hold.
-// An id names a registry file and a directory in the shared post office, so
-// one that could step outside it must never reach the file system.
-void checkIdIsFileName(const QString &id)
-{
-    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    for (QChar c : id) {
-        if (c.unicode() < 32 || forbidden.contains(c))
-            throw SystemError(ErrorKind::BadFileName, QStringLiteral("Bad file name"));
-    }
-}
-
 // The id prompt, repeated while the answer holds a dot or a blank. Returns an
 // empty id when the prompt was cancelled or left empty.
 QString promptForId(Session &s)
@@ -56,20 +44,35 @@ QString promptForId(Session &s)
 // directory <id>. Returns false when the name prompt was cancelled.
 bool registerUser(Session &s)
 {
-    QString name = s.sys.dialogs.inputBox(QStringLiteral("Benutzer Name (max. 20 Zeichen)"), kProgramTitle).trimmed();
-    name.truncate(20);
-    name = name.trimmed();
-    if (name.isEmpty()) {
-        s.sys.dialogs.beep();
-        return false;
+    QString name;
+    for (;;) {
+        name = s.sys.dialogs.inputBox(QStringLiteral("Benutzer Name (max. 20 Zeichen)"), kProgramTitle).trimmed();
+        name.truncate(20);
+        name = name.trimmed();
+        if (name.isEmpty()) {
+            s.sys.dialogs.beep();
+            return false;
+        }
+        // The registry file keeps a double quote out of its record as an
+        // apostrophe; this run uses the name as it is written.
+        name.replace(u'"', u'\'');
+        // Every message for a name goes to the first entry of that name: a
+        // second user of a name would take the first one's mail.
+        if (store::FindUserByName(s.Registry, name) < 0)
+            break;
+        s.sys.dialogs.messageBox(QStringLiteral("Name bereits vergeben: ") + name, kProgramTitle, MsgButtons::Ok,
+                                 MsgIcon::None);
     }
-    checkIdIsFileName(s.CurrentUserId);
-    // The registry file keeps a double quote out of its record as an
-    // apostrophe; this run uses the name as it was written.
-    name.replace(u'"', u'\'');
-    store::WriteRegistryFile(s, s.CurrentUserId, name);
+    // An id names a registry file and a directory in the shared post office,
+    // so one that could step outside it must never reach the file system.
+    if (!store::IsValidUserId(s.CurrentUserId))
+        throw SystemError(ErrorKind::BadFileName, QStringLiteral("Bad file name"));
+    const bool again = store::WriteRegistryFile(s, s.CurrentUserId, name);
     s.CurrentUserName = name;
-    s.sys.fs.makeDirectory(s.CurrentUserId);
+    // A user registered again (the registry file named nobody) has a
+    // directory already.
+    if (!again || !s.sys.fs.isDirectory(s.CurrentUserId))
+        s.sys.fs.makeDirectory(s.CurrentUserId);
     return true;
 }
 
@@ -90,13 +93,28 @@ QString storedPassword(Session &s, const QString &path)
     return platform::fromAnsi(bytes).trimmed();
 }
 
-// One attempt per start. Returns false when the password was wrong.
+// Makes the post office current as every store operation does before it
+// touches the store (HomeDrive first, then PostOfficeDir on its drive), and
+// keeps the directory that this leaves current as PostOfficeDir. Under DOS
+// rules a command-line directory on a drive that is not current names a
+// directory the store never reads: the mailbox comes from the current
+// directory of the current drive. From here on the options, the password and
+// every listing are read from that one directory.
+void makePostOfficeCurrent(Session &s)
+{
+    if (!s.HomeDrive.isEmpty())
+        s.sys.fs.changeDrive(s.HomeDrive.at(0));
+    store::MakePostOfficeCurrent(s);
+    s.PostOfficeDir = s.sys.fs.currentDirectory();
+}
+
+// One attempt per start. Returns false when the password was wrong. The post
+// office is current (makePostOfficeCurrent): the password file is read from
+// the user's directory as the mailbox will be, so that no way of naming the
+// post office leads past the password kept beside the mailbox.
 bool checkPassword(Session &s)
 {
-    // The password of the post office the program is going to work on: a
-    // command-line directory other than the start directory must not lead
-    // past the password kept there.
-    const QString path = s.PostOfficeDir + u'\\' + s.CurrentUserId + QStringLiteral("\\pref.ymp");
+    const QString path = s.CurrentUserId + QStringLiteral("\\pref.ymp");
     if (!s.sys.fs.exists(path))
         return true;
     const QString stored = storedPassword(s, path);
@@ -245,7 +263,8 @@ StartupResult Main(Session &s, StartupWindows &windows)
         if (s.CurrentUserName.isEmpty() && !registerUser(s))
             return StartupResult::ProgramEnded;
 
-        // 12-13
+        // 12-13: read where the store reads, as the main window will.
+        makePostOfficeCurrent(s);
         LoadOptions(s);
         if (!checkPassword(s))
             return StartupResult::ProgramEnded;

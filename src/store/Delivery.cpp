@@ -110,21 +110,6 @@ Recipient registeredEntry(const Session &s, const QString &id)
     return {};
 }
 
-// Whether an id from the registry names a directory inside the post office.
-// Registry ids are file names in the shared directory, so anyone could have
-// made one: an empty one or one of dots would be the post office or a
-// directory above it, one with a colon or a separator some other place.
-bool namesOwnDirectory(const QString &id)
-{
-    if (IsDotsOnly(id))
-        return false;
-    for (const QChar c : id) {
-        if (c == u':' || c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
-}
-
 // Writes the message into the recipient's directory and reports the outcome
 // (the full mailbox, an error, or, unless DistributionMode is set, the
 // confirmation). True when it was published.
@@ -135,7 +120,7 @@ bool deliver(Session &s, const Recipient &to, const QString &subject, const QStr
     ReplaceChar(stored, u'"', QChar(127));
 
     try {
-        if (!namesOwnDirectory(to.id))
+        if (!IsValidUserId(to.id))
             throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
         makeStoreCurrent(s);
         const QString directory = to.id + u'\\';
@@ -231,17 +216,6 @@ QString PublishNumberedFile(Session &s, const QString &directory, const QString 
 QString DeliverRecord(Session &s, const QString &directory, const QByteArray &record, const QStringList &listing)
 {
     return PublishNumberedFile(s, directory, QStringLiteral("YMS"), kFirstMessageNumber, record, listing);
-}
-
-bool IsValidUserId(const QString &id)
-{
-    if (id.isEmpty() || id.size() > 8)
-        return false;
-    for (const QChar c : id) {
-        if (c == u'.' || c == u' ' || c == u':' || c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
 }
 
 bool SendMail(Session &s, const QString &recipient, const QString &subject, const QString &body, int &editorFlag)

@@ -56,9 +56,9 @@ inline constexpr qint64 kReservationSweepSeconds = 3600;
 // the reply window and the log-in notice call it. An unknown name opens the
 // address book (s.PickRecipient); the entry picked there is the recipient
 // (not the first entry of its name), and a cancel turns an editorFlag of -1
-// into 0 and writes nothing. An entry whose id names no directory of its own
-// inside the post office (empty, only dots, a colon, a slash or backslash, a
-// control character) is refused as a missing directory. Every outcome is
+// into 0 and writes nothing. An entry whose id is no valid id (IsValidUserId,
+// store/Registry.h: it could name a directory outside the user's own) is
+// refused as a missing directory. Every outcome is
 // reported to the user through the dialog services; nothing is thrown.
 // Returns true when the message was published, false when nothing was
 // delivered (cancelled address book, full mailbox, an error), so that a
@@ -77,11 +77,6 @@ bool SendMail(Session &s, const QString &recipient, const QString &subject, cons
 // registry's name. Returns as SendMail.
 bool SendMailById(Session &s, const QString &recipientId, const QString &recipient, const QString &subject,
                   const QString &body, int &editorFlag);
-
-// Whether an id read from the post office (a message's sender field) may
-// name a user's directory: 1 to 8 characters, none of them a dot, blank,
-// colon, slash, backslash or control character.
-bool IsValidUserId(const QString &id);
 
 // Numbers of a mailbox; the outgoing directory starts at 0.
 inline constexpr int kFirstMessageNumber = 1;

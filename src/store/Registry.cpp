@@ -7,12 +7,17 @@
 
 #include "platform/SystemError.h"
 #include "session/Session.h"
+#include "store/Delivery.h"
 #include "store/Records.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <utility>
+#include <vector>
 
 namespace parcelo::store {
 
+using platform::ErrorKind;
 using platform::SystemError;
 
 namespace {
@@ -30,14 +35,182 @@ QStringView idPart(const QString &line)
     return trailingBlanksRemoved(QStringView(line).mid(std::min<qsizetype>(kRegistryNameWidth, line.size())));
 }
 
-// The order of a sorted list box: without regard to case, and lines that
-// differ only in case in code-point order, so that the order is total.
-bool registryLess(const QString &a, const QString &b)
+// One character as a German dictionary files it, appended to a sort key:
+// without regard to case, ß as ss, a letter with an umlaut or another mark
+// as its base letter. ASCII, nearly every name, takes the first branch.
+void appendFolded(QString &key, QChar c)
 {
-    const int folded = a.compare(b, Qt::CaseInsensitive);
-    if (folded != 0)
-        return folded < 0;
-    return a < b;
+    const char16_t u = c.unicode();
+    if (u < 0x80) {
+        key.append(u >= u'A' && u <= u'Z' ? QChar(u + (u'a' - u'A')) : c);
+        return;
+    }
+    switch (u) {
+    case u'ß':
+        key.append(u"ss");
+        return;
+    case u'Æ':
+    case u'æ':
+        key.append(u"ae");
+        return;
+    case u'Œ':
+    case u'œ':
+        key.append(u"oe");
+        return;
+    case u'Ø':
+    case u'ø':
+        key.append(u'o');
+        return;
+    case u'Ð':
+    case u'ð':
+    case u'Đ':
+    case u'đ':
+        key.append(u'd');
+        return;
+    case u'Þ':
+    case u'þ':
+        key.append(u"th");
+        return;
+    case u'Ł':
+    case u'ł':
+        key.append(u'l');
+        return;
+    default:
+        break;
+    }
+    if (c.decompositionTag() == QChar::Canonical) {
+        for (const QChar part : c.decomposition()) {
+            if (!part.isMark())
+                appendFolded(key, part);
+        }
+        return;
+    }
+    key.append(c.toCaseFolded());
+}
+
+// The key a line sorts by: the folded name part, a separator below every
+// character a name holds (so that a name sorts before its longer namesakes,
+// as the blanks that pad it did), and the folded id part.
+QString sortKey(QStringView line)
+{
+    const QStringView name = trailingBlanksRemoved(line.left(kRegistryNameWidth));
+    const QStringView id = line.size() > kRegistryNameWidth ? line.mid(kRegistryNameWidth) : QStringView();
+    QString key;
+    key.reserve(line.size() + 4);
+    for (const QChar c : name)
+        appendFolded(key, c);
+    key.append(QChar(1));
+    for (const QChar c : trailingBlanksRemoved(id))
+        appendFolded(key, c);
+    return key;
+}
+
+// A line with its key, computed once: the scan sorts thousands of lines.
+struct KeyedLine
+{
+    QString key;
+    QString line;
+    bool operator<(const KeyedLine &other) const
+    {
+        const int c = key.compare(other.key);
+        return c != 0 ? c < 0 : line < other.line;
+    }
+};
+
+[[noreturn]] void throwBadFileName()
+{
+    throw SystemError(ErrorKind::BadFileName, QStringLiteral("Bad file name"));
+}
+
+// A registry file that holds no name, or none that can be read: its id is
+// free to be registered again.
+bool namesNobody(const Session &s, const QString &file)
+{
+    try {
+        const auto in = s.sys.fs.openRead(file);
+        return TrimTrailingBlanks(ReadFields(*in, 1).at(0)).isEmpty();
+    } catch (const SystemError &) {
+        return true;
+    }
+}
+
+bool isGone(const SystemError &e)
+{
+    return e.kind() == ErrorKind::FileNotFound || e.kind() == ErrorKind::PathNotFound;
+}
+
+bool isStale(const QDateTime &changed, const Session &s)
+{
+    return changed.secsTo(s.sys.clock.now()) > kStaleReservationSeconds;
+}
+
+// Takes away a reservation left behind, with what it holds. Each entry is
+// looked at again just before it goes, as delivery's sweep does: a fresh one
+// belongs to a workstation that took the name a moment ago (FileExists).
+// What another workstation removed first is gone already.
+void removeStaleReservation(Session &s, const QString &reservation)
+{
+    platform::FileSystem &fs = s.sys.fs;
+    try {
+        if (!fs.isDirectory(reservation)) {
+            fs.remove(reservation);
+            return;
+        }
+        for (const QString &inner : fs.list(reservation + QStringLiteral("\\*.*"))) {
+            const QString path = reservation + u'\\' + inner;
+            if (!isStale(fs.lastModified(path), s))
+                throw SystemError::fromErrno(EEXIST);
+            fs.remove(path);
+        }
+        fs.removeDirectory(reservation);
+    } catch (const SystemError &e) {
+        if (!isGone(e))
+            throw;
+    }
+}
+
+// Step 1 of WriteRegistryFile. A reservation that is taken is looked at
+// once: one that is gone by then (its holder is done) or that was stale and
+// has been removed is tried for again, once; whoever is quicker then wins.
+void reserve(Session &s, const QString &reservation)
+{
+    platform::FileSystem &fs = s.sys.fs;
+    for (int attempt = 0;; ++attempt) {
+        try {
+            fs.makeDirectory(reservation);
+            return;
+        } catch (const SystemError &e) {
+            if (e.kind() != ErrorKind::FileExists || attempt > 0)
+                throw;
+        }
+        QDateTime changed;
+        try {
+            changed = fs.lastModified(reservation);
+        } catch (const SystemError &e) {
+            if (!isGone(e))
+                throw;
+            continue;
+        }
+        // Left behind by a workstation that stopped while it registered: a
+        // registration takes a moment, so only one untouched for as long as a
+        // delivery's reservation may be is taken away.
+        if (!isStale(changed, s))
+            throw SystemError::fromErrno(EEXIST);
+        removeStaleReservation(s, reservation);
+    }
+}
+
+// Takes a reservation away again. Never throws: the error that brought us
+// here is the one to report, and a reservation left behind only keeps its
+// id until it is stale.
+void giveBack(platform::FileSystem &fs, const QString &reservation, const QString &draft)
+{
+    try {
+        if (fs.exists(draft))
+            fs.remove(draft);
+        fs.removeDirectory(reservation);
+    } catch (const SystemError &) {
+    }
 }
 
 } // namespace
@@ -66,9 +239,25 @@ QString RegistryLineId(const QString &line)
     return idPart(line).toString();
 }
 
+bool IsValidUserId(const QString &id)
+{
+    static const QString forbidden = QStringLiteral(". :\\/*?\"<>|");
+    if (id.isEmpty() || id.size() > 8)
+        return false;
+    for (const QChar c : id) {
+        if (c.unicode() < 32 || c.unicode() == 127 || forbidden.contains(c))
+            return false;
+    }
+    return true;
+}
+
 int InsertRegistryLine(QStringList &registry, const QString &line)
 {
-    const auto at = std::upper_bound(registry.begin(), registry.end(), line, registryLess);
+    const KeyedLine inserted{sortKey(line), line};
+    const auto at =
+        std::upper_bound(registry.begin(), registry.end(), inserted, [](const KeyedLine &a, const QString &b) {
+            return a < KeyedLine{sortKey(b), b};
+        });
     const auto pos = static_cast<int>(at - registry.begin());
     registry.insert(pos, line);
     return pos;
@@ -94,6 +283,10 @@ QString GetUserName(const Session &s, const QString &id)
 int FindUserByName(const QStringList &registry, const QString &name)
 {
     const QString wanted = TrimTrailingBlanks(name).toLower();
+    // An empty name is no name: a recipient left empty must not reach a user
+    // whose registry file holds none.
+    if (wanted.isEmpty())
+        return -1;
     for (qsizetype i = 0; i < registry.size(); ++i) {
         if (RegistryLineName(registry.at(i)).toLower() == wanted)
             return static_cast<int>(i);
@@ -117,25 +310,22 @@ void ScanRegistry(Session &s, const RegistryErrorHandler &onError)
     static const QString kSuffix = QStringLiteral(".USR");
     const QStringList files = s.sys.fs.list(QStringLiteral("*") + kSuffix);
 
-    // Collected first and sorted once: a stable sort gives the same list as
-    // inserting each line at its sorted place, without moving the list 5000
-    // times.
-    QStringList lines;
-    lines.reserve(files.size());
+    // Collected with their keys and sorted once: a stable sort gives the same
+    // list as inserting each line at its sorted place, without moving the
+    // list 5000 times or folding a line at every comparison.
+    std::vector<KeyedLine> lines;
+    lines.reserve(static_cast<size_t>(files.size()));
     for (const QString &fileName : files) {
         const QString id = fileName.left(fileName.size() - kSuffix.size());
-        // A bare ".USR" names nobody, and "..USR" or "...USR" would name the
-        // post office itself or the directory above it as a user's
-        // directory: deliveries must never go there.
-        if (IsDotsOnly(id))
-            continue;
         QString name;
         try {
+            // The id names a directory that deliveries write into: one that
+            // could lead anywhere else ("..", "A\B", "C:") is refused as a
+            // typed one would be.
+            if (!IsValidUserId(id))
+                throwBadFileName();
             const auto file = s.sys.fs.openRead(fileName);
             name = TrimTrailingBlanks(ReadFields(*file, 1).at(0));
-            // A record without a name is treated like one that ended before it.
-            if (name.isEmpty())
-                throw SystemError::pastEnd();
         } catch (const SystemError &e) {
             // One broken file in the shared directory must not keep everyone
             // else out: report it and go on with the rest.
@@ -143,18 +333,54 @@ void ScanRegistry(Session &s, const RegistryErrorHandler &onError)
                 onError(fileName, e.text());
             continue;
         }
-        lines.append(RegistryLine(name, id));
+        QString line = RegistryLine(name, id);
+        QString key = sortKey(line);
+        lines.push_back({std::move(key), std::move(line)});
         if (id.compare(s.CurrentUserId, Qt::CaseInsensitive) == 0)
             s.CurrentUserName = name;
     }
-    std::stable_sort(lines.begin(), lines.end(), registryLess);
-    s.Registry = lines;
+    std::stable_sort(lines.begin(), lines.end());
+    QStringList registry;
+    registry.reserve(static_cast<qsizetype>(lines.size()));
+    for (KeyedLine &l : lines)
+        registry.append(std::move(l.line));
+    s.Registry = std::move(registry);
 }
 
-void WriteRegistryFile(Session &s, const QString &id, const QString &name)
+bool WriteRegistryFile(Session &s, const QString &id, const QString &name)
 {
-    // Exclusive: a registration never replaces another user's registry file.
-    s.sys.fs.createNew(id + QStringLiteral(".USR"), EncodeQuotedRecord({name}));
+    platform::FileSystem &fs = s.sys.fs;
+    const QString file = id + QStringLiteral(".USR");
+    const QString reservation = id.toUpper() + u'.' + kRegistryReservationExtension;
+    const QByteArray bytes = EncodeQuotedRecord({name});
+
+    reserve(s, reservation);
+    const QString draft = reservation + u'\\' + file;
+    bool replaced = false;
+    try {
+        if (!fs.exists(file)) {
+            fs.createNew(draft, bytes);
+            fs.rename(draft, file);
+            fs.flushDirectory(fs.currentDirectory());
+        } else {
+            // Never another user's registration: only a file of this id that
+            // names nobody is replaced.
+            if (!namesNobody(s, file))
+                throw SystemError::fromErrno(EEXIST);
+            fs.writeReplace(file, bytes);
+            replaced = true;
+        }
+    } catch (...) {
+        giveBack(fs, reservation, draft);
+        throw;
+    }
+    try {
+        fs.removeDirectory(reservation);
+    } catch (const SystemError &) {
+        // The file is in place; an empty reservation left behind keeps the
+        // id only until it is stale.
+    }
+    return replaced;
 }
 
 } // namespace parcelo::store

@@ -22,11 +22,24 @@ QString RegistryLine(const QString &name, const QString &id);
 // Whether an id is empty or nothing but dots: as a directory name it would
 // be the post office itself or a directory above it, never a user's own.
 bool IsDotsOnly(const QString &id);
+
+// Whether an id can name a user's directory and registry file in the shared
+// post office: 1 to 8 characters, and no dot, blank, colon, path separator,
+// wildcard, other character that file names may not hold, or control
+// character. Registration asks it of a new id, and the scan of every id that
+// a registry file's name gives, so that no id read from the share can lead
+// out of the user's own directory.
+bool IsValidUserId(const QString &id);
 QString RegistryLineName(const QString &line); // columns 1-22, trailing blanks removed
 QString RegistryLineId(const QString &line);   // column 23 on, trailing blanks removed
 
-// Inserts a line at its sorted place (by the whole line, without regard to
-// case, ties in code-point order) and returns its position.
+// Inserts a line at its sorted place and returns its position. Lines are in
+// the order of a German dictionary: by the name part, then the id part, each
+// without regard to case, letters with umlauts and other marks filed with
+// their base letters and ß as ss; lines equal in that order by code point,
+// so that the order is total. The same rule on every machine, whatever its
+// locale. The distribution window keeps its names (lines without an id) in
+// the same order.
 int InsertRegistryLine(QStringList &registry, const QString &line);
 
 // Name of the first entry whose id equals `id` without regard to case,
@@ -35,7 +48,8 @@ QString GetUserName(const Session &s, const QString &id);
 
 // Position of the first entry whose name, trailing blanks removed and in lower
 // case, equals `name` with trailing blanks removed and in lower case; -1 when
-// none matches.
+// none matches. An empty name (or blanks) names nobody, not an entry whose
+// registry file holds no name.
 int FindUserByName(const QStringList &registry, const QString &name);
 
 // "Miller, John" -> "John Miller"; a name without a comma unchanged.
@@ -45,17 +59,38 @@ QString DisplayName(const QString &name);
 using RegistryErrorHandler = std::function<void(const QString &fileName, const QString &errorText)>;
 
 // Reads every *.USR file of the current directory into s.Registry (replacing
-// what it held), in directory order, the list sorted as InsertRegistryLine
-// sorts; the entry whose id equals s.CurrentUserId gives s.CurrentUserName
-// (the whole name, not cut to 22). A file that cannot be read, that is empty
-// or whose first field is empty is passed to onError and left out, and the
-// scan goes on. Throws SystemError when the directory cannot be listed.
+// what it held), the list sorted as InsertRegistryLine sorts; the entry whose
+// id equals s.CurrentUserId gives s.CurrentUserName (the whole name, not cut
+// to 22). A file whose first field is empty is an entry with an empty name
+// (its user registers again at the next log-in). A file that cannot be read,
+// that holds no record or whose name gives no valid id (IsValidUserId) is
+// passed to onError and left out, and the scan goes on. Throws SystemError
+// when the directory cannot be listed.
 void ScanRegistry(Session &s, const RegistryErrorHandler &onError);
 
+// Extension of a registration's reservation: the directory <ID>.YTU (the id
+// in upper case) in the post office. It begins with Y like every name of the
+// program's own, no *.USR listing shows it, and no id can name it, as ids
+// hold no dot.
+inline const QString kRegistryReservationExtension = QStringLiteral("YTU");
+
 // Writes <id>.USR in the current directory with the name (quoted, CR LF; a
-// double quote in the name is written as an apostrophe). The file is created
-// exclusively: when <id>.USR exists already the SystemError (FileExists)
-// propagates and nothing is written.
-void WriteRegistryFile(Session &s, const QString &id, const QString &name);
+// double quote in the name is written as an apostrophe), the way messages are
+// published, so that two workstations registering one id at the same moment
+// cannot both win, also where exclusive file creation is not exclusive
+// between workstations (SMB shares):
+//   1. Reserve the id by creating the directory <ID>.YTU; when it exists,
+//      another workstation is registering the id (FileExists), unless the
+//      reservation has not changed for kStaleReservationSeconds: then it is
+//      removed and taken.
+//   2. No <id>.USR yet: write <ID>.YTU\<id>.USR, synced, and rename it beside
+//      the reservation with a rename that never replaces.
+//      <id>.USR exists: when it cannot be read, holds no record or an empty
+//      name, it names nobody and is replaced whole (writeReplace); when it
+//      names someone, FileExists and nothing is written.
+//   3. Remove the reservation.
+// Readers only ever see a whole registry file. Returns true when an existing
+// file of the id was replaced, false for a new one. Throws SystemError.
+bool WriteRegistryFile(Session &s, const QString &id, const QString &name);
 
 } // namespace parcelo::store

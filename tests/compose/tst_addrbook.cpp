@@ -118,6 +118,35 @@ private slots:
         QVERIFY(!f.book->ID_OK->isEnabled());
     }
 
+    // Names as German readers file them: umlauts with their base letters, ß
+    // as ss, whatever the order of the files.
+    void germanOrder()
+    {
+        test::TestPostOffice po;
+        const QList<QPair<QString, QString>> users{{"Z", "Zander, Zoe"},
+                                                   {"AE", QStringLiteral("Ärger, Anna")},
+                                                   {"MZ", "Mzyk, Max"},
+                                                   {"MU", QStringLiteral("Müller, Mia")},
+                                                   {"OE", QStringLiteral("Özdemir, Oya")},
+                                                   {"PA", "Pabst, Paul"},
+                                                   {"SS", QStringLiteral("Strauß, Sabine")},
+                                                   {"ST", "Strauss, Stefan"},
+                                                   {"SB", "Straub, Sven"}};
+        for (const auto &[id, name] : users)
+            po.addUser(id, name);
+        AddrBook book(po.session());
+        store::ScanRegistry(po.session(), [](const QString &file, const QString &error) {
+            QFAIL(qPrintable(file + QStringLiteral(": ") + error));
+        });
+        book.FillFromRegistry();
+        QStringList names;
+        for (int i = 0; i < book.UserName->count(); ++i)
+            names << store::RegistryLineName(book.UserName->item(i)->text());
+        QCOMPARE(names, QStringList({QStringLiteral("Ärger, Anna"), QStringLiteral("Müller, Mia"), "Mzyk, Max",
+                                     QStringLiteral("Özdemir, Oya"), "Pabst, Paul", "Straub, Sven",
+                                     QStringLiteral("Strauß, Sabine"), "Strauss, Stefan", "Zander, Zoe"}));
+    }
+
     void selectingEnablesOk()
     {
         Fixture f;

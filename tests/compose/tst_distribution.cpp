@@ -143,6 +143,34 @@ private slots:
         QVERIFY(names.contains("Miller, John"));
     }
 
+    // Names as German readers file them (umlauts with their base letters),
+    // in the user list and in the list that the message goes out in.
+    void germanOrder()
+    {
+        EditorFixture f;
+        f.po.addUser("OE", QStringLiteral("Özdemir, Oya"));
+        f.po.addUser("AE", QStringLiteral("Ärger, Anna"));
+        f.po.addUser("MZ", "Mzyk, Max");
+        store::ScanRegistry(f.s(), [](const QString &, const QString &) {});
+        f.book->FillFromRegistry();
+        f.openEditor().DistribCheck->setChecked(true);
+        Distribution &d = *f.windows.distribution;
+        const QStringList sorted{"Adams, Al",  QStringLiteral("Ärger, Anna"),  QStringLiteral("Müller, Mary"),
+                                 "Mzyk, Max",  QStringLiteral("Özdemir, Oya"), "Schmidt, Anna",
+                                 "Zander, Zoe"};
+        QCOMPARE(namesOf(d.UserName), sorted);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        for (const QString &name :
+             {sorted.at(6), sorted.at(4), sorted.at(3), sorted.at(1), sorted.at(5), sorted.at(0), sorted.at(2)}) {
+            const QList<QListWidgetItem *> found = d.UserName->findItems(name, Qt::MatchExactly);
+            QCOMPARE(found.size(), 1);
+            QTest::mouseClick(d.UserName->viewport(), Qt::LeftButton, {},
+                              d.UserName->visualItemRect(found.front()).center());
+        }
+        QCOMPARE(d.Entries(), sorted);
+    }
+
     void choosing_data()
     {
         QTest::addColumn<QStringList>("clicks");

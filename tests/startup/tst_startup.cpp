@@ -3,7 +3,9 @@
 // and which boxes a person sees on the way. The windows are a recorder, so the
 // order of the window steps is checked too.
 #include "platform/AnsiText.h"
+#include "platform/SystemError.h"
 #include "startup/Startup.h"
+#include "store/Mailbox.h"
 #include "support/TestPostOffice.h"
 
 #include <QTest>
@@ -23,6 +25,7 @@ public:
     QString loginId, loginName; // what the log-in dialog answers; empty = cancel
     int pollInterval = -1;
     int registryLinesWhenFilled = -1;
+    QStringList listed; // the main list's files
 
     void LoadAddressBook() override { steps << "LoadAddressBook"; }
     void FillAddressBook() override
@@ -37,8 +40,23 @@ public:
         s.PickedUserName = loginName;
     }
     void PreloadWindows() override { steps << "PreloadWindows"; }
-    void LoadMainWindow() override { steps << "LoadMainWindow"; }
-    void BuildMailboxList() override { steps << "BuildMailboxList"; }
+    // As the main window does: its load makes HomeDrive current, and its list
+    // is the user's *.YMM of the post office.
+    void LoadMainWindow() override
+    {
+        steps << "LoadMainWindow";
+        if (!s.HomeDrive.isEmpty())
+            s.sys.fs.changeDrive(s.HomeDrive.at(0));
+    }
+    void BuildMailboxList() override
+    {
+        steps << "BuildMailboxList";
+        try {
+            listed = store::ListMessageFiles(s, "YMM");
+        } catch (const platform::SystemError &) {
+            listed.clear();
+        }
+    }
     void UpdateMailIcon() override { steps << "UpdateMailIcon"; }
     void PrepareAddressBook() override { steps << "PrepareAddressBook"; }
     void StartPolling(int ms) override
@@ -92,12 +110,17 @@ private slots:
     void failedLoginNotice();
     void noticeHidesSecrets_data();
     void noticeHidesSecrets();
-    void passwordOfTheUsedPostOffice();
+    void postOfficeNamedAnyWay_data();
+    void postOfficeNamedAnyWay();
     void idOfDotsOnly_data();
     void idOfDotsOnly();
     void quoteInARegisteredName();
     void waitingMailInTheStartDirectory();
     void lowResourceModeLoadsNothingAhead();
+    void registrationOfATakenName_data();
+    void registrationOfATakenName();
+    void registrationAgain_data();
+    void registrationAgain();
 };
 
 void TestStartup::parseCommandLine_data()
@@ -454,20 +477,78 @@ void TestStartup::noticeHidesSecrets()
     QTEST(startup::FailedLoginNotice(po.session()).split("\r\n").at(4), "written");
 }
 
-// The password kept in the post office the program works on is asked for,
-// even when the start directory holds no password file for the user.
-void TestStartup::passwordOfTheUsedPostOffice()
+// However the post office is named, start-up reads the options and the
+// password from the directory that the main window then lists. Every
+// candidate directory below holds John, registered, with a password, a colour
+// scheme and a message of its own, so reading any other directory than the
+// one listed shows: the password asked for is refused, or the scheme or the
+// listed message is another directory's. %ROOT% stands for the host
+// directory of drive F.
+void TestStartup::postOfficeNamedAnyWay_data()
 {
-    TestPostOffice po;
-    po.addUser("JOHN", "Miller, John");
-    po.makeDirectory("MAIL/JOHN");
-    po.writeFile("MAIL/JOHN.USR", TestPostOffice::registryRecord("Miller, John"));
-    po.writeFile("MAIL/JOHN/pref.ymp", passwordFile("ABC"));
-    po.env().setCommandLine("JOHN F:\\MAIL");
-    po.dialogs().expectInput("Enter your password:", "ABC");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("postOffice");
+
+    QTest::newRow("EMAH") << QStringList{"EMAH=F:\\MAIL", "USR=JOHN"} << "" << "F:\\MAIL";
+    QTest::newRow("command line on a drive that is not current")
+        << QStringList{"EMAH=F:\\"} << "JOHN C:\\" << "F:\\";
+    QTest::newRow("command line on the start drive") << QStringList{} << "JOHN F:\\MAIL" << "F:\\MAIL";
+    QTest::newRow("command line with its drive") << QStringList{} << "JOHN C:\\ C" << "C:\\";
+    QTest::newRow("command line as a native path") << QStringList{} << "JOHN %ROOT%/MAIL" << "F:\\MAIL";
+    QTest::newRow("native path with its drive") << QStringList{} << "JOHN %ROOT%/drive-q/MAIL Q" << "Q:\\MAIL";
+    QTest::newRow("EMAH as a native path on another drive")
+        << QStringList{"EMAH=%ROOT%/drive-q/MAIL", "USR=JOHN"} << "" << "Q:\\MAIL";
+    QTest::newRow("EMAH on another drive, command line on the start drive")
+        << QStringList{"EMAH=Q:\\MAIL"} << "JOHN F:\\MAIL" << "Q:\\MAIL";
+    QTest::newRow("EMAH with EMAF, command line on another drive")
+        << QStringList{"EMAH=F:\\", "EMAF=yes"} << "JOHN Q:\\MAIL" << "F:\\";
+}
+
+void TestStartup::postOfficeNamedAnyWay()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QString, commandLine);
+    QFETCH(QString, postOffice);
+
+    struct Candidate
+    {
+        QString dir;  // DOS form
+        QString host; // below drive F's host directory
+        QByteArray password;
+        int scheme;
+        QString message;
+    };
+    const QList<Candidate> candidates{
+        {"F:\\", "", "ROOTF", 1, "EMAIL001.YMM"},
+        {"F:\\MAIL", "MAIL/", "MAILF", 2, "EMAIL002.YMM"},
+        {"C:\\", "drive-c/", "ROOTC", 3, "EMAIL003.YMM"},
+        {"Q:\\MAIL", "drive-q/MAIL/", "MAILQ", 4, "EMAIL004.YMM"},
+    };
+    TestPostOffice po(u'F', {u'C', u'Q'});
+    const Candidate *used = nullptr;
+    for (const Candidate &c : candidates) {
+        po.writeFile(c.host + "JOHN.USR", TestPostOffice::registryRecord("Miller, John"));
+        po.writeFile(c.host + "JOHN/pref.ymp", passwordFile(c.password));
+        po.writeFile(c.host + "JOHN/Pref.yma", QStringLiteral("\" 0\",\"-1\",\" 0\",\" 0\",\"\",\" 0\",\"\",\"\",\" 0\",\" %1\",\"\"\r\n")
+                                                  .arg(c.scheme)
+                                                  .toLatin1());
+        po.addMessage(c.host + "JOHN", c.message, "07-03-95", "JOHN", "Hallo", "Text");
+        if (c.dir == postOffice)
+            used = &c;
+    }
+    QVERIFY(used);
+    for (const QString &e : environment)
+        po.env().set(e.section('=', 0, 0), e.section('=', 1).replace("%ROOT%", po.root()));
+    po.env().setCommandLine(QString(commandLine).replace("%ROOT%", po.root()));
+    po.dialogs().expectInput("Enter your password:", QString::fromLatin1(used->password));
     RecordingWindows w(po.session());
+
     QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    QCOMPARE(po.session().ColorScheme, used->scheme);
+    QCOMPARE(w.listed, QStringList{used->message});
+    QCOMPARE(po.session().PostOfficeDir, postOffice);
 }
 
 void TestStartup::idOfDotsOnly_data()
@@ -486,11 +567,12 @@ void TestStartup::idOfDotsOnly()
     po.addUser("JOHN", "Miller, John");
     po.writeFile("...USR", TestPostOffice::registryRecord("Oben, Ganz"));
     po.env().set("USR", usr);
-    po.dialogs().expectMessage("Error in Main Bad file name");
+    // The registry file of dots is left out of the list, with its box.
+    po.dialogs().expectMessage("Error in Main Bad file name\r\rFileName: ...USR");
+    po.dialogs().expectMessage("Error in Main Bad file name\r\rFileName: ");
     RecordingWindows w(po.session());
     QCOMPARE(startup::Main(po.session(), w), StartupResult::ProgramEnded);
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
-    // The registry file of dots was left out of the list.
     QCOMPARE(w.registryLinesWhenFilled, 1);
 }
 
@@ -530,6 +612,120 @@ void TestStartup::lowResourceModeLoadsNothingAhead()
     RecordingWindows w(po.session());
     QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
     QCOMPARE(w.steps, QStringList({"LoadAddressBook", "FillAddressBook"}) + kMainWindowSteps);
+}
+
+// A name that the lookup by name finds already is refused at registration,
+// as the registry file would hold it: every message for a name goes to the
+// first entry of that name. answers: typed at the name prompt in order.
+void TestStartup::registrationOfATakenName_data()
+{
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QStringList>("refused"); // the names the boxes show
+    QTest::addColumn<QString>("stored");      // empty: the program ends
+
+    QTest::newRow("same name") << QStringList{"Miller, John", "Miller, Jon"} << QStringList{"Miller, John"}
+                               << "Miller, Jon";
+    QTest::newRow("other case, blanks around")
+        << QStringList{"  MILLER, JOHN  ", "Doe, Jane"} << QStringList{"MILLER, JOHN"} << "Doe, Jane";
+    QTest::newRow("umlaut in other case")
+        << QStringList{QStringLiteral("MÜLLER, JÖRG"), "Doe, Jane"} << QStringList{QStringLiteral("MÜLLER, JÖRG")}
+        << "Doe, Jane";
+    QTest::newRow("taken once cut to 20")
+        << QStringList{"Abcdefghij, Klmnopqrst", "Abcdefghij, Klmno"} << QStringList{"Abcdefghij, Klmnopqr"}
+        << "Abcdefghij, Klmno";
+    QTest::newRow("taken once its quotes are apostrophes")
+        << QStringList{"Doe, \"Jay\"", "Doe, Jay"} << QStringList{"Doe, 'Jay'"} << "Doe, Jay";
+    QTest::newRow("refused twice") << QStringList{"Miller, John", "miller, john", "Miller, J."}
+                                   << QStringList{"Miller, John", "miller, john"} << "Miller, J.";
+    QTest::newRow("refused, then cancelled") << QStringList{"Miller, John", ""} << QStringList{"Miller, John"} << "";
+    QTest::newRow("a name that begins like one taken") << QStringList{"Miller"} << QStringList{} << "Miller";
+    QTest::newRow("the long name's first 20 are free")
+        << QStringList{"Abercrombie-Fitzgera"} << QStringList{} << "Abercrombie-Fitzgera";
+}
+
+void TestStartup::registrationOfATakenName()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, refused);
+    QFETCH(QString, stored);
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    po.addUser("JMUE", QStringLiteral("Müller, Jörg"));
+    po.addUser("ABC", "Abcdefghij, Klmnopqr");
+    po.addUser("JAY", "Doe, 'Jay'");
+    po.addUser("LONG", "Abercrombie-Fitzgerald, Maximilian");
+    po.env().setCommandLine("JDOE");
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        po.dialogs().expectInput(kNamePrompt, answers.at(i));
+        if (i < refused.size())
+            po.dialogs().expectMessage(QStringLiteral("Name bereits vergeben: ") + refused.at(i));
+    }
+    RecordingWindows w(po.session());
+
+    const auto result = startup::Main(po.session(), w);
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    QStringList boxes;
+    for (const ShownBox &b : po.dialogs().shown()) {
+        if (b.kind != ShownBox::Message)
+            continue;
+        boxes << b.text;
+        QCOMPARE(b.title, QString("Email"));
+        QCOMPARE(b.buttons, MsgButtons::Ok);
+    }
+    QStringList expectedBoxes;
+    for (const QString &name : refused)
+        expectedBoxes << QStringLiteral("Name bereits vergeben: ") + name;
+    QCOMPARE(boxes, expectedBoxes);
+    if (stored.isEmpty()) {
+        QCOMPARE(result, StartupResult::ProgramEnded);
+        QCOMPARE(po.dialogs().beeps(), 1);
+        QVERIFY(!po.exists("JDOE.USR"));
+        return;
+    }
+    QCOMPARE(result, StartupResult::MainWindowShown);
+    QCOMPARE(po.readFile("JDOE.USR"), TestPostOffice::registryRecord(stored));
+    QCOMPARE(po.session().CurrentUserName, stored);
+}
+
+// A user whose own registry file names nobody is registered again at the next
+// log-in: the file is replaced, the directory and its mail stay, and no
+// other file changes.
+void TestStartup::registrationAgain_data()
+{
+    QTest::addColumn<QByteArray>("ownFile");
+    QTest::addColumn<bool>("reported"); // the scan's box for a file it cannot use
+
+    QTest::newRow("empty name") << QByteArray("\"\"\r\n") << false;
+    QTest::newRow("only blanks") << QByteArray("\"  \"\r\n") << false;
+    QTest::newRow("empty file") << QByteArray() << true;
+    QTest::newRow("half written") << QByteArray("\"Doe, J") << true;
+}
+
+void TestStartup::registrationAgain()
+{
+    QFETCH(QByteArray, ownFile);
+    QFETCH(bool, reported);
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    po.writeFile("jdoe.USR", ownFile);
+    po.writeFile("ANNA.USR", "\"\"\r\n");
+    po.addMessage("jdoe", "EMAIL001.YMM", "07-03-95", "JOHN", "Hallo", "Text");
+    po.env().set("USR", "JDOE");
+    if (reported)
+        po.dialogs().expectMessage("Error in Main ");
+    po.dialogs().expectInput(kNamePrompt, "Doe, Jane");
+    RecordingWindows w(po.session());
+
+    QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    if (reported)
+        QVERIFY(po.dialogs().messages().at(0).endsWith("\r\rFileName: jdoe.USR"));
+    QCOMPARE(po.session().CurrentUserName, QString("Doe, Jane"));
+    QCOMPARE(po.readFile("jdoe.USR"), TestPostOffice::registryRecord("Doe, Jane"));
+    QCOMPARE(po.readFile("ANNA.USR"), QByteArray("\"\"\r\n"));
+    QCOMPARE(w.listed, QStringList{"EMAIL001.YMM"});
+    QCOMPARE(QDir(po.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList({"ANNA.USR", "jdoe", "jdoe.USR", "JOHN", "JOHN.USR"}));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

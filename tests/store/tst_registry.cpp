@@ -1,12 +1,28 @@
-// The registry: the fixed-column lines and their order, the three lookups
-// every recipient search relies on, the scan of a shared directory that holds
-// broken files among good ones, and registration's exclusive write.
+// The registry: the fixed-column lines and their German order, the three
+// lookups every recipient search relies on, the scan of a shared directory
+// that holds broken files and unsafe ids among good ones, and registration's
+// write under a reservation, also by several processes racing for one id.
 #include "platform/SystemError.h"
+#include "store/Delivery.h"
 #include "store/Records.h"
 #include "store/Registry.h"
 #include "support/TestPostOffice.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
 
 using namespace parcelo;
 using namespace parcelo::store;
@@ -22,6 +38,32 @@ QStringList linesOf(const QList<QPair<QString, QString>> &entries)
     for (const auto &e : entries)
         lines.append(RegistryLine(e.first, e.second));
     return lines;
+}
+
+// Every entry below the post office: host path -> bytes (directories as "/").
+QMap<QString, QByteArray> snapshot(const TestPostOffice &po)
+{
+    QMap<QString, QByteArray> all;
+    QDirIterator it(po.root(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(po.root().size() + 1);
+        if (it.fileInfo().isDir()) {
+            all.insert(relative, "/");
+            continue;
+        }
+        QFile f(path);
+        all.insert(relative, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable"));
+    }
+    return all;
+}
+
+void setAge(const TestPostOffice &po, const QString &relative, const QDateTime &now, qint64 seconds)
+{
+    const qint64 when = now.toSecsSinceEpoch() - seconds;
+    const struct timespec times[2] = {{static_cast<time_t>(when), 0}, {static_cast<time_t>(when), 0}};
+    if (::utimensat(AT_FDCWD, QFile::encodeName(po.hostPath(relative)).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        QTest::qFail("cannot set the modification time", __FILE__, __LINE__);
 }
 
 } // namespace
@@ -42,10 +84,16 @@ private slots:
     void displayName_data();
     void displayName();
     void scan();
-    void scanSkipsBrokenFiles();
+    void scanOneFile_data();
+    void scanOneFile();
     void writeRegistryFile_data();
     void writeRegistryFile();
-    void writeNeverReplaces();
+    void registerAgain_data();
+    void registerAgain();
+    void reservations_data();
+    void reservations();
+    void racingRegistrations_data();
+    void racingRegistrations();
 };
 
 void TestRegistry::registryLine_data()
@@ -102,6 +150,30 @@ void TestRegistry::insertKeepsOrder_data()
         << linesOf({{"ADAMS", "BOB"}, {"Adams", "Bob"}, {"adams", "bob"}}) << 1;
     QTest::newRow("same line twice goes after the first")
         << linesOf({{"Koch", "K"}, {"Koch", "K"}}) << linesOf({{"Koch", "K"}, {"Koch", "K"}}) << 1;
+    QTest::newRow("umlauts with their base letters")
+        << linesOf({{"Zander", "Z"}, {QStringLiteral("Ärger"), "AE"}, {"Mzyk", "MZ"}, {QStringLiteral("Müller"), "MU"},
+                    {QStringLiteral("Özdemir"), "OE"}, {"Otto", "O"}, {"Pabst", "P"}, {"Mueller", "MUE"}})
+        << linesOf({{QStringLiteral("Ärger"), "AE"}, {"Mueller", "MUE"}, {QStringLiteral("Müller"), "MU"}, {"Mzyk", "MZ"},
+                    {"Otto", "O"}, {QStringLiteral("Özdemir"), "OE"}, {"Pabst", "P"}, {"Zander", "Z"}})
+        << 1;
+    QTest::newRow("sharp s as ss")
+        << linesOf({{QStringLiteral("Strauß"), "S1"}, {"Strauz", "S2"}, {"Straub", "S3"}, {"strauss", "S4"}})
+        << linesOf({{"Straub", "S3"}, {QStringLiteral("Strauß"), "S1"}, {"strauss", "S4"}, {"Strauz", "S2"}}) << 2;
+    QTest::newRow("other marks and ligatures")
+        << linesOf({{"Ernst", "E1"}, {QStringLiteral("Émile"), "E2"}, {"Eder", "E3"}, {QStringLiteral("Æbelø"), "AE"},
+                    {"Adler", "A"}})
+        << linesOf({{"Adler", "A"}, {QStringLiteral("Æbelø"), "AE"}, {"Eder", "E3"}, {QStringLiteral("Émile"), "E2"},
+                    {"Ernst", "E1"}})
+        << 0;
+    QTest::newRow("equal but for marks and case: a total order")
+        << linesOf({{"muller", "M"}, {QStringLiteral("Müller"), "M"}, {QStringLiteral("MÜLLER"), "M"}, {"Muller", "M"}})
+        << linesOf({{"Muller", "M"}, {QStringLiteral("MÜLLER"), "M"}, {QStringLiteral("Müller"), "M"}, {"muller", "M"}})
+        << 0;
+    QTest::newRow("same name: by id") << linesOf({{QStringLiteral("Müller"), "MZ"}, {"Muller", "MA"}})
+                                      << linesOf({{"Muller", "MA"}, {QStringLiteral("Müller"), "MZ"}}) << 0;
+    QTest::newRow("names without ids, as the distribution list keeps them")
+        << QStringList{"Zander, Zoe", QStringLiteral("Özdemir, Oya"), "Adams, Al", QStringLiteral("Ärger, Anna")}
+        << QStringList{"Adams, Al", QStringLiteral("Ärger, Anna"), QStringLiteral("Özdemir, Oya"), "Zander, Zoe"} << 1;
 }
 
 void TestRegistry::insertKeepsOrder()
@@ -224,37 +296,83 @@ void TestRegistry::scan()
     QCOMPARE(s.CurrentUserName, QStringLiteral("Miller, John"));
 }
 
-void TestRegistry::scanSkipsBrokenFiles()
+// One file of the shared directory beside John's good one: what the scan
+// makes of it. Names are host names below the post office, written as they
+// stand (a backslash is part of the name); a trailing slash makes a
+// directory.
+void TestRegistry::scanOneFile_data()
 {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("entry"); // the name listed for it, or "-" for none
+    QTest::addColumn<QString>("error"); // what onError hears: "" nothing, "past end", "bad name", "other"
+
+    QTest::newRow("empty name") << "NONAME.USR" << QByteArray("\"\"\r\n") << "" << "";
+    QTest::newRow("only blanks") << "BLANKS.USR" << QByteArray("\"   \"\r\n") << "" << "";
+    QTest::newRow("empty file") << "EMPTY.USR" << QByteArray() << "-" << "past end";
+    QTest::newRow("only a line end") << "CRLF.USR" << QByteArray("\r\n") << "-" << "past end";
+    QTest::newRow("half written") << "HALF.USR" << QByteArray("\"Unvollst") << "-" << "past end";
+    QTest::newRow("a directory") << "DIR.USR/" << QByteArray() << "-" << "other";
+    QTest::newRow("id of nine characters") << "ABCDEFGHI.USR" << QByteArray("\"Neun\"\r\n") << "-" << "bad name";
+    QTest::newRow("id of eight") << "ABCDEFGH.USR" << QByteArray("\"Acht\"\r\n") << "Acht" << "";
+    QTest::newRow("id with a blank") << "J DOE.USR" << QByteArray("\"Doe\"\r\n") << "-" << "bad name";
+    QTest::newRow("id with a dot") << "J.DOE.USR" << QByteArray("\"Doe\"\r\n") << "-" << "bad name";
+    QTest::newRow("id of dots") << "...USR" << QByteArray("\"Oben\"\r\n") << "-" << "bad name";
+    QTest::newRow("no id") << ".USR" << QByteArray("\"Niemand\"\r\n") << "-" << "bad name";
+    QTest::newRow("id with a drive") << "C:.USR" << QByteArray("\"Laufwerk\"\r\n") << "-" << "bad name";
+    QTest::newRow("id with a backslash") << "..\\X.USR" << QByteArray("\"Pfad\"\r\n") << "-" << "bad name";
+    QTest::newRow("id with a control character") << "A\tB.USR" << QByteArray("\"Tab\"\r\n") << "-" << "bad name";
+    QTest::newRow("a registration in progress")
+        << "JDOE.YTU/JDOE.USR" << QByteArray("\"Doe, Ja") << "-" << "";
+    QTest::newRow("a replacement being written") << "ANNA.USR.x1Y2z3" << QByteArray("\"Adams, An") << "-" << "";
+}
+
+void TestRegistry::scanOneFile()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, entry);
+    QFETCH(QString, error);
+
     TestPostOffice po;
     Session &s = po.session();
-    s.CurrentUserId = "MARY";
-    s.CurrentUserName = "unverändert";
     po.addUser("JOHN", "Miller, John");
-    po.writeFile("BLANKS.USR", "\"   \"\r\n");
-    po.writeFile("EMPTY.USR", "");
-    po.writeFile("HALF.USR", "\"Unvollst");
-    po.writeFile("NONAME.USR", "\"\"\r\n");
-    po.makeDirectory("DIR.USR");
-    po.addUser("ZOE", "Zoe");
+    const QString host = po.root() + u'/' + file;
+    if (file.endsWith(u'/')) {
+        QVERIFY(QDir().mkpath(host));
+    } else {
+        QVERIFY(QDir().mkpath(QFileInfo(host).path()));
+        QFile f(host);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+    const QString fileName = file.section(u'/', 0, 0);
+    const QString id = fileName.left(fileName.size() - 4);
+    s.CurrentUserId = id;
+    s.CurrentUserName = "unverändert";
 
-    QStringList files;
-    QStringList texts;
-    ScanRegistry(s, [&](const QString &file, const QString &text) {
-        files.append(file);
+    QStringList files, texts;
+    ScanRegistry(s, [&](const QString &f, const QString &text) {
+        files.append(f);
         texts.append(text);
     });
 
-    QCOMPARE(files, (QStringList{"BLANKS.USR", "DIR.USR", "EMPTY.USR", "HALF.USR", "NONAME.USR"}));
-    const QString pastEnd = SystemError::pastEnd().text();
-    QCOMPARE(texts.at(0), pastEnd);
-    QVERIFY(!texts.at(1).isEmpty());
-    QVERIFY(texts.at(1) != pastEnd);
-    QCOMPARE(texts.at(2), pastEnd);
-    QCOMPARE(texts.at(3), pastEnd);
-    QCOMPARE(texts.at(4), pastEnd);
-    QCOMPARE(s.Registry, linesOf({{"Miller, John", "JOHN"}, {"Zoe", "ZOE"}}));
-    QCOMPARE(s.CurrentUserName, QStringLiteral("unverändert"));
+    QStringList expected = linesOf({{"Miller, John", "JOHN"}});
+    if (entry != u"-")
+        InsertRegistryLine(expected, RegistryLine(entry, id));
+    QCOMPARE(s.Registry, expected);
+    // The entry of the logged-in id gives the name, an empty one too.
+    QCOMPARE(s.CurrentUserName, entry != u"-" ? entry : QStringLiteral("unverändert"));
+    if (error.isEmpty()) {
+        QCOMPARE(files, QStringList());
+        return;
+    }
+    QCOMPARE(files, QStringList{fileName});
+    if (error == u"past end")
+        QCOMPARE(texts.at(0), SystemError::pastEnd().text());
+    else if (error == u"bad name")
+        QCOMPARE(texts.at(0), QStringLiteral("Bad file name"));
+    else
+        QVERIFY(!texts.at(0).isEmpty() && texts.at(0) != SystemError::pastEnd().text());
 }
 
 void TestRegistry::writeRegistryFile_data()
@@ -287,18 +405,241 @@ void TestRegistry::writeRegistryFile()
     QCOMPARE(s.CurrentUserName, readBack);
 }
 
-void TestRegistry::writeNeverReplaces()
+// Registering an id whose registry file exists already: only a file that
+// names nobody is replaced, whole, and only that one.
+void TestRegistry::registerAgain_data()
 {
-    TestPostOffice po;
-    po.writeFile("jdoe.USR", "\"Doe, Jane\"\r\n");
-    try {
-        WriteRegistryFile(po.session(), "JDOE", "Doe, John");
-        QFAIL("another user's registry file was replaced");
-    } catch (const SystemError &e) {
-        QCOMPARE(e.kind(), ErrorKind::FileExists);
-    }
-    QCOMPARE(po.readFile("jdoe.USR"), QByteArray("\"Doe, Jane\"\r\n"));
+    QTest::addColumn<QString>("ownFile"); // as spelled in the post office
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("empty name") << "JDOE.USR" << QByteArray("\"\"\r\n") << true;
+    QTest::newRow("only blanks") << "JDOE.USR" << QByteArray("\"   \"\r\n") << true;
+    QTest::newRow("empty file") << "JDOE.USR" << QByteArray() << true;
+    QTest::newRow("half written") << "JDOE.USR" << QByteArray("\"Do") << true;
+    QTest::newRow("in another case") << "jdoe.usr" << QByteArray("\"\"\r\n") << true;
+    QTest::newRow("a name: never replaced") << "jdoe.USR" << QByteArray("\"Doe, Jane\"\r\n") << false;
 }
 
-QTEST_GUILESS_MAIN(TestRegistry)
+void TestRegistry::registerAgain()
+{
+    QFETCH(QString, ownFile);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, replaced);
+
+    TestPostOffice po;
+    po.writeFile(ownFile, bytes);
+    po.writeFile("ANNA.USR", "");
+    po.writeFile("JDOEX.USR", "\"\"\r\n");
+    QMap<QString, QByteArray> expected{{ownFile, bytes}, {"ANNA.USR", ""}, {"JDOEX.USR", "\"\"\r\n"}};
+
+    if (replaced) {
+        QVERIFY(WriteRegistryFile(po.session(), "JDOE", "Doe, John"));
+        expected[ownFile] = "\"Doe, John\"\r\n";
+    } else {
+        try {
+            WriteRegistryFile(po.session(), "JDOE", "Doe, John");
+            QFAIL("another user's registry file was replaced");
+        } catch (const SystemError &e) {
+            QCOMPARE(e.kind(), ErrorKind::FileExists);
+        }
+    }
+    // Nothing else written, no reservation left behind.
+    QCOMPARE(snapshot(po), expected);
+}
+
+// A registration holds the id by its reservation: while another workstation
+// holds it, nothing is written; one left behind long ago is taken away.
+void TestRegistry::reservations_data()
+{
+    QTest::addColumn<QString>("reservation"); // a trailing slash makes a directory
+    QTest::addColumn<qint64>("age");          // seconds
+    QTest::addColumn<qint64>("innerAge");     // of the draft inside it
+    QTest::addColumn<QByteArray>("ownFile");  // JDOE.USR before, or empty for none
+    QTest::addColumn<bool>("registered");
+
+    const qint64 limit = kStaleReservationSeconds;
+    const QByteArray none;
+    QTest::newRow("held by another workstation") << "JDOE.YTU/" << 60LL << 60LL << none << false;
+    QTest::newRow("held, in another case") << "jdoe.ytu/" << 60LL << 60LL << none << false;
+    QTest::newRow("held while the own file is empty")
+        << "JDOE.YTU/" << 60LL << 60LL << QByteArray("\"\"\r\n") << false;
+    QTest::newRow("36 hours less a minute") << "JDOE.YTU/" << limit - 60 << limit - 60 << none << false;
+    QTest::newRow("36 hours and a minute") << "JDOE.YTU/" << limit + 60 << limit + 60 << none << true;
+    QTest::newRow("old, with a new draft inside") << "JDOE.YTU/" << limit + 60 << 60LL << none << false;
+    QTest::newRow("left as a file") << "JDOE.YTU" << limit + 60 << 0LL << none << true;
+    QTest::newRow("stale, own file empty")
+        << "JDOE.YTU/" << limit + 60 << limit + 60 << QByteArray("\"\"\r\n") << true;
+    QTest::newRow("another id's") << "ANNA.YTU/" << 60LL << 60LL << none << true;
+}
+
+void TestRegistry::reservations()
+{
+    QFETCH(QString, reservation);
+    QFETCH(qint64, age);
+    QFETCH(qint64, innerAge);
+    QFETCH(QByteArray, ownFile);
+    QFETCH(bool, registered);
+
+    TestPostOffice po;
+    const QString path = reservation.endsWith(u'/') ? reservation.chopped(1) : reservation;
+    if (reservation.endsWith(u'/')) {
+        po.writeFile(path + "/JDOE.USR", "\"Doe, Ja");
+        setAge(po, path + "/JDOE.USR", po.clock().now(), innerAge);
+    } else {
+        po.writeFile(path, "");
+    }
+    setAge(po, path, po.clock().now(), age);
+    if (!ownFile.isNull())
+        po.writeFile("JDOE.USR", ownFile);
+    QMap<QString, QByteArray> expected = snapshot(po);
+
+    if (registered) {
+        WriteRegistryFile(po.session(), "JDOE", "Doe, John");
+        expected.insert("JDOE.USR", "\"Doe, John\"\r\n");
+        if (!path.startsWith(u"ANNA")) {
+            expected.remove(path);
+            expected.remove(path + "/JDOE.USR");
+        }
+    } else {
+        try {
+            WriteRegistryFile(po.session(), "JDOE", "Doe, John");
+            QFAIL("registered while another workstation held the id");
+        } catch (const SystemError &e) {
+            QCOMPARE(e.kind(), ErrorKind::FileExists);
+        }
+    }
+    QCOMPARE(snapshot(po), expected);
+}
+
+// Workstations registering one id at the same moment, each a process of its
+// own: exactly one wins, and the registry file holds its name whole. On a
+// share (PARCELO_SHARE_DIR, and PARCELO_SHARE_DIR2 for the same directory
+// through a second mount, which half the racers use) this is where exclusive
+// file creation fails; elsewhere a local directory.
+void TestRegistry::racingRegistrations_data()
+{
+    QTest::addColumn<QByteArray>("ownFile"); // JDOE.USR before the race; null for none
+    QTest::newRow("new id") << QByteArray();
+    QTest::newRow("own file names nobody") << QByteArray("\"\"\r\n");
+}
+
+void TestRegistry::racingRegistrations()
+{
+    QFETCH(QByteArray, ownFile);
+    constexpr int kRounds = 10;
+    constexpr int kRacers = 6;
+
+    QString base = qEnvironmentVariable("PARCELO_SHARE_DIR");
+    QString base2 = qEnvironmentVariable("PARCELO_SHARE_DIR2");
+    QTemporaryDir local;
+    if (base.isEmpty()) {
+        QVERIFY(local.isValid());
+        base = local.path();
+        base2.clear();
+    }
+    if (base2.isEmpty())
+        base2 = base;
+
+    for (int round = 0; round < kRounds; ++round) {
+        const QString caseDir = QStringLiteral("race-%1-%2-%3")
+                                    .arg(QCoreApplication::applicationPid())
+                                    .arg(ownFile.isNull() ? "new" : "again")
+                                    .arg(round);
+        const QString office = base + u'/' + caseDir;
+        QVERIFY(QDir().mkpath(office));
+        const auto removeOffice = qScopeGuard([&] { QDir(office).removeRecursively(); });
+        if (!ownFile.isNull()) {
+            QFile f(office + QStringLiteral("/JDOE.USR"));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(ownFile) == ownFile.size());
+        }
+        QTemporaryDir barrierDir;
+        QVERIFY(barrierDir.isValid());
+        const QString barrier = barrierDir.filePath(QStringLiteral("go"));
+
+        std::vector<std::unique_ptr<QProcess>> racers;
+        const auto stopRacers = qScopeGuard([&] {
+            for (auto &p : racers) {
+                if (p->state() != QProcess::NotRunning) {
+                    p->kill();
+                    p->waitForFinished(5000);
+                }
+            }
+        });
+        for (int i = 0; i < kRacers; ++i) {
+            auto p = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PARCELO_REGISTER_RACER"),
+                       (i % 2 ? base2 : base) + u'/' + caseDir + u'|' + barrier + u'|' +
+                           QStringLiteral("Racer %1, Nummer").arg(i));
+            p->setProcessEnvironment(env);
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY2(p->waitForStarted(), qPrintable(p->errorString()));
+            racers.push_back(std::move(p));
+        }
+        for (auto &p : racers) {
+            QByteArray out;
+            while (!out.contains("ready\n")) {
+                QVERIFY2(p->waitForReadyRead(30000), "a racer never got ready");
+                out += p->readAllStandardOutput();
+            }
+        }
+        QFile go(barrier);
+        QVERIFY(go.open(QIODevice::WriteOnly));
+        go.close();
+
+        QStringList winners;
+        for (int i = 0; i < kRacers; ++i) {
+            QProcess &p = *racers[size_t(i)];
+            QVERIFY(p.waitForFinished(60000));
+            const QByteArray out = p.readAllStandardOutput();
+            QVERIFY2(out == "won\n" || out == "File exists\n", out.constData());
+            if (out == "won\n")
+                winners << QStringLiteral("Racer %1, Nummer").arg(i);
+        }
+        QCOMPARE(winners.size(), 1);
+        QFile registry(office + QStringLiteral("/JDOE.USR"));
+        QVERIFY(registry.open(QIODevice::ReadOnly));
+        QCOMPARE(registry.readAll(), TestPostOffice::registryRecord(winners.at(0)));
+        QCOMPARE(QDir(office).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"JDOE.USR"});
+    }
+}
+
+// A racer of racingRegistrations: "<post office>|<barrier file>|<name>".
+static int registerAsRacer(const QString &spec)
+{
+    const QStringList parts = spec.split(u'|');
+    const QString office = parts.value(0);
+    platform::FileSystem fs({{QChar(u'C'), QStringLiteral("/")}, {QChar(u'F'), office}}, office);
+    test::FakeDialogs dialogs;
+    platform::SystemClock clock;
+    platform::FixedEnvironment env;
+    Session s(platform::Services{fs, dialogs, clock, env});
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    while (!QFileInfo::exists(parts.value(1)))
+        QThread::usleep(200);
+    try {
+        WriteRegistryFile(s, QStringLiteral("JDOE"), parts.value(2));
+        std::fputs("won\n", stdout);
+    } catch (const SystemError &e) {
+        std::fputs(e.text().toUtf8().constData(), stdout);
+        std::fputs("\n", stdout);
+    }
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    const QString racer = qEnvironmentVariable("PARCELO_REGISTER_RACER");
+    if (!racer.isEmpty())
+        return registerAsRacer(racer);
+    QCoreApplication app(argc, argv);
+    TestRegistry test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_registry.moc"

@@ -11,12 +11,19 @@
 
 namespace parcelo::test {
 
-TestPostOffice::TestPostOffice(QChar drive) : m_drive(drive.toUpper())
+TestPostOffice::TestPostOffice(QChar drive) : TestPostOffice(drive, {}) {}
+
+TestPostOffice::TestPostOffice(QChar drive, const QList<QChar> &moreDrives) : m_drive(drive.toUpper())
 {
     if (!m_tmp.isValid())
         QTest::qFail("TestPostOffice: cannot create a temporary directory", __FILE__, __LINE__);
     m_root = QFileInfo(m_tmp.path()).canonicalFilePath();
     platform::DriveTable drives{{QChar(u'C'), QStringLiteral("/")}, {m_drive, m_root}};
+    for (const QChar letter : moreDrives) {
+        const QString dir = QStringLiteral("drive-") + letter.toLower();
+        makeDirectory(dir);
+        drives.insert(letter.toUpper(), hostPath(dir));
+    }
     m_fs = std::make_unique<platform::FileSystem>(drives, m_root);
     m_session = std::make_unique<Session>(services());
     m_session->PostOfficeDir = QString(m_drive) + QStringLiteral(":\\");

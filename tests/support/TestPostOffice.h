@@ -2,7 +2,7 @@
 // another letter), with a file system, scripted dialogs, a clock that stands
 // still, a fixed environment and a Session wired over them. The drive table is
 // {C = /, F = <temporary directory>}, the current drive is F at its root, and
-// the session's PostOfficeDir is "F:\".
+// the session's PostOfficeDir is "F:\". More drives can be mapped below it.
 //
 // The helpers write and read the host files directly, byte for byte, and not
 // through the file system under test, so that a fixture means what it says.
@@ -33,6 +33,9 @@ class TestPostOffice
 {
 public:
     explicit TestPostOffice(QChar drive = u'F');
+    // With further drives, each mapped onto the directory "drive-x" below the
+    // post office (x its letter in lower case); C among them replaces C = /.
+    TestPostOffice(QChar drive, const QList<QChar> &moreDrives);
     TestPostOffice(const TestPostOffice &) = delete;
     TestPostOffice &operator=(const TestPostOffice &) = delete;
 
