@@ -158,8 +158,10 @@ void PrepareAddressBook(Session &s)
         return;
     const bool keepOwn = s.sys.env.value(QStringLiteral("EMAS")).compare(u"YES", Qt::CaseInsensitive) == 0;
     if (!keepOwn) {
+        // The user's own entry is the one of the user's id: another user may
+        // have registered the same name.
         for (int i = 0; i < s.Registry.size(); ++i) {
-            if (store::RegistryLineName(s.Registry.at(i)) == s.CurrentUserName) {
+            if (store::RegistryLineId(s.Registry.at(i)).compare(s.CurrentUserId, Qt::CaseInsensitive) == 0) {
                 // The list shows the registry line for line, so the entry
                 // sits at the same row there.
                 const QString line = s.Registry.takeAt(i);

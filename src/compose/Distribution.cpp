@@ -72,11 +72,20 @@ QStringList texts(const QListWidget *list)
     return out;
 }
 
-// Inserts a name where the registry's order puts it.
-void insertSorted(QListWidget *list, const QString &name)
+// The id of the user a line of either list stands for.
+QString idOf(const QListWidgetItem *item)
+{
+    return item->data(Qt::UserRole).toString();
+}
+
+// Inserts a user's name, with the id behind it, where the registry's order
+// puts the name.
+void insertSorted(QListWidget *list, const QString &name, const QString &id)
 {
     QStringList names = texts(list);
-    list->insertItem(store::InsertRegistryLine(names, name), name);
+    auto *item = new QListWidgetItem(name);
+    item->setData(Qt::UserRole, id);
+    list->insertItem(store::InsertRegistryLine(names, name), item);
 }
 
 Editor *editorOf(const Session &s)
@@ -170,18 +179,22 @@ void Distribution::ApplyEditorColorScheme()
 
 void Distribution::buildUserList()
 {
-    // The names as the address book's lines hold them, first to last. The
-    // current user's own line is known by its id as well: a name longer than
-    // the name column is cut there and would not equal the whole name.
+    // The names as the address book's lines hold them, first to last, each
+    // with its id: two users may share a name, and each is reached by the
+    // entry chosen. The current user's own line is known by its id (a name
+    // longer than the name column is cut there and would not equal the whole
+    // name, and another user may have the same name). An entry without a name
+    // is a user to be registered again, whom no one can choose by name.
     const QStringList lines =
         m_s.windows && m_s.windows->addrBook ? texts(m_s.windows->addrBook->UserName) : m_s.Registry;
     const QSignalBlocker quiet(UserName);
     for (const QString &line : lines) {
         const QString name = store::RegistryLineName(line);
-        const bool own = name == m_s.CurrentUserName ||
-                         store::RegistryLineId(line).compare(m_s.CurrentUserId, Qt::CaseInsensitive) == 0;
-        if (!own)
-            UserName->addItem(name);
+        const QString id = store::RegistryLineId(line);
+        if (name.isEmpty() || id.compare(m_s.CurrentUserId, Qt::CaseInsensitive) == 0)
+            continue;
+        auto *item = new QListWidgetItem(name, UserName);
+        item->setData(Qt::UserRole, id);
     }
 }
 
@@ -190,13 +203,21 @@ QStringList Distribution::Entries() const
     return texts(DistribList);
 }
 
+QStringList Distribution::EntryIds() const
+{
+    QStringList ids;
+    for (int i = 0; i < DistribList->count(); ++i)
+        ids << idOf(DistribList->item(i));
+    return ids;
+}
+
 void Distribution::UserNameClick()
 {
     const QListWidgetItem *chosen = UserName->currentItem();
     if (!chosen || !chosen->isSelected())
         return;
-    if (!Entries().contains(chosen->text()))
-        insertSorted(DistribList, chosen->text());
+    if (!EntryIds().contains(idOf(chosen)))
+        insertSorted(DistribList, chosen->text(), idOf(chosen));
     if (DistribList->count() >= 1)
         ClearButton->setEnabled(true);
     if (DistribList->count() > 1)

@@ -45,8 +45,10 @@ public:
     // shows it (a table of the editor's, not this window's own).
     void ApplyEditorColorScheme();
 
-    // The entries of DistribList, in list order.
+    // The entries of DistribList, in list order: the names, and the id of the
+    // user each stands for.
     QStringList Entries() const;
+    QStringList EntryIds() const;
 
     // The commands.
     void UserNameClick();     // a name chosen in UserName, by mouse or keyboard

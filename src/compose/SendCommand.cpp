@@ -57,6 +57,11 @@ QStringList distributionEntries(const Session &s)
     return s.windows && s.windows->distribution ? s.windows->distribution->Entries() : QStringList();
 }
 
+QStringList distributionIds(const Session &s)
+{
+    return s.windows && s.windows->distribution ? s.windows->distribution->EntryIds() : QStringList();
+}
+
 // Step 11 with FastMode: the recipient side of the editor goes back to a
 // plain message; subject and text stay.
 void resetRecipient(Session &s, Editor &editor)
@@ -181,10 +186,11 @@ void SendCommand(Session &s, Editor &editor)
         });
     } else {
         delivered = true;
-        for (const QString &entry : entries) {
+        const QStringList ids = distributionIds(s);
+        for (qsizetype i = 0; i < entries.size(); ++i) {
             int editorFlag = 0;
             bool one = false;
-            trapped(s, [&] { one = store::SendMail(s, entry, subject, body, editorFlag); });
+            trapped(s, [&] { one = store::SendMailById(s, ids.value(i), entries.at(i), subject, body, editorFlag); });
             delivered = delivered && one;
         }
         const qsizetype n = entries.size();

@@ -77,8 +77,8 @@ void RemoveSelectedMainListLine(Session &s);
 // frame colour from the scheme, does not exist yet). The choice is left in
 // PickedUserId / PickedUserName; the caption is restored afterwards.
 void RunLoginDialog(Session &s);
-// After the log-in: unless EMAS is "YES" (any case), the first entry whose
-// name is exactly CurrentUserName leaves the registry and the list; ID_OK is
+// After the log-in: unless EMAS is "YES" (any case), the user's own entry
+// (the one of CurrentUserId) leaves the registry and the list; ID_OK is
 // disabled again; the scheme is applied without the list background of
 // scheme 1.
 void PrepareAddressBook(Session &s);

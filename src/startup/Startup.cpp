@@ -125,7 +125,8 @@ bool checkPassword(Session &s)
     // The notice comes from the account itself and lands in its own mailbox,
     // where its owner finds it at the next log-in.
     int editorFlag = 0;
-    store::SendMail(s, s.CurrentUserName, QStringLiteral("Failed Log-in Attempt"), FailedLoginNotice(s), editorFlag);
+    store::SendMailById(s, s.CurrentUserId, s.CurrentUserName, QStringLiteral("Failed Log-in Attempt"),
+                        FailedLoginNotice(s), editorFlag);
     s.sys.dialogs.messageBox(QStringLiteral("Password is incorrect"), kProgramTitle, MsgButtons::Ok, MsgIcon::None);
     return false;
 }

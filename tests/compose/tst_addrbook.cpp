@@ -280,8 +280,9 @@ private slots:
                                            << "Miller, John" << false;
         QTest::newRow("EMAS=YES keeps it") << "YES"
                                            << "Miller, John" << false;
-        QTest::newRow("name compared exactly") << ""
-                                               << "miller, john" << false;
+        // The own entry is the one of the user's id, however the name is written.
+        QTest::newRow("known by the id") << ""
+                                         << "miller, john" << true;
     }
 
     void prepareAddressBook()
@@ -306,6 +307,31 @@ private slots:
         QCOMPARE(f.lines(), s.Registry);
         QCOMPARE(s.Registry.size(), removed ? 4 : 5);
         QVERIFY(!f.book->ID_OK->isEnabled());
+    }
+
+    // A colleague registered under the same name keeps the entry: only the
+    // user's own one leaves the list.
+    void prepareAddressBookKeepsANamesake()
+    {
+        test::TestPostOffice po;
+        WindowSet windows;
+        po.addUser(QStringLiteral("JOHN"), QStringLiteral("Miller, John"));
+        po.addUser(QStringLiteral("JMILLER"), QStringLiteral("Miller, John"));
+        Session &s = po.session();
+        s.windows = &windows;
+        s.CurrentUserId = QStringLiteral("JOHN");
+        AddrBook book(s);
+        windows.addrBook = &book;
+        store::ScanRegistry(s, {});
+        book.FillFromRegistry();
+        QCOMPARE(s.Registry, QStringList({"Miller, John          JMILLER", "Miller, John          JOHN"}));
+
+        PrepareAddressBook(s);
+
+        QCOMPARE(s.Registry, QStringList{"Miller, John          JMILLER"});
+        QCOMPARE(book.UserName->count(), 1);
+        QCOMPARE(book.UserName->item(0)->text(), s.Registry.at(0));
+        windows.addrBook = nullptr;
     }
 
     void prepareKeepsListBackgroundOfScheme1()

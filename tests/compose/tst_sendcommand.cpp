@@ -914,6 +914,40 @@ private slots:
         }
     }
 
+    // Two users of one name in a distribution list: each entry chosen is a
+    // user of its own, and each gets the message. A registry entry without a
+    // name (a user to be registered again) is not offered.
+    void namesakesInAList()
+    {
+        EditorFixture f;
+        f.po.addUser("HANS1", QStringLiteral("Müller, Hans"));
+        f.po.addUser("HANS2", QStringLiteral("Müller, Hans"));
+        f.po.addUser("NONAME", QString());
+        store::ScanRegistry(f.s(), {});
+        f.book->FillFromRegistry();
+        Editor &e = f.openEditor();
+        write(e, "", "Rundbrief", "An beide");
+        tick(e.DistribCheck);
+        QStringList offered;
+        f.onModal([&offered](QDialog &dialog) {
+            auto &d = static_cast<Distribution &>(dialog);
+            for (int i = 0; i < d.UserName->count(); ++i)
+                offered << d.UserName->item(i)->text();
+            for (QListWidgetItem *item : d.UserName->findItems(QStringLiteral("Müller, Hans"), Qt::MatchExactly))
+                QTest::mouseClick(d.UserName->viewport(), Qt::LeftButton, {},
+                                  d.UserName->visualItemRect(item).center());
+            QCOMPARE(d.Entries(), QStringList({QStringLiteral("Müller, Hans"), QStringLiteral("Müller, Hans")}));
+            QTest::mouseClick(d.DoneButton, Qt::LeftButton);
+        });
+        f.po.dialogs().expectMessage("Beide Mitteilungen gesendet.");
+        QTest::mouseClick(e.SendButton, Qt::LeftButton);
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QVERIFY(!offered.contains(QString()));
+        QCOMPARE(offered.count(QStringLiteral("Müller, Hans")), 2);
+        QCOMPARE(f.filesOf("HANS1"), QStringList{"EMAIL001.YMS"});
+        QCOMPARE(f.filesOf("HANS2"), QStringList{"EMAIL001.YMS"});
+    }
+
     // --- the characters typed -----------------------------------------------------------------------
 
     void typedCharacters_data()

@@ -129,11 +129,26 @@ void TestStartup::parseCommandLine_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("dir");
     QTest::addColumn<QString>("drive");
-    QTest::newRow("id only") << "JOHN" << "JOHN" << "" << "";
-    QTest::newRow("id and directory") << "JOHN F:\\MAIL" << "JOHN" << "F:\\MAIL" << "";
-    QTest::newRow("id, directory and drive") << "JOHN F:\\MAIL F" << "JOHN" << "F:\\MAIL" << "F";
-    QTest::newRow("leading blank") << " JOHN" << "" << "JOHN" << "";
-    QTest::newRow("two blanks") << "JOHN  F" << "JOHN" << "" << "F";
+    QTest::newRow("id only") << "JOHN"
+                             << "JOHN"
+                             << ""
+                             << "";
+    QTest::newRow("id and directory") << "JOHN F:\\MAIL"
+                                      << "JOHN"
+                                      << "F:\\MAIL"
+                                      << "";
+    QTest::newRow("id, directory and drive") << "JOHN F:\\MAIL F"
+                                             << "JOHN"
+                                             << "F:\\MAIL"
+                                             << "F";
+    QTest::newRow("leading blank") << " JOHN"
+                                   << ""
+                                   << "JOHN"
+                                   << "";
+    QTest::newRow("two blanks") << "JOHN  F"
+                                << "JOHN"
+                                << ""
+                                << "F";
 }
 
 void TestStartup::parseCommandLine()
@@ -154,14 +169,24 @@ void TestStartup::settings_data()
     QTest::addColumn<QString>("homeDrive");
     QTest::addColumn<bool>("slowPolling");
 
-    QTest::newRow("nothing set: the start directory") << QStringList{"USR=JOHN"} << "" << "F:\\" << "" << false;
-    QTest::newRow("EMAH") << QStringList{"EMAH=F:\\MAIL"} << "JOHN" << "F:\\MAIL" << "" << false;
-    QTest::newRow("EMAH and EMAF in lower case")
-        << QStringList{"EMAH=F:\\MAIL", "EMAF=yes"} << "JOHN" << "F:\\MAIL" << "F" << false;
-    QTest::newRow("EMAT yes in lower case") << QStringList{"EMAT=yes"} << "JOHN" << "F:\\" << "" << true;
-    QTest::newRow("EMAT other word") << QStringList{"EMAT=ja"} << "JOHN" << "F:\\" << "" << false;
-    QTest::newRow("command line directory and drive")
-        << QStringList{} << "JOHN F:\\MAIL F" << "F:\\MAIL" << "F" << false;
+    QTest::newRow("nothing set: the start directory") << QStringList{"USR=JOHN"} << ""
+                                                      << "F:\\"
+                                                      << "" << false;
+    QTest::newRow("EMAH") << QStringList{"EMAH=F:\\MAIL"} << "JOHN"
+                          << "F:\\MAIL"
+                          << "" << false;
+    QTest::newRow("EMAH and EMAF in lower case") << QStringList{"EMAH=F:\\MAIL", "EMAF=yes"} << "JOHN"
+                                                 << "F:\\MAIL"
+                                                 << "F" << false;
+    QTest::newRow("EMAT yes in lower case") << QStringList{"EMAT=yes"} << "JOHN"
+                                            << "F:\\"
+                                            << "" << true;
+    QTest::newRow("EMAT other word") << QStringList{"EMAT=ja"} << "JOHN"
+                                     << "F:\\"
+                                     << "" << false;
+    QTest::newRow("command line directory and drive") << QStringList{} << "JOHN F:\\MAIL F"
+                                                      << "F:\\MAIL"
+                                                      << "F" << false;
 }
 
 void TestStartup::settings()
@@ -217,8 +242,8 @@ void TestStartup::logInThroughDialog()
     w.loginName = "Miller, John";
 
     QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
-    QCOMPARE(w.steps,
-             QStringList({"LoadAddressBook", "FillAddressBook", "ShowLoginDialog", "PreloadWindows"}) + kMainWindowSteps);
+    QCOMPARE(w.steps, QStringList({"LoadAddressBook", "FillAddressBook", "ShowLoginDialog", "PreloadWindows"}) +
+                          kMainWindowSteps);
     QCOMPARE(po.session().CurrentUserId, QString("JOHN"));
     // A user picked in the log-in dialog is registered already.
     QCOMPARE(po.session().CurrentUserName, QString("Miller, John"));
@@ -268,11 +293,15 @@ void TestStartup::registration_data()
 {
     QTest::addColumn<QString>("typedName");
     QTest::addColumn<QString>("storedName"); // empty: the program ends, nothing written
-    QTest::newRow("comma name") << "Doe, Jane" << "Doe, Jane";
-    QTest::newRow("blanks around") << "  Doe, Jane  " << "Doe, Jane";
-    QTest::newRow("25 characters keep 20") << "Abcdefghij, Klmnopqrst" << "Abcdefghij, Klmnopqr";
+    QTest::newRow("comma name") << "Doe, Jane"
+                                << "Doe, Jane";
+    QTest::newRow("blanks around") << "  Doe, Jane  "
+                                   << "Doe, Jane";
+    QTest::newRow("25 characters keep 20") << "Abcdefghij, Klmnopqrst"
+                                           << "Abcdefghij, Klmnopqr";
     QTest::newRow("umlauts") << QString::fromUtf8("Müller, Jürgen") << QString::fromUtf8("Müller, Jürgen");
-    QTest::newRow("cancelled") << "" << "";
+    QTest::newRow("cancelled") << ""
+                               << "";
 }
 
 void TestStartup::registration()
@@ -355,6 +384,9 @@ void TestStartup::password()
     QFETCH(bool, accepted);
     TestPostOffice po;
     po.addUser("JOHN", "Miller, John");
+    // A colleague of the same name, listed first: the notice must still go
+    // to the account that was attacked.
+    po.addUser("JMILLER", "Miller, John");
     po.writeFile("JOHN/pref.ymp", file);
     po.env().set("USR", "JOHN");
     po.dialogs().expectInput("Enter your password:", answer);
@@ -374,6 +406,7 @@ void TestStartup::password()
     // A refused attempt leaves its notice in the attacked account's mailbox,
     // from the account itself; the attempted password is not in it.
     QCOMPARE(po.exists("JOHN/EMAIL001.YMS"), !accepted);
+    QVERIFY(!po.exists("JMILLER/EMAIL001.YMS"));
     if (!accepted) {
         const QByteArray notice = po.readFile("JOHN/EMAIL001.YMS");
         QVERIFY(notice.startsWith("\"07-03-95\",\"JOHN\",\"Failed Log-in Attempt\",\"The password was attempted on "));
@@ -458,15 +491,24 @@ void TestStartup::noticeHidesSecrets_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("written");
-    QTest::newRow("password") << "DB_PASSWORD=hunter2" << "DB_PASSWORD=***";
-    QTest::newRow("lower case") << "github_token=abc" << "github_token=***";
-    QTest::newRow("key") << "AWS_SECRET_ACCESS_KEY=x" << "AWS_SECRET_ACCESS_KEY=***";
-    QTest::newRow("auth") << "Authorization=Bearer y" << "Authorization=***";
-    QTest::newRow("credentials") << "GOOGLE_APPLICATION_CREDENTIALS=/k.json" << "GOOGLE_APPLICATION_CREDENTIALS=***";
-    QTest::newRow("cookie") << "COOKIE_JAR=z" << "COOKIE_JAR=***";
-    QTest::newRow("session") << "DBUS_SESSION_BUS_ADDRESS=unix:path" << "DBUS_SESSION_BUS_ADDRESS=***";
-    QTest::newRow("a value that mentions a secret stays") << "EDITOR=password-manager" << "EDITOR=password-manager";
-    QTest::newRow("empty secret") << "PASS=" << "PASS=***";
+    QTest::newRow("password") << "DB_PASSWORD=hunter2"
+                              << "DB_PASSWORD=***";
+    QTest::newRow("lower case") << "github_token=abc"
+                                << "github_token=***";
+    QTest::newRow("key") << "AWS_SECRET_ACCESS_KEY=x"
+                         << "AWS_SECRET_ACCESS_KEY=***";
+    QTest::newRow("auth") << "Authorization=Bearer y"
+                          << "Authorization=***";
+    QTest::newRow("credentials") << "GOOGLE_APPLICATION_CREDENTIALS=/k.json"
+                                 << "GOOGLE_APPLICATION_CREDENTIALS=***";
+    QTest::newRow("cookie") << "COOKIE_JAR=z"
+                            << "COOKIE_JAR=***";
+    QTest::newRow("session") << "DBUS_SESSION_BUS_ADDRESS=unix:path"
+                             << "DBUS_SESSION_BUS_ADDRESS=***";
+    QTest::newRow("a value that mentions a secret stays") << "EDITOR=password-manager"
+                                                          << "EDITOR=password-manager";
+    QTest::newRow("empty secret") << "PASS="
+                                  << "PASS=***";
 }
 
 void TestStartup::noticeHidesSecrets()
@@ -490,19 +532,26 @@ void TestStartup::postOfficeNamedAnyWay_data()
     QTest::addColumn<QString>("commandLine");
     QTest::addColumn<QString>("postOffice");
 
-    QTest::newRow("EMAH") << QStringList{"EMAH=F:\\MAIL", "USR=JOHN"} << "" << "F:\\MAIL";
-    QTest::newRow("command line on a drive that is not current")
-        << QStringList{"EMAH=F:\\"} << "JOHN C:\\" << "F:\\";
-    QTest::newRow("command line on the start drive") << QStringList{} << "JOHN F:\\MAIL" << "F:\\MAIL";
-    QTest::newRow("command line with its drive") << QStringList{} << "JOHN C:\\ C" << "C:\\";
-    QTest::newRow("command line as a native path") << QStringList{} << "JOHN %ROOT%/MAIL" << "F:\\MAIL";
-    QTest::newRow("native path with its drive") << QStringList{} << "JOHN %ROOT%/drive-q/MAIL Q" << "Q:\\MAIL";
-    QTest::newRow("EMAH as a native path on another drive")
-        << QStringList{"EMAH=%ROOT%/drive-q/MAIL", "USR=JOHN"} << "" << "Q:\\MAIL";
+    QTest::newRow("EMAH") << QStringList{"EMAH=F:\\MAIL", "USR=JOHN"} << ""
+                          << "F:\\MAIL";
+    QTest::newRow("command line on a drive that is not current") << QStringList{"EMAH=F:\\"} << "JOHN C:\\"
+                                                                 << "F:\\";
+    QTest::newRow("command line on the start drive") << QStringList{} << "JOHN F:\\MAIL"
+                                                     << "F:\\MAIL";
+    QTest::newRow("command line with its drive") << QStringList{} << "JOHN C:\\ C"
+                                                 << "C:\\";
+    QTest::newRow("command line as a native path") << QStringList{} << "JOHN %ROOT%/MAIL"
+                                                   << "F:\\MAIL";
+    QTest::newRow("native path with its drive") << QStringList{} << "JOHN %ROOT%/drive-q/MAIL Q"
+                                                << "Q:\\MAIL";
+    QTest::newRow("EMAH as a native path on another drive") << QStringList{"EMAH=%ROOT%/drive-q/MAIL", "USR=JOHN"} << ""
+                                                            << "Q:\\MAIL";
     QTest::newRow("EMAH on another drive, command line on the start drive")
-        << QStringList{"EMAH=Q:\\MAIL"} << "JOHN F:\\MAIL" << "Q:\\MAIL";
+        << QStringList{"EMAH=Q:\\MAIL"} << "JOHN F:\\MAIL"
+        << "Q:\\MAIL";
     QTest::newRow("EMAH with EMAF, command line on another drive")
-        << QStringList{"EMAH=F:\\", "EMAF=yes"} << "JOHN Q:\\MAIL" << "F:\\";
+        << QStringList{"EMAH=F:\\", "EMAF=yes"} << "JOHN Q:\\MAIL"
+        << "F:\\";
 }
 
 void TestStartup::postOfficeNamedAnyWay()
@@ -530,9 +579,10 @@ void TestStartup::postOfficeNamedAnyWay()
     for (const Candidate &c : candidates) {
         po.writeFile(c.host + "JOHN.USR", TestPostOffice::registryRecord("Miller, John"));
         po.writeFile(c.host + "JOHN/pref.ymp", passwordFile(c.password));
-        po.writeFile(c.host + "JOHN/Pref.yma", QStringLiteral("\" 0\",\"-1\",\" 0\",\" 0\",\"\",\" 0\",\"\",\"\",\" 0\",\" %1\",\"\"\r\n")
-                                                  .arg(c.scheme)
-                                                  .toLatin1());
+        po.writeFile(c.host + "JOHN/Pref.yma",
+                     QStringLiteral("\" 0\",\"-1\",\" 0\",\" 0\",\"\",\" 0\",\"\",\"\",\" 0\",\" %1\",\"\"\r\n")
+                         .arg(c.scheme)
+                         .toLatin1());
         po.addMessage(c.host + "JOHN", c.message, "07-03-95", "JOHN", "Hallo", "Text");
         if (c.dir == postOffice)
             used = &c;
@@ -627,12 +677,10 @@ void TestStartup::registrationOfATakenName_data()
                                << "Miller, Jon";
     QTest::newRow("other case, blanks around")
         << QStringList{"  MILLER, JOHN  ", "Doe, Jane"} << QStringList{"MILLER, JOHN"} << "Doe, Jane";
-    QTest::newRow("umlaut in other case")
-        << QStringList{QStringLiteral("MÜLLER, JÖRG"), "Doe, Jane"} << QStringList{QStringLiteral("MÜLLER, JÖRG")}
-        << "Doe, Jane";
-    QTest::newRow("taken once cut to 20")
-        << QStringList{"Abcdefghij, Klmnopqrst", "Abcdefghij, Klmno"} << QStringList{"Abcdefghij, Klmnopqr"}
-        << "Abcdefghij, Klmno";
+    QTest::newRow("umlaut in other case") << QStringList{QStringLiteral("MÜLLER, JÖRG"), "Doe, Jane"}
+                                          << QStringList{QStringLiteral("MÜLLER, JÖRG")} << "Doe, Jane";
+    QTest::newRow("taken once cut to 20") << QStringList{"Abcdefghij, Klmnopqrst", "Abcdefghij, Klmno"}
+                                          << QStringList{"Abcdefghij, Klmnopqr"} << "Abcdefghij, Klmno";
     QTest::newRow("taken once its quotes are apostrophes")
         << QStringList{"Doe, \"Jay\"", "Doe, Jay"} << QStringList{"Doe, 'Jay'"} << "Doe, Jay";
     QTest::newRow("refused twice") << QStringList{"Miller, John", "miller, john", "Miller, J."}
