@@ -160,27 +160,16 @@ do_stop() {
 
 # --- installing ----------------------------------------------------------------
 
-installed() {
-    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
-}
+# shellcheck source-path=SCRIPTDIR source=packages.bash
+source "$(dirname "${BASH_SOURCE[0]}")/packages.bash"
 
 install_missing() {
-    local missing=() p
-    for p in samba smbnetfs; do
-        installed "$p" || missing+=("$p")
-    done
+    local wanted=(samba smbnetfs)
     # smbnetfs is built on libfuse 2, which mounts by itself as root but needs
     # fusermount to unmount cleanly; fuse3's fusermount3 serves as well.
-    if ! installed fuse && ! installed fuse3; then
-        missing+=(fuse3)
-    fi
-    [[ ${#missing[@]} -eq 0 ]] && return 0
-    echo "smbshare: installing ${missing[*]}" >&2
-    export DEBIAN_FRONTEND=noninteractive
-    {
-        apt-get update -qq
-        apt-get install -y -qq --no-install-recommends "${missing[@]}"
-    } >&2 || die "installing ${missing[*]} failed"
+    package_installed fuse || package_installed fuse3 || wanted+=(fuse3)
+    # stdout carries the share's directory: the installer's talk goes to stderr.
+    install_packages "${wanted[@]}" >&2 || die "installing ${wanted[*]} failed"
 }
 
 # --- starting ------------------------------------------------------------------

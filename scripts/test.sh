@@ -1,45 +1,222 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Parcelo and runs every test; then builds and
-# runs them again with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds Parcelo and runs every test; builds and runs
+# them again with AddressSanitizer and UndefinedBehaviorSanitizer; fuzzes the
+# record reader for a minute. As root the load test runs once more on a real
+# network share. Every stage runs even when one before it failed; a summary of
+# all of them closes the output, and the exit status is non-zero when any
+# stage failed. Logs: build/ctest.log, build-sanitize/ctest.log and
+# build-fuzz/fuzz_records.log (libFuzzer's commentary, kept off the screen).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
-
-bash scripts/setup.sh --test
 jobs=$(nproc)
+fuzz_seconds=60
 
-# The load test runs a second time on a real network share (a private Samba
-# server on 127.0.0.1, mounted twice through FUSE: two workstations). The
-# server needs root; without it that test is skipped (CI runs as root).
-if [[ $(id -u) -eq 0 ]]; then
-    share_state=$(mktemp -d /tmp/parcelo-share.XXXXXX)
-    stop_share() { bash "$top/scripts/smbshare.sh" stop "$share_state" >/dev/null 2>&1 || true; rm -rf "$share_state"; }
-    trap stop_share EXIT
-    PARCELO_SHARE_DIR=$(bash scripts/smbshare.sh start "$share_state")
-    PARCELO_SHARE_DIR2=$(bash scripts/smbshare.sh attach "$share_state")
-    export PARCELO_SHARE_DIR PARCELO_SHARE_DIR2
-else
-    echo "Not root: the network-share run of the load test is skipped."
-fi
+# --- stages and the summary ----------------------------------------------------
 
-# run_suite BUILD_DIR CTEST_EXCLUDE_REGEX [CMAKE_ARGS...]
-run_suite() {
-    local dir=$1 exclude=$2; shift 2
-    cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$dir" -j"$jobs"
-    (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900 ${exclude:+-E "$exclude"})
+stage_names=() stage_results=() stage_seconds=()
+failed=0
+current_stage=''
+stage_began=0
+
+stage_begin() { # NAME
+    current_stage=$1
+    stage_began=$SECONDS
+    echo
+    echo "== $1"
 }
 
-echo "== Build and test"
-run_suite "$top/build" ""
+stage_record() { # NAME STATUS SECONDS RESULT
+    stage_names+=("$1")
+    stage_seconds+=("$3")
+    stage_results+=("$4")
+    [[ $2 -eq 0 ]] || failed=1
+}
 
-echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
+stage_end() { # STATUS RESULT
+    stage_record "$current_stage" "$1" $((SECONDS - stage_began)) "$2"
+    current_stage=
+}
+
+duration() { # SECONDS
+    printf '%dm%02ds' $(($1 / 60)) $(($1 % 60))
+}
+
+print_summary() {
+    local i
+    echo
+    echo "== Summary ($jobs cores)"
+    for i in "${!stage_names[@]}"; do
+        printf '  %-34s %7s  %s\n' "${stage_names[i]}" "$(duration "${stage_seconds[i]}")" "${stage_results[i]}"
+    done
+    printf '  %-34s %7s  %s\n' "All" "$(duration "$SECONDS")" "$( ((failed)) && echo FAILED || echo passed)"
+    echo "Logs: build/ctest.log, build-sanitize/ctest.log, build-fuzz/fuzz_records.log"
+}
+
+# "passed: N of K tests" or "FAILED: M of K tests failed: names", from ctest's
+# closing lines in LOG; STATUS is ctest's exit status.
+ctest_summary() { # LOG STATUS
+    local log=$1 status=$2 re='([0-9]+)% tests passed, ([0-9]+) tests? failed out of ([0-9]+)' line names=()
+    local failed_count='' total='' listing=''
+    while IFS= read -r line; do
+        if [[ $line =~ $re ]]; then
+            failed_count=${BASH_REMATCH[2]}
+            total=${BASH_REMATCH[3]}
+        elif [[ $line == "The following tests FAILED:" ]]; then
+            listing=1
+        elif [[ -n $listing && $line =~ ^[[:space:]]+[0-9]+\ -\ ([^ ]+) ]]; then
+            names+=("${BASH_REMATCH[1]}")
+        else
+            listing=
+        fi
+    done <"$log"
+    if [[ -z $total ]]; then
+        echo "FAILED: ctest ended without a result (exit status $status)"
+    elif [[ $failed_count -eq 0 && $status -eq 0 ]]; then
+        echo "passed: $total of $total tests"
+    elif [[ $failed_count -eq 0 ]]; then
+        echo "FAILED: ctest exit status $status, though all $total tests passed"
+    else
+        echo "FAILED: $failed_count of $total tests failed: ${names[*]}"
+    fi
+}
+
+# "SECONDS STATUS" of one test (STATUS: Passed, ***Failed, ...) from ctest's LOG.
+ctest_test() { # LOG NAME
+    local line re="Test +#[0-9]+: ${2//./\\.} \\.* *(.*[^ ]) +([0-9]+)\\.[0-9]+ sec"
+    while IFS= read -r line; do
+        if [[ $line =~ $re ]]; then
+            echo "${BASH_REMATCH[2]} ${BASH_REMATCH[1]}"
+            return 0
+        fi
+    done <"$1"
+}
+
+# run_suite NAME BUILD_DIR CTEST_EXCLUDE_REGEX [CMAKE_ARGS...]
+run_suite() {
+    local name=$1 dir=$2 exclude=$3
+    shift 3
+    local log=$dir/ctest.log filter=() status=0
+    [[ -n $exclude ]] && filter=(-E "$exclude")
+    stage_begin "$name"
+    mkdir -p "$dir"
+    rm -f "$log"
+    if ! cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null; then
+        stage_end 1 "FAILED: cmake could not configure $dir"
+        return 0
+    fi
+    if ! cmake --build "$dir" -j"$jobs"; then
+        stage_end 1 "FAILED: the build failed"
+        return 0
+    fi
+    (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900 "${filter[@]}") 2>&1 | tee -i "$log" || status=$?
+    stage_end "$status" "$(ctest_summary "$log" "$status")"
+    # ctest ends normally after Ctrl+C, marking the tests it stopped, so the
+    # shell never sees the interrupt itself: stop here as it would.
+    if grep -q '(INTERRUPT)$' "$log"; then
+        stage_results[-1]="interrupted; ${stage_results[-1]}"
+        exit 130
+    fi
+}
+
+# --- the network share -----------------------------------------------------------
+
+share_state=''
+share_note=''   # why the share's test does not run, when it does not
+share_failed=0  # the share did not start
+share_seconds=0
+
+stop_share() {
+    [[ -n $share_state ]] || return 0
+    bash "$top/scripts/smbshare.sh" stop "$share_state" >/dev/null 2>&1 || true
+    rm -rf "$share_state"
+    share_state=
+}
+
+on_exit() {
+    local status=$?
+    stop_share
+    if [[ -n $current_stage ]]; then
+        stage_end 1 "FAILED: did not finish"
+    fi
+    print_summary
+    if [[ $status -eq 0 && $failed -ne 0 ]]; then
+        status=1
+    fi
+    exit "$status"
+}
+trap on_exit EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# --- the stages --------------------------------------------------------------------
+
+stage_begin "Install what is missing"
+bash scripts/setup.sh --test
+stage_end 0 "done"
+
+# The load test runs a second time on a real network share (a private Samba
+# server on 127.0.0.1, mounted twice through FUSE: two workstations), within the
+# first test stage. The server needs root; without it that test is skipped.
+if [[ $(id -u) -eq 0 ]]; then
+    echo
+    echo "== Start the network share"
+    started=$SECONDS
+    share_state=$(mktemp -d /tmp/parcelo-share.XXXXXX)
+    if PARCELO_SHARE_DIR=$(bash scripts/smbshare.sh start "$share_state") &&
+        PARCELO_SHARE_DIR2=$(bash scripts/smbshare.sh attach "$share_state"); then
+        export PARCELO_SHARE_DIR PARCELO_SHARE_DIR2
+        echo "Share mounted at $PARCELO_SHARE_DIR and $PARCELO_SHARE_DIR2"
+    else
+        share_note="FAILED: the share did not start (see smbshare's messages above)"
+        share_failed=1
+    fi
+    share_seconds=$((SECONDS - started))
+else
+    echo "Not root: the network-share run of the load test is skipped."
+    share_note="skipped: not root (the Samba server needs root)"
+fi
+
+run_suite "Build and test" "$top/build" ""
+
+# The share's own line: its start and its test's time and result.
+share_test=store.tst_delivery_load_share
+if [[ -n $share_note ]]; then
+    stage_record "Network share" "$share_failed" "$share_seconds" "$share_note"
+else
+    read -r share_test_seconds share_status < <(ctest_test "$top/build/ctest.log" "$share_test" 2>/dev/null || true) || true
+    share_seconds=$((share_seconds + ${share_test_seconds:-0}))
+    case ${share_status:-} in
+        Passed) stage_record "Network share" 0 "$share_seconds" "passed: $share_test (within the stage above)" ;;
+        "") stage_record "Network share" 0 "$share_seconds" "not run: the stage above ran no $share_test" ;;
+        *) stage_record "Network share" 1 "$share_seconds" "FAILED: $share_test ${share_status#\*\*\*}" ;;
+    esac
+fi
+stop_share
+
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The network-share run is slow (every call crosses the share) and its code is
 # the one the local load test already runs under the sanitizers.
-run_suite "$top/build-sanitize" "tst_delivery_load_share" -DPARCELO_SANITIZE=ON -DPARCELO_BUILD_BENCH=OFF
+run_suite "Sanitizer build and test" "$top/build-sanitize" "$share_test" -DPARCELO_SANITIZE=ON -DPARCELO_BUILD_BENCH=OFF
 
-echo "== Fuzz the record reader"
-bash scripts/fuzz.sh 60
+stage_begin "Fuzz the record reader"
+fuzz_status=0
+bash scripts/fuzz.sh "$fuzz_seconds" || fuzz_status=$?
+fuzz_log=$top/build-fuzz/fuzz_records.log
+if [[ -f $fuzz_log ]]; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$fuzz_log" | tail -n1)
+    # libFuzzer stops at the first crash, leak, timeout or out-of-memory and
+    # writes the input that caused it.
+    crash=$(sed -n -E 's/.*Test unit written to (.*\/(crash|leak|timeout|oom)-.*)/\1/p' "$fuzz_log" | tail -n1)
+    if [[ $fuzz_status -eq 0 ]]; then
+        stage_end 0 "passed: ${runs:-?} runs in $fuzz_seconds s, no crash"
+    elif [[ -n $crash ]]; then
+        stage_end 1 "FAILED: a crash after ${runs:-?} runs; input: ${crash#"$top"/}"
+    else
+        stage_end 1 "FAILED: fuzz.sh exit status $fuzz_status after ${runs:-no} runs"
+    fi
+else
+    stage_end 1 "FAILED: the fuzz target did not build"
+fi
