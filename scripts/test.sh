@@ -131,6 +131,8 @@ stop_share() {
     bash "$top/scripts/smbshare.sh" stop "$share_state" >/dev/null 2>&1 || true
     rm -rf "$share_state"
     share_state=
+    # Later stages must not look for a share that is gone.
+    unset PARCELO_SHARE_DIR PARCELO_SHARE_DIR2
 }
 
 on_exit() {

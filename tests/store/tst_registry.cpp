@@ -532,6 +532,10 @@ void TestRegistry::racingRegistrations()
 
     QString base = qEnvironmentVariable("PARCELO_SHARE_DIR");
     QString base2 = qEnvironmentVariable("PARCELO_SHARE_DIR2");
+    if (qEnvironmentVariableIsSet("PARCELO_RACE_ON_SHARE") && base.isEmpty())
+        QSKIP("no network share to race on");
+    QVERIFY2(base.isEmpty() || QDir(base).exists(), qPrintable(base + QStringLiteral(" does not exist")));
+    QVERIFY2(base2.isEmpty() || QDir(base2).exists(), qPrintable(base2 + QStringLiteral(" does not exist")));
     QTemporaryDir local;
     if (base.isEmpty()) {
         QVERIFY(local.isValid());
