@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -23,6 +25,39 @@ namespace {
 void setFont(QWidget *w, const WindowsFont &font)
 {
     SetWindowsFont(w, font.name, font.points, font.bold);
+}
+
+// Enter and Return on a focused push button click it. Qt takes Enter on a
+// button only when it is an auto-default button, and in a dialog such a
+// button also becomes the dialog's default, which would press it on Enter in
+// any other control of the window too.
+class EnterClicksButton : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto *button = qobject_cast<QPushButton *>(watched);
+        if (!button || !button->isEnabled())
+            return false;
+        button->click();
+        return true;
+    }
+};
+
+QObject *enterClicksButton()
+{
+    static auto *filter = new EnterClicksButton(QCoreApplication::instance());
+    return filter;
 }
 
 } // namespace
@@ -61,10 +96,11 @@ QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text, 
 {
     auto *b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
-    // A focused auto-default button takes Enter as a click, in a main window
-    // as in a dialog (Space it takes anyway). In a dialog it also stands in
-    // for the default button while it has the focus, as there.
-    b->setAutoDefault(true);
+    // Space a focused button takes anyway; Enter it takes through the filter.
+    // It never becomes a dialog's default by taking the focus: a window has
+    // a default button only where it names one.
+    b->setAutoDefault(false);
+    b->installEventFilter(enterClicksButton());
     b->setFocusPolicy(tabStop == TabStop::Yes ? Qt::StrongFocus : Qt::ClickFocus);
     setFont(b, font);
     return b;

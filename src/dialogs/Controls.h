@@ -69,7 +69,8 @@ QCheckBox *MakeCheckBox(QWidget *parent, const char *name, const QString &text, 
 
 // Whether Tab stops at a push button. Either way Enter and Space press it
 // while it has the focus, as on the platform the program comes from (Qt
-// would take Enter only in dialogs).
+// takes Enter only on a dialog's auto-default buttons), and it does not
+// become a dialog's default button by taking the focus.
 enum class TabStop { No, Yes };
 QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text, TabStop tabStop,
                         const WindowsFont &font = kDialogFont);

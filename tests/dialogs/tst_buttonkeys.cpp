@@ -7,6 +7,9 @@
 #include "compose/Reply.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,7 +23,29 @@ class TestButtonKeys : public QObject
 private slots:
     void focusedButtonTakesTheKey_data();
     void focusedButtonTakesTheKey();
+    void noDefaultButtonButTheNamedOne_data();
+    void noDefaultButtonButTheNamedOne();
+    void enterInTheDistributionListsConfirmsNothing();
 };
+
+namespace {
+
+QWidget *windowOf(EditorFixture &f, const QString &window)
+{
+    if (window == u"MailBox")
+        return f.mb.get();
+    if (window == u"Editor")
+        return &f.openEditor();
+    if (window == u"Reply")
+        return &LoadReply(f.s());
+    if (window == u"AddrBook")
+        return f.book.get();
+    return &LoadDistribution(f.s());
+}
+
+const char *const kWindows[] = {"MailBox", "Editor", "Reply", "AddrBook", "Distribution"};
+
+} // namespace
 
 void TestButtonKeys::focusedButtonTakesTheKey_data()
 {
@@ -28,7 +53,7 @@ void TestButtonKeys::focusedButtonTakesTheKey_data()
     QTest::addColumn<int>("key");
     const std::pair<const char *, int> keys[] = {
         {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Space", Qt::Key_Space}};
-    for (const char *window : {"MailBox", "Editor", "Reply", "AddrBook", "Distribution"}) {
+    for (const char *window : kWindows) {
         for (const auto &[name, key] : keys)
             QTest::addRow("%s, %s", window, name) << QString::fromLatin1(window) << key;
     }
@@ -42,17 +67,7 @@ void TestButtonKeys::focusedButtonTakesTheKey()
     EditorFixture f;
     f.message(QStringLiteral("EMAIL001.YMM"));
     f.open();
-    QWidget *w = nullptr;
-    if (window == u"MailBox")
-        w = f.mb.get();
-    else if (window == u"Editor")
-        w = &f.openEditor();
-    else if (window == u"Reply")
-        w = &LoadReply(f.s());
-    else if (window == u"AddrBook")
-        w = f.book.get();
-    else
-        w = &LoadDistribution(f.s());
+    QWidget *w = windowOf(f, window);
     w->show();
     QApplication::setActiveWindow(w);
 
@@ -71,6 +86,66 @@ void TestButtonKeys::focusedButtonTakesTheKey()
     w->hide();
     if (window == u"Reply")
         UnloadReply(f.s());
+    EditorFixture::settle();
+}
+
+void TestButtonKeys::noDefaultButtonButTheNamedOne_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const char *window : kWindows)
+        QTest::newRow(window) << QString::fromLatin1(window);
+}
+
+// Taking the focus makes no button the window's default, which would take
+// Enter in the window's lists and fields too: only the address book names
+// one ("&OK").
+void TestButtonKeys::noDefaultButtonButTheNamedOne()
+{
+    QFETCH(QString, window);
+    EditorFixture f;
+    f.message(QStringLiteral("EMAIL001.YMM"));
+    f.open();
+    QWidget *w = windowOf(f, window);
+    w->show();
+    QApplication::setActiveWindow(w);
+    for (QPushButton *b : w->findChildren<QPushButton *>()) {
+        if (!b->isVisibleTo(w))
+            continue;
+        b->setEnabled(true);
+        b->setFocus(Qt::TabFocusReason);
+        for (QPushButton *other : w->findChildren<QPushButton *>()) {
+            const bool named = window == u"AddrBook" && other->objectName() == u"ID_OK";
+            QVERIFY2(other->isDefault() == named,
+                     qPrintable(other->objectName() + QStringLiteral(" with the focus on ") + b->objectName()));
+        }
+    }
+    w->hide();
+    if (window == u"Reply")
+        UnloadReply(f.s());
+    EditorFixture::settle();
+}
+
+// Enter in the lists of the distribution window chooses nothing and confirms
+// nothing: only "OK" confirms a list.
+void TestButtonKeys::enterInTheDistributionListsConfirmsNothing()
+{
+    EditorFixture f;
+    Editor &e = f.openEditor();
+    e.DistribCheck->setChecked(true);
+    f.onModal([](QDialog &dialog) {
+        auto &d = static_cast<Distribution &>(dialog);
+        EditorFixture::clickNames(d, {QStringLiteral("Adams, Al"), QStringLiteral("Zander, Zoe")});
+        QVERIFY(d.DoneButton->isEnabled());
+        for (QWidget *list : {static_cast<QWidget *>(d.UserName), static_cast<QWidget *>(d.DistribList)}) {
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Return);
+            QVERIFY(d.isVisible());
+        }
+        QTest::mouseClick(d.CancelButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(e.RecipientButton, Qt::LeftButton);
+    QVERIFY(f.modalSteps.empty());
+    QVERIFY(e.MsgTo->text().isEmpty());
     EditorFixture::settle();
 }
 

@@ -150,21 +150,37 @@ void TestRegistry::insertKeepsOrder_data()
         << linesOf({{"ADAMS", "BOB"}, {"Adams", "Bob"}, {"adams", "bob"}}) << 1;
     QTest::newRow("same line twice goes after the first")
         << linesOf({{"Koch", "K"}, {"Koch", "K"}}) << linesOf({{"Koch", "K"}, {"Koch", "K"}}) << 1;
-    QTest::newRow("umlauts with their base letters")
-        << linesOf({{"Zander", "Z"}, {QStringLiteral("Ärger"), "AE"}, {"Mzyk", "MZ"}, {QStringLiteral("Müller"), "MU"},
-                    {QStringLiteral("Özdemir"), "OE"}, {"Otto", "O"}, {"Pabst", "P"}, {"Mueller", "MUE"}})
-        << linesOf({{QStringLiteral("Ärger"), "AE"}, {"Mueller", "MUE"}, {QStringLiteral("Müller"), "MU"}, {"Mzyk", "MZ"},
-                    {"Otto", "O"}, {QStringLiteral("Özdemir"), "OE"}, {"Pabst", "P"}, {"Zander", "Z"}})
-        << 1;
+    QTest::newRow("umlauts with their base letters") << linesOf({{"Zander", "Z"},
+                                                                 {QStringLiteral("Ärger"), "AE"},
+                                                                 {"Mzyk", "MZ"},
+                                                                 {QStringLiteral("Müller"), "MU"},
+                                                                 {QStringLiteral("Özdemir"), "OE"},
+                                                                 {"Otto", "O"},
+                                                                 {"Pabst", "P"},
+                                                                 {"Mueller", "MUE"}})
+                                                     << linesOf({{QStringLiteral("Ärger"), "AE"},
+                                                                 {"Mueller", "MUE"},
+                                                                 {QStringLiteral("Müller"), "MU"},
+                                                                 {"Mzyk", "MZ"},
+                                                                 {"Otto", "O"},
+                                                                 {QStringLiteral("Özdemir"), "OE"},
+                                                                 {"Pabst", "P"},
+                                                                 {"Zander", "Z"}})
+                                                     << 1;
     QTest::newRow("sharp s as ss")
         << linesOf({{QStringLiteral("Strauß"), "S1"}, {"Strauz", "S2"}, {"Straub", "S3"}, {"strauss", "S4"}})
         << linesOf({{"Straub", "S3"}, {QStringLiteral("Strauß"), "S1"}, {"strauss", "S4"}, {"Strauz", "S2"}}) << 2;
-    QTest::newRow("other marks and ligatures")
-        << linesOf({{"Ernst", "E1"}, {QStringLiteral("Émile"), "E2"}, {"Eder", "E3"}, {QStringLiteral("Æbelø"), "AE"},
-                    {"Adler", "A"}})
-        << linesOf({{"Adler", "A"}, {QStringLiteral("Æbelø"), "AE"}, {"Eder", "E3"}, {QStringLiteral("Émile"), "E2"},
-                    {"Ernst", "E1"}})
-        << 0;
+    QTest::newRow("other marks and ligatures") << linesOf({{"Ernst", "E1"},
+                                                           {QStringLiteral("Émile"), "E2"},
+                                                           {"Eder", "E3"},
+                                                           {QStringLiteral("Æbelø"), "AE"},
+                                                           {"Adler", "A"}})
+                                               << linesOf({{"Adler", "A"},
+                                                           {QStringLiteral("Æbelø"), "AE"},
+                                                           {"Eder", "E3"},
+                                                           {QStringLiteral("Émile"), "E2"},
+                                                           {"Ernst", "E1"}})
+                                               << 0;
     QTest::newRow("equal but for marks and case: a total order")
         << linesOf({{"muller", "M"}, {QStringLiteral("Müller"), "M"}, {QStringLiteral("MÜLLER"), "M"}, {"Muller", "M"}})
         << linesOf({{"Muller", "M"}, {QStringLiteral("MÜLLER"), "M"}, {QStringLiteral("Müller"), "M"}, {"muller", "M"}})
@@ -307,24 +323,40 @@ void TestRegistry::scanOneFile_data()
     QTest::addColumn<QString>("entry"); // the name listed for it, or "-" for none
     QTest::addColumn<QString>("error"); // what onError hears: "" nothing, "past end", "bad name", "other"
 
-    QTest::newRow("empty name") << "NONAME.USR" << QByteArray("\"\"\r\n") << "" << "";
-    QTest::newRow("only blanks") << "BLANKS.USR" << QByteArray("\"   \"\r\n") << "" << "";
-    QTest::newRow("empty file") << "EMPTY.USR" << QByteArray() << "-" << "past end";
-    QTest::newRow("only a line end") << "CRLF.USR" << QByteArray("\r\n") << "-" << "past end";
-    QTest::newRow("half written") << "HALF.USR" << QByteArray("\"Unvollst") << "-" << "past end";
-    QTest::newRow("a directory") << "DIR.USR/" << QByteArray() << "-" << "other";
-    QTest::newRow("id of nine characters") << "ABCDEFGHI.USR" << QByteArray("\"Neun\"\r\n") << "-" << "bad name";
-    QTest::newRow("id of eight") << "ABCDEFGH.USR" << QByteArray("\"Acht\"\r\n") << "Acht" << "";
-    QTest::newRow("id with a blank") << "J DOE.USR" << QByteArray("\"Doe\"\r\n") << "-" << "bad name";
-    QTest::newRow("id with a dot") << "J.DOE.USR" << QByteArray("\"Doe\"\r\n") << "-" << "bad name";
-    QTest::newRow("id of dots") << "...USR" << QByteArray("\"Oben\"\r\n") << "-" << "bad name";
-    QTest::newRow("no id") << ".USR" << QByteArray("\"Niemand\"\r\n") << "-" << "bad name";
-    QTest::newRow("id with a drive") << "C:.USR" << QByteArray("\"Laufwerk\"\r\n") << "-" << "bad name";
-    QTest::newRow("id with a backslash") << "..\\X.USR" << QByteArray("\"Pfad\"\r\n") << "-" << "bad name";
-    QTest::newRow("id with a control character") << "A\tB.USR" << QByteArray("\"Tab\"\r\n") << "-" << "bad name";
-    QTest::newRow("a registration in progress")
-        << "JDOE.YTU/JDOE.USR" << QByteArray("\"Doe, Ja") << "-" << "";
-    QTest::newRow("a replacement being written") << "ANNA.USR.x1Y2z3" << QByteArray("\"Adams, An") << "-" << "";
+    QTest::newRow("empty name") << "NONAME.USR" << QByteArray("\"\"\r\n") << ""
+                                << "";
+    QTest::newRow("only blanks") << "BLANKS.USR" << QByteArray("\"   \"\r\n") << ""
+                                 << "";
+    QTest::newRow("empty file") << "EMPTY.USR" << QByteArray() << "-"
+                                << "past end";
+    QTest::newRow("only a line end") << "CRLF.USR" << QByteArray("\r\n") << "-"
+                                     << "past end";
+    QTest::newRow("half written") << "HALF.USR" << QByteArray("\"Unvollst") << "-"
+                                  << "past end";
+    QTest::newRow("a directory") << "DIR.USR/" << QByteArray() << "-"
+                                 << "other";
+    QTest::newRow("id of nine characters") << "ABCDEFGHI.USR" << QByteArray("\"Neun\"\r\n") << "-"
+                                           << "bad name";
+    QTest::newRow("id of eight") << "ABCDEFGH.USR" << QByteArray("\"Acht\"\r\n") << "Acht"
+                                 << "";
+    QTest::newRow("id with a blank") << "J DOE.USR" << QByteArray("\"Doe\"\r\n") << "-"
+                                     << "bad name";
+    QTest::newRow("id with a dot") << "J.DOE.USR" << QByteArray("\"Doe\"\r\n") << "-"
+                                   << "bad name";
+    QTest::newRow("id of dots") << "...USR" << QByteArray("\"Oben\"\r\n") << "-"
+                                << "bad name";
+    QTest::newRow("no id") << ".USR" << QByteArray("\"Niemand\"\r\n") << "-"
+                           << "bad name";
+    QTest::newRow("id with a drive") << "C:.USR" << QByteArray("\"Laufwerk\"\r\n") << "-"
+                                     << "bad name";
+    QTest::newRow("id with a backslash") << "..\\X.USR" << QByteArray("\"Pfad\"\r\n") << "-"
+                                         << "bad name";
+    QTest::newRow("id with a control character") << "A\tB.USR" << QByteArray("\"Tab\"\r\n") << "-"
+                                                 << "bad name";
+    QTest::newRow("a registration in progress") << "JDOE.YTU/JDOE.USR" << QByteArray("\"Doe, Ja") << "-"
+                                                << "";
+    QTest::newRow("a replacement being written") << "ANNA.USR.x1Y2z3" << QByteArray("\"Adams, An") << "-"
+                                                 << "";
 }
 
 void TestRegistry::scanOneFile()
@@ -462,14 +494,12 @@ void TestRegistry::reservations_data()
     const QByteArray none;
     QTest::newRow("held by another workstation") << "JDOE.YTU/" << 60LL << 60LL << none << false;
     QTest::newRow("held, in another case") << "jdoe.ytu/" << 60LL << 60LL << none << false;
-    QTest::newRow("held while the own file is empty")
-        << "JDOE.YTU/" << 60LL << 60LL << QByteArray("\"\"\r\n") << false;
+    QTest::newRow("held while the own file is empty") << "JDOE.YTU/" << 60LL << 60LL << QByteArray("\"\"\r\n") << false;
     QTest::newRow("36 hours less a minute") << "JDOE.YTU/" << limit - 60 << limit - 60 << none << false;
     QTest::newRow("36 hours and a minute") << "JDOE.YTU/" << limit + 60 << limit + 60 << none << true;
     QTest::newRow("old, with a new draft inside") << "JDOE.YTU/" << limit + 60 << 60LL << none << false;
     QTest::newRow("left as a file") << "JDOE.YTU" << limit + 60 << 0LL << none << true;
-    QTest::newRow("stale, own file empty")
-        << "JDOE.YTU/" << limit + 60 << limit + 60 << QByteArray("\"\"\r\n") << true;
+    QTest::newRow("stale, own file empty") << "JDOE.YTU/" << limit + 60 << limit + 60 << QByteArray("\"\"\r\n") << true;
     QTest::newRow("another id's") << "ANNA.YTU/" << 60LL << 60LL << none << true;
 }
 
@@ -573,9 +603,9 @@ void TestRegistry::racingRegistrations()
         for (int i = 0; i < kRacers; ++i) {
             auto p = std::make_unique<QProcess>();
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("PARCELO_REGISTER_RACER"),
-                       (i % 2 ? base2 : base) + u'/' + caseDir + u'|' + barrier + u'|' +
-                           QStringLiteral("Racer %1, Nummer").arg(i));
+            env.insert(QStringLiteral("PARCELO_REGISTER_RACER"), (i % 2 ? base2 : base) + u'/' + caseDir + u'|' +
+                                                                     barrier + u'|' +
+                                                                     QStringLiteral("Racer %1, Nummer").arg(i));
             p->setProcessEnvironment(env);
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             p->start(QCoreApplication::applicationFilePath(), {});
