@@ -51,6 +51,17 @@ constexpr int kSurfaceWidth = 7692;
 constexpr int kSurfaceHeight = 6852;
 
 // MsgDate, MsgFrom, MsgSubj: grey labels with cyan text.
+// Whether a record is the message of a list line: its date, subject and file
+// name. The sender column is left out: it shows the name the registry gave
+// when the line was built, and start-up lists the mailbox before it takes the
+// user's own entry out of the registry.
+bool isMessageOfLine(const store::MessageRecord &m, const QString &fileName, const QString &line)
+{
+    const QString rebuilt = store::MessageListLine(m.date, QString(), m.subject, fileName);
+    constexpr int kSenderFrom = 9, kSenderTo = 29; // columns 10-29
+    return rebuilt.left(kSenderFrom) == line.left(kSenderFrom) && rebuilt.mid(kSenderTo) == line.mid(kSenderTo);
+}
+
 QLabel *field(QWidget *parent, const char *name)
 {
     // The caption is data (the date, the sender and the subject of the
@@ -262,7 +273,7 @@ void Reply::SetAnsweredMessage(const QString &listLine, const QString &listKind)
     try {
         store::MakePostOfficeCurrent(m_s);
         const store::MessageRecord m = store::ReadMessageHeader(m_s, m_s.CurrentUserId + u'\\' + m_answeredFile);
-        if (store::MessageListLine(m.date, store::GetUserName(m_s, m.sender), m.subject, m_answeredFile) == listLine)
+        if (isMessageOfLine(m, m_answeredFile, listLine))
             m_answeredSenderId = m.sender;
     } catch (const SystemError &) {
     }
@@ -287,7 +298,9 @@ void Reply::actOnAnsweredMessage(const std::function<void(const QString &path)> 
     bool replaced = false;
     try {
         store::MakePostOfficeCurrent(m_s);
-        replaced = store::ReadListLine(m_s, m_answeredFile) != m_answeredLine;
+        const store::MessageRecord m = store::ReadMessageHeader(m_s, m_s.CurrentUserId + u'\\' + m_answeredFile);
+        replaced = !isMessageOfLine(m, m_answeredFile, m_answeredLine) ||
+                   (!m_answeredSenderId.isEmpty() && m.sender != m_answeredSenderId);
     } catch (const SystemError &) {
     }
     if (replaced) {

@@ -141,7 +141,7 @@ bool isGone(const SystemError &e)
 
 bool isStale(const QDateTime &changed, const Session &s)
 {
-    return changed.secsTo(s.sys.clock.now()) > kStaleReservationSeconds;
+    return changed.secsTo(s.sys.clock.now()) > kStaleRegistrationSeconds;
 }
 
 // Takes away a reservation left behind, with what it holds. Each entry is

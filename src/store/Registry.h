@@ -73,6 +73,11 @@ void ScanRegistry(Session &s, const RegistryErrorHandler &onError);
 // program's own, no *.USR listing shows it, and no id can name it, as ids
 // hold no dot.
 inline const QString kRegistryReservationExtension = QStringLiteral("YTU");
+// A registration writes one short file; a reservation untouched for an hour
+// belongs to a workstation that stopped while it registered, and keeping the
+// id from its user any longer would lock them out. An hour also leaves room
+// for workstation clocks that are off against the file server's.
+inline constexpr qint64 kStaleRegistrationSeconds = 3600;
 
 // Writes <id>.USR in the current directory with the name (quoted, CR LF; a
 // double quote in the name is written as an apostrophe), the way messages are
@@ -81,7 +86,7 @@ inline const QString kRegistryReservationExtension = QStringLiteral("YTU");
 // between workstations (SMB shares):
 //   1. Reserve the id by creating the directory <ID>.YTU; when it exists,
 //      another workstation is registering the id (FileExists), unless the
-//      reservation has not changed for kStaleReservationSeconds: then it is
+//      reservation has not changed for kStaleRegistrationSeconds: then it is
 //      removed and taken.
 //   2. No <id>.USR yet: write <ID>.YTU\<id>.USR, synced, and rename it beside
 //      the reservation with a rename that never replaces.

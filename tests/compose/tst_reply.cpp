@@ -969,24 +969,29 @@ private slots:
     {
         QTest::addColumn<QString>("sender");   // field 2 of the answered record
         QTest::addColumn<bool>("namesake");    // "Schneider-Weber, Ann" (ANN2) registered too
-        QTest::addColumn<bool>("ownEntryOut"); // JOHN's entry taken out, as start-up does
+        QTest::addColumn<bool>("ownEntryOut"); // JOHN's entry taken out after the listing, as start-up does
+        QTest::addColumn<bool>("deleteAfter"); // "Lösche Mitteilung nach Antwort" ticked, without asking
         QTest::addColumn<QString>("deliveredTo");
-        QTest::newRow("namesake of the shown name") << "ANNA1" << true << false << "ANNA1";
-        QTest::newRow("id in another case") << "anna1" << true << false << "ANNA1";
-        QTest::newRow("name longer than the column") << "ANNA1" << false << false << "ANNA1";
-        QTest::newRow("the namesake's own message") << "ANN2" << true << false << "ANN2";
-        QTest::newRow("from oneself") << "JOHN" << false << true << "JOHN";
-        QTest::newRow("from oneself, own entry listed") << "john" << false << false << "JOHN";
+        QTest::newRow("namesake of the shown name") << "ANNA1" << true << false << false << "ANNA1";
+        QTest::newRow("id in another case") << "anna1" << true << false << false << "ANNA1";
+        QTest::newRow("name longer than the column") << "ANNA1" << false << false << false << "ANNA1";
+        QTest::newRow("the namesake's own message") << "ANN2" << true << false << false << "ANN2";
+        QTest::newRow("from oneself") << "JOHN" << false << true << false << "JOHN";
+        QTest::newRow("from oneself, deleted after") << "JOHN" << false << true << true << "JOHN";
+        QTest::newRow("from oneself, own entry listed") << "john" << false << false << false << "JOHN";
+        QTest::newRow("deleted after") << "ANNA1" << true << false << true << "ANNA1";
     }
 
     // MsgFrom shows the sender's name cut to 20 characters, which can be
     // another user's whole name; the answer goes to the sender's id, also
-    // when it is the user's own, whose entry start-up takes out of the list.
+    // when it is the user's own, whose entry start-up takes out of the list
+    // after the mailbox has been listed (so the line still shows the name).
     void answerGoesToTheSendersId()
     {
         QFETCH(QString, sender);
         QFETCH(bool, namesake);
         QFETCH(bool, ownEntryOut);
+        QFETCH(bool, deleteAfter);
         QFETCH(QString, deliveredTo);
         MailBoxFixture f;
         f.po.addUser(QStringLiteral("ANNA1"), QStringLiteral("Schneider-Weber, Anna"));
@@ -994,13 +999,17 @@ private slots:
             f.po.addUser(QStringLiteral("ANN2"), QStringLiteral("Schneider-Weber, Ann"));
         store::ScanRegistry(f.s(), {});
         f.book->FillFromRegistry();
-        if (ownEntryOut)
-            PrepareAddressBook(f.s());
+        f.s().CurrentUserName = QStringLiteral("Miller, John");
+        f.s().NoConfirmOption = true;
         f.po.addMessage(QStringLiteral("JOHN"), fileName(1), QStringLiteral("07-03-95"), sender,
                         QStringLiteral("Frage"), QStringLiteral("Text"));
         MailBox &mb = f.open();
+        if (ownEntryOut)
+            PrepareAddressBook(f.s());
         mb.show();
         Reply &reply = openReply(f);
+        if (deleteAfter)
+            reply.DeleteCheck->setChecked(true);
         typeAnswer(reply, QStringLiteral("Antwort"));
         f.po.dialogs().expectMessage(kSent);
 
@@ -1010,11 +1019,12 @@ private slots:
         for (const QString user : {"ANNA1", "ANN2", "JOHN", "MARY"}) {
             if (user == u"ANN2" && !namesake)
                 continue;
-            QStringList expected = user == u"JOHN" ? QStringList{fileName(1)} : QStringList{};
+            QStringList expected = user == u"JOHN" && !deleteAfter ? QStringList{fileName(1)} : QStringList{};
             if (user == deliveredTo)
                 expected << fileName(user == u"JOHN" ? 2 : 1, QStringLiteral("YMS"));
             QCOMPARE(filesOf(f, user), expected);
         }
+        QCOMPARE(mb.MailList->count(), deleteAfter ? 0 : 1);
         QVERIFY(!f.windows.reply);
     }
 

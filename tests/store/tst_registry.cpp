@@ -490,13 +490,13 @@ void TestRegistry::reservations_data()
     QTest::addColumn<QByteArray>("ownFile");  // JDOE.USR before, or empty for none
     QTest::addColumn<bool>("registered");
 
-    const qint64 limit = kStaleReservationSeconds;
+    const qint64 limit = kStaleRegistrationSeconds;
     const QByteArray none;
     QTest::newRow("held by another workstation") << "JDOE.YTU/" << 60LL << 60LL << none << false;
     QTest::newRow("held, in another case") << "jdoe.ytu/" << 60LL << 60LL << none << false;
     QTest::newRow("held while the own file is empty") << "JDOE.YTU/" << 60LL << 60LL << QByteArray("\"\"\r\n") << false;
-    QTest::newRow("36 hours less a minute") << "JDOE.YTU/" << limit - 60 << limit - 60 << none << false;
-    QTest::newRow("36 hours and a minute") << "JDOE.YTU/" << limit + 60 << limit + 60 << none << true;
+    QTest::newRow("an hour less a minute") << "JDOE.YTU/" << limit - 60 << limit - 60 << none << false;
+    QTest::newRow("an hour and a minute") << "JDOE.YTU/" << limit + 60 << limit + 60 << none << true;
     QTest::newRow("old, with a new draft inside") << "JDOE.YTU/" << limit + 60 << 60LL << none << false;
     QTest::newRow("left as a file") << "JDOE.YTU" << limit + 60 << 0LL << none << true;
     QTest::newRow("stale, own file empty") << "JDOE.YTU/" << limit + 60 << limit + 60 << QByteArray("\"\"\r\n") << true;
