@@ -67,20 +67,6 @@ bool isReservationName(const QString &name)
            QStringView(name).mid(9).compare(kReservationExtension, Qt::CaseInsensitive) == 0;
 }
 
-// Takes a reservation away again. Never throws: where it fails, the
-// reservation stays until the recipient's sweep removes it, and the number it
-// holds is taken by a message anyway, or the error that brought us here is
-// the one to report.
-void giveBack(platform::FileSystem &fs, const QString &reservation, const QString &draft)
-{
-    try {
-        if (fs.exists(draft))
-            fs.remove(draft);
-        fs.removeDirectory(reservation);
-    } catch (const SystemError &) {
-    }
-}
-
 bool isStale(const QDateTime &changed, const QDateTime &now)
 {
     return changed.secsTo(now) > kStaleReservationSeconds;
@@ -186,7 +172,7 @@ QString PublishNumberedFile(Session &s, const QString &directory, const QString 
         try {
             fs.createNew(draft, bytes);
             if (numberTaken(fs, directory, n)) {
-                giveBack(fs, reservation, draft);
+                GiveBackReservation(fs, reservation, draft);
                 continue;
             }
             try {
@@ -194,11 +180,11 @@ QString PublishNumberedFile(Session &s, const QString &directory, const QString 
             } catch (const SystemError &e) {
                 if (e.kind() != ErrorKind::FileExists)
                     throw;
-                giveBack(fs, reservation, draft);
+                GiveBackReservation(fs, reservation, draft);
                 continue;
             }
         } catch (...) {
-            giveBack(fs, reservation, draft);
+            GiveBackReservation(fs, reservation, draft);
             throw;
         }
         fs.flushDirectory(directory);
@@ -247,6 +233,16 @@ bool SendMailById(Session &s, const QString &recipientId, const QString &recipie
     if (registered.id.isEmpty())
         return SendMail(s, recipient, subject, body, editorFlag);
     return deliver(s, registered, subject, body);
+}
+
+void GiveBackReservation(platform::FileSystem &fs, const QString &reservation, const QString &draft)
+{
+    try {
+        if (fs.exists(draft))
+            fs.remove(draft);
+        fs.removeDirectory(reservation);
+    } catch (const SystemError &) {
+    }
 }
 
 void RemoveStaleReservations(Session &s)

@@ -35,7 +35,10 @@
 
 namespace parcelo {
 struct Session;
+namespace platform {
+class FileSystem;
 }
+} // namespace parcelo
 
 namespace parcelo::store {
 
@@ -101,6 +104,12 @@ QString PublishNumberedFile(Session &s, const QString &directory, const QString 
 
 // PublishNumberedFile for a message record: EMAILnnn.YMS from number 1 on.
 QString DeliverRecord(Session &s, const QString &directory, const QByteArray &record, const QStringList &listing);
+
+// Takes a reservation away again, with the draft inside it. Never throws:
+// where it fails, the reservation stays until it is stale and swept (the
+// name it holds is taken anyway, or the error that brought the caller here
+// is the one to report).
+void GiveBackReservation(platform::FileSystem &fs, const QString &reservation, const QString &draft);
 
 // Removes the reservations in the current user's directory that have not
 // changed for kStaleReservationSeconds (against s.sys.clock), with what they

@@ -200,19 +200,6 @@ void reserve(Session &s, const QString &reservation)
     }
 }
 
-// Takes a reservation away again. Never throws: the error that brought us
-// here is the one to report, and a reservation left behind only keeps its
-// id until it is stale.
-void giveBack(platform::FileSystem &fs, const QString &reservation, const QString &draft)
-{
-    try {
-        if (fs.exists(draft))
-            fs.remove(draft);
-        fs.removeDirectory(reservation);
-    } catch (const SystemError &) {
-    }
-}
-
 } // namespace
 
 bool IsDotsOnly(const QString &id)
@@ -371,7 +358,7 @@ bool WriteRegistryFile(Session &s, const QString &id, const QString &name)
             replaced = true;
         }
     } catch (...) {
-        giveBack(fs, reservation, draft);
+        GiveBackReservation(fs, reservation, draft);
         throw;
     }
     try {

@@ -14,10 +14,7 @@ driver=$(readlink -f "${2:?usage: delivery_and_polling.sh PARCELO DELIVERY_DRIVE
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/x11-lib.bash"
 
-work=$(mktemp -d)
-cleanup() { stop_program; stop_x; rm -rf "$work"; }
-trap cleanup EXIT
-start_x
+begin_test
 
 po=$work/po
 mkdir -p "$po/JOHN" "$po/ANNA"

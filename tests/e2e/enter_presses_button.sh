@@ -8,10 +8,7 @@ prog=$(readlink -f "${1:?usage: enter_presses_button.sh PATH_TO_PARCELO}")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/x11-lib.bash"
 
-work=$(mktemp -d)
-cleanup() { stop_program; stop_x; rm -rf "$work"; }
-trap cleanup EXIT
-start_x
+begin_test
 
 po=$work/po
 mkdir -p "$po/JOHN" "$po/ANNA"

@@ -10,10 +10,7 @@ prog=$(readlink -f "${1:?usage: login_and_read.sh PATH_TO_PARCELO}")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/x11-lib.bash"
 
-work=$(mktemp -d)
-cleanup() { stop_program; stop_x; rm -rf "$work"; }
-trap cleanup EXIT
-start_x
+begin_test
 
 po=$work/po
 mkdir -p "$po/JOHN"

@@ -4,6 +4,14 @@
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The start of every test: a work directory ($work) removed at the end with
+# the program and the display, and the display started.
+begin_test() {
+    work=$(mktemp -d)
+    trap 'stop_program; stop_x; rm -rf "$work"' EXIT
+    start_x
+}
+
 start_x() {
     command -v Xvfb >/dev/null || fail "Xvfb is not installed"
     local dfile=$work/display
