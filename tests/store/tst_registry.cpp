@@ -642,9 +642,9 @@ void TestRegistry::racingRegistrations()
 }
 
 // A racer of racingRegistrations: "<post office>|<barrier file>|<name>".
-static int registerAsRacer(const QString &spec)
+static int registerAsRacer(const QString &job)
 {
-    const QStringList parts = spec.split(u'|');
+    const QStringList parts = job.split(u'|');
     const QString office = parts.value(0);
     platform::FileSystem fs({{QChar(u'C'), QStringLiteral("/")}, {QChar(u'F'), office}}, office);
     test::FakeDialogs dialogs;
