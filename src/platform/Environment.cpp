@@ -4,6 +4,8 @@
 // still shows as a leading blank).
 #include "platform/Environment.h"
 
+#include <QSysInfo>
+
 extern char **environ;
 
 namespace parcelo::platform {
@@ -36,6 +38,11 @@ QStringList SystemEnvironment::strings() const
     for (char **entry = environ; entry && *entry; ++entry)
         list.append(QString::fromLocal8Bit(*entry));
     return list;
+}
+
+QString SystemEnvironment::hostName() const
+{
+    return QSysInfo::machineHostName();
 }
 
 QString FixedEnvironment::value(const QString &name) const

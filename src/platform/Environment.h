@@ -17,6 +17,8 @@ public:
     virtual QStringList strings() const = 0;
     // The command line after the program name, as one string.
     virtual QString commandLine() const = 0;
+    // The workstation's host name.
+    virtual QString hostName() const = 0;
 };
 
 // The real process: environ, and the arguments joined by single blanks.
@@ -29,6 +31,7 @@ public:
     QString value(const QString &name) const override;
     QStringList strings() const override;
     QString commandLine() const override { return m_commandLine; }
+    QString hostName() const override;
 
 private:
     QString m_commandLine;
@@ -39,16 +42,21 @@ class FixedEnvironment : public Environment
 {
 public:
     explicit FixedEnvironment(QStringList strings = {}, QString commandLine = {})
-        : m_strings(std::move(strings)), m_commandLine(std::move(commandLine)) {}
+        : m_strings(std::move(strings)), m_commandLine(std::move(commandLine))
+    {
+    }
     QString value(const QString &name) const override;
     QStringList strings() const override { return m_strings; }
     QString commandLine() const override { return m_commandLine; }
+    QString hostName() const override { return m_hostName; }
     void set(const QString &name, const QString &value);
     void setCommandLine(const QString &line) { m_commandLine = line; }
+    void setHostName(const QString &name) { m_hostName = name; }
 
 private:
     QStringList m_strings;
     QString m_commandLine;
+    QString m_hostName = QStringLiteral("WORKSTATION");
 };
 
 } // namespace parcelo::platform

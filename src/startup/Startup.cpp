@@ -131,18 +131,35 @@ bool checkPassword(Session &s)
     return false;
 }
 
+// The variables whose values the notice shows: they tell which workstation,
+// which user and which settings, and carry no secret. The notice lands in a
+// mailbox that every user of the share can read, so any other value (a
+// database URL, a proxy with its password, a token under any name) is
+// written as "***"; the name stays.
+bool showsValue(const QString &name)
+{
+    static const char *const shown[] = {
+        // who and where
+        "USER", "USERNAME", "LOGNAME", "HOSTNAME", "COMPUTERNAME", "USERDOMAIN", "HOME", "PWD", "OLDPWD",
+        // the program's own settings
+        "USR", "EMAH", "EMAF", "EMAT", "EMAS", "EMAW", "PARCELO_DRIVES",
+        // the session and the system
+        "DISPLAY", "LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES", "TZ", "SHELL", "TERM", "PATH", "OS",
+        "OSTYPE", "HOSTTYPE", "MACHTYPE", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION"};
+    for (const char *allowed : shown) {
+        if (name.compare(QLatin1String(allowed), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 QString maskedEnvironmentString(const QString &entry)
 {
-    static const char *const secretWords[] = {"PASS", "SECRET", "TOKEN", "KEY", "AUTH", "CRED", "COOKIE", "SESSION"};
     const qsizetype eq = entry.indexOf(u'=');
     if (eq < 0)
         return entry;
     const QString name = entry.left(eq);
-    for (const char *word : secretWords) {
-        if (name.contains(QLatin1String(word), Qt::CaseInsensitive))
-            return name + QStringLiteral("=***");
-    }
-    return entry;
+    return showsValue(name) ? entry : name + QStringLiteral("=***");
 }
 
 } // namespace
@@ -156,6 +173,8 @@ QString FailedLoginNotice(const Session &s)
     const QStringList strings = s.sys.env.strings();
     for (int i = 0; i < 20; ++i)
         text += (i < strings.size() ? maskedEnvironmentString(strings.at(i)) : QString()) + crlf;
+    // Which workstation it was, also when its environment does not say.
+    text += QStringLiteral("Host name: ") + s.sys.env.hostName() + crlf;
     return text;
 }
 

@@ -33,12 +33,12 @@ class StartupWindows
 {
 public:
     virtual ~StartupWindows() = default;
-    virtual void LoadAddressBook() = 0;    // before the registry scan
-    virtual void FillAddressBook() = 0;    // after it: the list shows Session::Registry
-    virtual void ShowLoginDialog() = 0;    // leaves its choice in PickedUserId / PickedUserName
-    virtual void PreloadWindows() = 0;     // fast mode: the secondary windows loaded now, hidden
-    virtual void LoadMainWindow() = 0;     // created, its window state set to minimized
-    virtual void BuildMailboxList() = 0;   // the list of kind "YMM"
+    virtual void LoadAddressBook() = 0;  // before the registry scan
+    virtual void FillAddressBook() = 0;  // after it: the list shows Session::Registry
+    virtual void ShowLoginDialog() = 0;  // leaves its choice in PickedUserId / PickedUserName
+    virtual void PreloadWindows() = 0;   // fast mode: the secondary windows loaded now, hidden
+    virtual void LoadMainWindow() = 0;   // created, its window state set to minimized
+    virtual void BuildMailboxList() = 0; // the list of kind "YMM"
     virtual void UpdateMailIcon() = 0;
     virtual void PrepareAddressBook() = 0; // own entry removed unless EMAS, OK disabled, colours
     virtual void StartPolling(int intervalMs) = 0;
@@ -50,11 +50,12 @@ public:
 // window calls this when it loads; start-up calls it at the same step.
 void LoadOptions(Session &s);
 
-// The notice of a failed log-in: when it happened, and the workstation's first
-// twenty environment strings. The notice lands in a mailbox that the whole
-// post office can read, so the value of every variable whose name suggests a
-// secret (PASS, SECRET, TOKEN, KEY, AUTH, CRED, COOKIE, SESSION, in any case)
-// is written as "***"; the name stays.
+// The notice of a failed log-in: when it happened, the workstation's first
+// twenty environment strings and its host name. The notice lands in a mailbox
+// that the whole post office can read, so only variables that tell the
+// workstation, the user and the program's settings show their values (USER,
+// HOME, DISPLAY, LANG, EMAH, ...); every other value is written as "***",
+// and the name stays.
 QString FailedLoginNotice(const Session &s);
 
 // Text of the box that ends a failed start-up.

@@ -474,41 +474,53 @@ void TestStartup::failedLoginNotice()
     TestPostOffice po;
     po.clock().set(QDateTime(QDate(2026, 12, 20), QTime(9, 5, 7)));
     po.env() = platform::FixedEnvironment({"PATH=/usr/bin", "USR=JOHN", "NOEQUALS"});
+    po.env().setHostName("PC-EMPFANG");
     const QString notice = startup::FailedLoginNotice(po.session());
     QStringList lines = notice.split("\r\n");
     QCOMPARE(lines.takeLast(), QString()); // the last line ends with a line break too
-    QCOMPARE(lines.size(), 24);
+    QCOMPARE(lines.size(), 25);
     QCOMPARE(lines.at(0), QString("The password was attempted on 20-12-26 at 09:05:07"));
     QCOMPARE(lines.at(1), QString());
     QCOMPARE(lines.at(2), QString("This is the offending machine's environment string table:"));
     QCOMPARE(lines.at(3), QString());
     QCOMPARE(lines.mid(4, 3), QStringList({"PATH=/usr/bin", "USR=JOHN", "NOEQUALS"}));
-    QCOMPARE(lines.mid(7), QStringList(17, QString()));
+    QCOMPARE(lines.mid(7, 17), QStringList(17, QString()));
+    QCOMPARE(lines.at(24), QString("Host name: PC-EMPFANG"));
 }
 
-// Variables whose names suggest a secret keep their names but not their values.
+// Only variables that tell the workstation, the user and the program's
+// settings show their values; every other value, whatever its name, is
+// hidden (the notice is readable by every user of the share).
 void TestStartup::noticeHidesSecrets_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("written");
     QTest::newRow("password") << "DB_PASSWORD=hunter2"
                               << "DB_PASSWORD=***";
-    QTest::newRow("lower case") << "github_token=abc"
-                                << "github_token=***";
-    QTest::newRow("key") << "AWS_SECRET_ACCESS_KEY=x"
-                         << "AWS_SECRET_ACCESS_KEY=***";
-    QTest::newRow("auth") << "Authorization=Bearer y"
-                          << "Authorization=***";
-    QTest::newRow("credentials") << "GOOGLE_APPLICATION_CREDENTIALS=/k.json"
-                                 << "GOOGLE_APPLICATION_CREDENTIALS=***";
-    QTest::newRow("cookie") << "COOKIE_JAR=z"
-                            << "COOKIE_JAR=***";
-    QTest::newRow("session") << "DBUS_SESSION_BUS_ADDRESS=unix:path"
-                             << "DBUS_SESSION_BUS_ADDRESS=***";
-    QTest::newRow("a value that mentions a secret stays") << "EDITOR=password-manager"
-                                                          << "EDITOR=password-manager";
+    QTest::newRow("a password under another name") << "MYSQL_PWD=geheim"
+                                                   << "MYSQL_PWD=***";
+    QTest::newRow("a URL with credentials") << "DATABASE_URL=postgres://u:pw@h/db"
+                                            << "DATABASE_URL=***";
+    QTest::newRow("a proxy with credentials") << "HTTP_PROXY=http://jo:pw@proxy:3128"
+                                              << "HTTP_PROXY=***";
+    QTest::newRow("a token") << "GITHUB_PAT=ghp_x"
+                             << "GITHUB_PAT=***";
+    QTest::newRow("a bind password") << "LDAP_BIND_PW=x"
+                                     << "LDAP_BIND_PW=***";
+    QTest::newRow("session bus") << "DBUS_SESSION_BUS_ADDRESS=unix:path"
+                                 << "DBUS_SESSION_BUS_ADDRESS=***";
     QTest::newRow("empty secret") << "PASS="
                                   << "PASS=***";
+    QTest::newRow("the user") << "USER=jo"
+                              << "USER=jo";
+    QTest::newRow("a setting of the program, any case") << "emah=P:\\"
+                                                        << "emah=P:\\";
+    QTest::newRow("the display") << "DISPLAY=:0"
+                                 << "DISPLAY=:0";
+    QTest::newRow("the home directory") << "HOME=/home/jo"
+                                        << "HOME=/home/jo";
+    QTest::newRow("no value at all") << "NOEQUALS"
+                                     << "NOEQUALS";
 }
 
 void TestStartup::noticeHidesSecrets()
