@@ -649,6 +649,25 @@ QDateTime FileSystem::lastModified(const QString &dosPath) const
     return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
 }
 
+bool FileSystem::isDirectoryEntry(const QString &dosPath) const
+{
+    struct stat st;
+    try {
+        return ::lstat(encoded(hostPath(dosPath)).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    } catch (const SystemError &) {
+        return false;
+    }
+}
+
+QDateTime FileSystem::entryLastModified(const QString &dosPath) const
+{
+    const QString host = hostPath(dosPath);
+    struct stat st;
+    if (::lstat(encoded(host).constData(), &st) != 0)
+        fail(errno, host);
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+}
+
 QStringList FileSystem::list(const QString &dosPattern) const
 {
     QString s = dosPattern;

@@ -74,6 +74,11 @@ public:
     // When a file or directory was last changed (for a directory: an entry
     // added, removed or renamed), in local time.
     QDateTime lastModified(const QString &dosPath) const;
+    // The same two questions of the directory entry itself: a symbolic link
+    // is answered for as a link (never a directory, its own time), never for
+    // what it points at. Sweeps that remove what they find ask these.
+    bool isDirectoryEntry(const QString &dosPath) const;
+    QDateTime entryLastModified(const QString &dosPath) const;
     // Names (without directory) of the entries of the pattern's directory that
     // match its last component as a DOS wildcard, files and directories alike,
     // sorted by name without regard to case. PathNotFound when the directory

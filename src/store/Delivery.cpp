@@ -264,9 +264,9 @@ void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStri
             continue;
         const QString reservation = directory + name;
         try {
-            if (!isStale(fs.lastModified(reservation), now))
+            if (!isStale(fs.entryLastModified(reservation), now))
                 continue;
-            if (!fs.isDirectory(reservation)) {
+            if (!fs.isDirectoryEntry(reservation)) {
                 fs.remove(reservation);
                 continue;
             }
@@ -276,7 +276,7 @@ void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStri
             bool fresh = false;
             for (const QString &inner : fs.list(reservation + QStringLiteral("\\*.*"))) {
                 const QString path = reservation + u'\\' + inner;
-                if (!isStale(fs.lastModified(path), now)) {
+                if (!isStale(fs.entryLastModified(path), now)) {
                     fresh = true;
                     break;
                 }

@@ -152,13 +152,13 @@ void removeStaleReservation(Session &s, const QString &reservation)
 {
     platform::FileSystem &fs = s.sys.fs;
     try {
-        if (!fs.isDirectory(reservation)) {
+        if (!fs.isDirectoryEntry(reservation)) {
             fs.remove(reservation);
             return;
         }
         for (const QString &inner : fs.list(reservation + QStringLiteral("\\*.*"))) {
             const QString path = reservation + u'\\' + inner;
-            if (!isStale(fs.lastModified(path), s))
+            if (!isStale(fs.entryLastModified(path), s))
                 throw SystemError::fromErrno(EEXIST);
             fs.remove(path);
         }
@@ -185,7 +185,7 @@ void reserve(Session &s, const QString &reservation)
         }
         QDateTime changed;
         try {
-            changed = fs.lastModified(reservation);
+            changed = fs.entryLastModified(reservation);
         } catch (const SystemError &e) {
             if (!isGone(e))
                 throw;

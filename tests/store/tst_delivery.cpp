@@ -113,6 +113,8 @@ private slots:
     void errors();
     void staleReservations_data();
     void staleReservations();
+    void sweepNeverFollowsALink_data();
+    void sweepNeverFollowsALink();
     void findNewMessage_data();
     void findNewMessage();
     void pickUpMessage();
@@ -559,6 +561,72 @@ void TestDelivery::staleReservations()
     RemoveStaleReservations(po.session());
 
     QCOMPARE(snapshot(po), expected);
+}
+
+// A link planted under a reservation's name, or inside a reservation, is an
+// entry of its own: the sweep may take the link away once it is old itself,
+// but never touches what it points at, however old that is.
+void TestDelivery::sweepNeverFollowsALink_data()
+{
+    QTest::addColumn<QString>("link");     // below Mary's directory
+    QTest::addColumn<bool>("toDirectory"); // the target outside: a directory of old files, or an old file
+    QTest::addColumn<qint64>("linkAge");
+    QTest::addColumn<bool>("linkRemoved");
+    const qint64 old = 40 * 3600;
+    QTest::newRow("a reservation's name, to a directory") << "EMAIL500.YTM" << true << 60LL << false;
+    QTest::newRow("an old link, to a directory") << "EMAIL500.YTM" << true << old << true;
+    QTest::newRow("an old link, to a file") << "EMAIL501.YTM" << false << old << true;
+    QTest::newRow("inside an old reservation") << "EMAIL502.YTM/EMAIL502.YMS" << false << old << true;
+}
+
+void TestDelivery::sweepNeverFollowsALink()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, toDirectory);
+    QFETCH(qint64, linkAge);
+    QFETCH(bool, linkRemoved);
+    TestPostOffice po;
+    setUpOffice(po);
+    po.makeDirectory("Mary");
+    const QDateTime now = po.clock().now();
+    const qint64 old = 40 * 3600;
+
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString target = toDirectory ? outside.filePath("Documents") : outside.filePath("important.conf");
+    const QString kept = toDirectory ? target + "/letter.txt" : target;
+    if (toDirectory)
+        QVERIFY(QDir().mkpath(target));
+    QFile f(kept);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write("keep me\r\n") == 9);
+    f.close();
+    const qint64 when = now.toSecsSinceEpoch() - old;
+    const struct timespec times[2] = {{static_cast<time_t>(when), 0}, {static_cast<time_t>(when), 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(kept).constData(), times, 0), 0);
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0), 0);
+
+    const QString relative = "Mary/" + link;
+    if (relative.count(u'/') > 1)
+        po.makeDirectory(relative.section(u'/', 0, 1));
+    QVERIFY(QFile::link(target, po.hostPath(relative)));
+    setAge(po, relative, now, linkAge);
+    if (relative.count(u'/') > 1)
+        setAge(po, relative.section(u'/', 0, 1), now, old);
+
+    QString error;
+    try {
+        RemoveStaleReservations(po.session());
+    } catch (const platform::SystemError &e) {
+        error = e.text();
+    }
+
+    QFile again(kept);
+    QVERIFY2(again.open(QIODevice::ReadOnly), "the sweep removed a file outside the post office");
+    QCOMPARE(again.readAll(), QByteArray("keep me\r\n"));
+    if (toDirectory)
+        QVERIFY(QFileInfo(target).isDir());
+    QCOMPARE(QFileInfo(po.hostPath(relative)).isSymLink(), !linkRemoved);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TestDelivery::findNewMessage_data()
