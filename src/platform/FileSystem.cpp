@@ -23,7 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -353,8 +353,9 @@ struct FileSystem::Private
     QMap<QChar, QString> realRoots;   // the same with symbolic links resolved
     QMap<QChar, QStringList> current; // letter -> components of its current directory
     QChar currentDrive;
-    mutable QHash<QString, DirListing> listings; // host directory -> its last listing
-    mutable qsizetype rememberedNames = 0;       // over all listings
+    mutable QHash<QString, DirListing> listings;          // host directory -> its last listing
+    mutable qsizetype rememberedNames = 0;                // over all listings
+    std::optional<FileSystem::ReplaceFault> replaceFault; // set by tests only
 
     DosPath parse(const QString &dosPath) const;
     QString root(QChar letter) const;
@@ -764,35 +765,131 @@ QByteArray FileSystem::readAll(const QString &dosPath) const
     return bytes;
 }
 
+namespace {
+
+// Whether a test wants this call of step to fail; sets errno if so.
+bool injectedFault(std::optional<FileSystem::ReplaceFault> &fault, FileSystem::ReplaceStep step)
+{
+    if (!fault || fault->step != step || --fault->nth > 0)
+        return false;
+    errno = fault->errorNumber;
+    fault.reset();
+    return true;
+}
+
+// The temporary name of a file being replaced: a dot first, so that no
+// listing of the post office ("EMAIL*.*", "*.USR") ever shows it, and a
+// random part, as exclusive creation is not exclusive between two mounts of
+// an SMB share.
+QByteArray temporaryNameFor(const QString &name)
+{
+    return '.' + encoded(name) + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + ".YTW";
+}
+
+// Writes bytes to fd, in pieces, each write checked; 0 or the errno of the
+// write that failed.
+int writeChecked(int fd, const QByteArray &bytes, std::optional<FileSystem::ReplaceFault> &fault)
+{
+    constexpr qsizetype kPiece = 65536;
+    const char *p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = injectedFault(fault, FileSystem::ReplaceStep::Write)
+                              ? -1
+                              : ::write(fd, p, static_cast<size_t>(std::min(left, kPiece)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        p += n;
+        left -= n;
+    }
+    return 0;
+}
+
+} // namespace
+
 void FileSystem::writeReplace(const QString &dosPath, const QByteArray &bytes)
 {
     const QString host = hostPath(dosPath);
-    if (isHostDirectory(host))
-        throw SystemError::fromErrno(EISDIR);
-    if (!isHostDirectory(parentOf(host)))
-        throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
+    const QByteArray name = encoded(lastComponent(host));
 
-    // QSaveFile writes a temporary file beside the target, syncs it and
-    // renames it over the target on commit. Its errors carry Qt's wording of
-    // the failing call; errno still holds that call's number for the kind.
-    QSaveFile file(host);
-    auto failed = [&file](int err) -> SystemError {
-        if (err != 0)
-            return SystemError::fromErrno(err);
-        return SystemError(ErrorKind::Other, file.errorString());
-    };
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        throw failed(errno);
-    errno = 0;
-    if (file.write(bytes) != bytes.size()) {
+    // Everything below happens in this one directory, whatever is renamed
+    // around it meanwhile.
+    const int dirFd = ::open(encoded(parentOf(host)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
         const int err = errno;
-        file.cancelWriting();
-        throw failed(err);
+        if (err == ENOENT || err == ENOTDIR)
+            throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
+        throw SystemError::fromErrno(err);
     }
-    errno = 0;
-    if (!file.commit())
+    struct DirCloser
+    {
+        int fd;
+        ~DirCloser() { ::close(fd); }
+    } dirCloser{dirFd};
+
+    // The entry itself, not what a link under its name points at.
+    struct stat old;
+    const bool exists = ::fstatat(dirFd, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT)
+        throw SystemError::fromErrno(errno);
+    if (exists && S_ISDIR(old.st_mode))
+        throw SystemError::fromErrno(EISDIR);
+    const bool oldFile = exists && S_ISREG(old.st_mode);
+    // A write-protected file is not replaced, as it would not be overwritten.
+    if (oldFile && ::faccessat(dirFd, name.constData(), W_OK, AT_EACCESS) != 0)
+        throw SystemError::fromErrno(errno);
+
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temporary = temporaryNameFor(lastComponent(host));
+        fd = ::openat(dirFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt == 16))
+            throw SystemError::fromErrno(errno);
+    }
+    // Takes the temporary file away again; the old file is untouched.
+    auto failed = [&](int err) -> SystemError {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlinkat(dirFd, temporary.constData(), 0);
+        return SystemError::fromErrno(err);
+    };
+    // The new file keeps the old one's permissions where the share lets it.
+    if (oldFile)
+        ::fchmod(fd, old.st_mode & 07777);
+
+    if (const int err = writeChecked(fd, bytes, d->replaceFault); err != 0)
+        throw failed(err);
+    if ((injectedFault(d->replaceFault, ReplaceStep::Sync) || ::fsync(fd) != 0) && errno != EINVAL && errno != EROFS)
         throw failed(errno);
+    // Network file systems report failed writes as late as close(); the
+    // descriptor is gone either way.
+    int closed = ::close(fd);
+    fd = -1;
+    if (injectedFault(d->replaceFault, ReplaceStep::Close))
+        closed = -1;
+    if (closed != 0 && errno != EINTR)
+        throw failed(errno);
+    // A plain rename replaces the entry, a link included, never its target.
+    // An SMB share refuses it (EEXIST) while another process holds the old
+    // file open; the old file stays then.
+    if (injectedFault(d->replaceFault, ReplaceStep::Rename) ||
+        ::renameat(dirFd, temporary.constData(), dirFd, name.constData()) != 0)
+        throw failed(errno);
+    ::fsync(dirFd); // best effort, as for every new name
+}
+
+void FileSystem::setReplaceFault(std::optional<ReplaceFault> fault)
+{
+    d->replaceFault = fault;
+}
+
+bool FileSystem::replaceFaultPending() const
+{
+    return d->replaceFault.has_value();
 }
 
 void FileSystem::createNew(const QString &dosPath, const QByteArray &bytes)

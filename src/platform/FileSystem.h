@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace parcelo::platform {
 
@@ -91,7 +92,10 @@ public:
     QByteArray readAll(const QString &dosPath) const;
     // Replaces a file as a whole: written under a temporary name in the same
     // directory, synced, then renamed over the old one, so that a crash leaves
-    // either the old or the new content, never a short file.
+    // either the old or the new content, never a short file. A symbolic link
+    // under the name is replaced by the file; what it points at is never
+    // written. On failure the old file stays as it was and the temporary file
+    // is gone.
     void writeReplace(const QString &dosPath, const QByteArray &bytes);
     // Creates a new file that must not exist yet (FileExists otherwise).
     void createNew(const QString &dosPath, const QByteArray &bytes);
@@ -106,6 +110,19 @@ public:
     // Renames a file; never replaces an existing file (FileExists then).
     void rename(const QString &fromDosPath, const QString &toDosPath);
     void remove(const QString &dosPath);
+
+    // --- for tests only ------------------------------------------------------
+    // Makes the nth call of one step of writeReplace fail with errorNumber,
+    // as a full disk or a broken share would; cleared once it has fired.
+    enum class ReplaceStep { Write, Sync, Close, Rename };
+    struct ReplaceFault
+    {
+        ReplaceStep step;
+        int errorNumber;
+        int nth = 1;
+    };
+    void setReplaceFault(std::optional<ReplaceFault> fault);
+    bool replaceFaultPending() const;
 
 private:
     struct Private;

@@ -4,16 +4,21 @@
 #include "dialogs/WindowHelpers.h"
 #include "mainwindow/DisplayPreferences.h"
 #include "mainwindow/MailBoxFixture.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
 #include "store/Records.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <cerrno>
 #include <unistd.h>
 
 using namespace parcelo;
 using parcelo::test::MailBoxFixture;
+
+Q_DECLARE_METATYPE(parcelo::platform::FileSystem::ReplaceStep)
 
 namespace {
 
@@ -217,6 +222,36 @@ private slots:
         QCOMPARE(tickedItems(mb), QStringLiteral("ColorReds"));
         if (readOnly)
             QFile::setPermissions(f.po.hostPath("JOHN"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void colourMenuWriteFails_data()
+    {
+        QTest::addColumn<platform::FileSystem::ReplaceStep>("step");
+        QTest::addColumn<int>("errorNumber");
+        QTest::newRow("disk full") << platform::FileSystem::ReplaceStep::Write << ENOSPC;
+        QTest::newRow("old file held open on a share") << platform::FileSystem::ReplaceStep::Rename << EEXIST;
+    }
+
+    void colourMenuWriteFails()
+    {
+        QFETCH(platform::FileSystem::ReplaceStep, step);
+        QFETCH(int, errorNumber);
+        MailBoxFixture f;
+        const QByteArray old = "\"-1\",\"-1\",\" 0\",\" 0\",\"\",\"-1\",\"\",\"\",\" 0\",\" 3\",\"\"\r\n";
+        f.po.writeFile("JOHN/Pref.yma", old);
+        MailBox &mb = f.create();
+        const QString expected =
+            QStringLiteral("Error in OptionsColors: ") + platform::SystemError::fromErrno(errorNumber).text();
+        f.po.dialogs().expectMessage(expected);
+
+        f.po.fs().setReplaceFault(platform::FileSystem::ReplaceFault{step, errorNumber});
+        mb.ColorReds->trigger();
+        QVERIFY(!f.po.fs().replaceFaultPending());
+
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(f.po.dialogs().messages(), QStringList{expected}); // and no success box
+        QCOMPARE(f.po.readFile("JOHN/Pref.yma"), old);
+        QCOMPARE(QDir(f.po.hostPath("JOHN")).entryList(QDir::Files | QDir::Hidden), QStringList{"Pref.yma"});
     }
 };
 

@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@ using namespace parcelo::platform;
 using parcelo::test::TestPostOffice;
 
 Q_DECLARE_METATYPE(parcelo::platform::ErrorKind)
+Q_DECLARE_METATYPE(parcelo::platform::FileSystem::ReplaceStep)
 
 namespace {
 
@@ -89,6 +92,11 @@ private slots:
     void readBytesExactly();
     void writeReplace();
     void writeReplaceErrors();
+    void writeReplaceReplacesLink_data();
+    void writeReplaceReplacesLink();
+    void writeReplaceFailureKeepsOldFile_data();
+    void writeReplaceFailureKeepsOldFile();
+    void writeReplaceOnFullDisk();
     void createNew();
     void createNewRefusesTakenName_data();
     void createNewRefusesTakenName();
@@ -485,10 +493,15 @@ void TestFileSystem::writeReplace()
 {
     TestPostOffice po;
     po.writeFile("john/pref.yma", "old content that is longer");
+    QVERIFY(QFile::setPermissions(po.hostPath("john/pref.yma"), QFile::ReadOwner | QFile::WriteOwner));
     po.fs().writeReplace("F:\\JOHN\\Pref.yma", "new\r\n");
     // The stored name is the one replaced; no second file, no temporary left.
     QCOMPARE(hostEntries(po.hostPath("john")), QStringList{"pref.yma"});
     QCOMPARE(po.readFile("john/pref.yma"), QByteArray("new\r\n"));
+    // A file kept from the other users of the share stays so.
+    struct stat replaced;
+    QCOMPARE(::stat(QFile::encodeName(po.hostPath("john/pref.yma")).constData(), &replaced), 0);
+    QCOMPARE(replaced.st_mode & 0777, 0600u);
 
     // A new file is created as spelled and readable by the other workstations' users.
     po.fs().writeReplace("F:\\JOHN\\New.Yma", QByteArray());
@@ -508,6 +521,120 @@ void TestFileSystem::writeReplaceErrors()
     QCOMPARE(kindThrown([&] { po.fs().writeReplace("F:\\NOBODY\\Pref.yma", "x"); }), ErrorKind::PathNotFound);
     QCOMPARE(kindThrown([&] { po.fs().writeReplace("F:\\john", "x"); }), ErrorKind::IsDirectory);
     QVERIFY(QFileInfo(po.hostPath("JOHN")).isDir());
+}
+
+void TestFileSystem::writeReplaceReplacesLink_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("link to a file") << true;
+    QTest::newRow("link to nowhere") << false;
+}
+
+void TestFileSystem::writeReplaceReplacesLink()
+{
+    QFETCH(bool, targetExists);
+    TestPostOffice po;
+    po.makeDirectory("JOHN");
+    const QString elsewhere = po.hostPath("elsewhere.conf");
+    if (targetExists)
+        po.writeFile("elsewhere.conf", "important\n");
+    QCOMPARE(::symlink(QFile::encodeName(elsewhere).constData(),
+                       QFile::encodeName(po.hostPath("JOHN/Pref.yma")).constData()),
+             0);
+
+    po.fs().writeReplace("F:\\JOHN\\Pref.yma", "new\r\n");
+
+    // The link itself is replaced by the file; what it pointed at is untouched.
+    QVERIFY(!QFileInfo(po.hostPath("JOHN/Pref.yma")).isSymLink());
+    QCOMPARE(po.readFile("JOHN/Pref.yma"), QByteArray("new\r\n"));
+    QCOMPARE(hostEntries(po.hostPath("JOHN")), QStringList{"Pref.yma"});
+    if (targetExists)
+        QCOMPARE(po.readFile("elsewhere.conf"), QByteArray("important\n"));
+    else
+        QVERIFY(!QFileInfo::exists(elsewhere));
+}
+
+void TestFileSystem::writeReplaceFailureKeepsOldFile_data()
+{
+    QTest::addColumn<FileSystem::ReplaceStep>("step");
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<int>("errorNumber");
+    QTest::addColumn<bool>("fails");
+
+    using S = FileSystem::ReplaceStep;
+    QTest::newRow("disk full at once") << S::Write << 1 << ENOSPC << true;
+    QTest::newRow("disk full after a part") << S::Write << 2 << ENOSPC << true;
+    QTest::newRow("sync fails") << S::Sync << 1 << EIO << true;
+    QTest::newRow("sync not supported") << S::Sync << 1 << EINVAL << false;
+    QTest::newRow("close reports a late write error") << S::Close << 1 << EDQUOT << true;
+    QTest::newRow("rename onto a file held open on a share") << S::Rename << 1 << EEXIST << true;
+    QTest::newRow("rename refused") << S::Rename << 1 << EACCES << true;
+}
+
+void TestFileSystem::writeReplaceFailureKeepsOldFile()
+{
+    QFETCH(FileSystem::ReplaceStep, step);
+    QFETCH(int, nth);
+    QFETCH(int, errorNumber);
+    QFETCH(bool, fails);
+    TestPostOffice po;
+    QByteArray old;
+    for (int i = 0; i < 300; ++i)
+        old.append(char(i));
+    po.writeFile("JOHN/pref.yma", old);
+    const QByteArray replacement = QByteArray("new record ").repeated(20000); // several pieces
+
+    po.fs().setReplaceFault(FileSystem::ReplaceFault{step, errorNumber, nth});
+    if (fails) {
+        try {
+            po.fs().writeReplace("F:\\JOHN\\Pref.yma", replacement);
+            QFAIL("no SystemError was thrown");
+        } catch (const SystemError &e) {
+            QCOMPARE(e.text(), SystemError::fromErrno(errorNumber).text());
+        }
+    } else {
+        po.fs().writeReplace("F:\\JOHN\\Pref.yma", replacement);
+    }
+    QVERIFY(!po.fs().replaceFaultPending());
+
+    QCOMPARE(po.readFile("JOHN/pref.yma"), fails ? old : replacement);
+    QCOMPARE(hostEntries(po.hostPath("JOHN")), QStringList{"pref.yma"}); // no temporary file left
+}
+
+void TestFileSystem::writeReplaceOnFullDisk()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a small disk needs the superuser");
+    TestPostOffice po;
+    po.makeDirectory("JOHN");
+    const QByteArray dir = QFile::encodeName(po.hostPath("JOHN"));
+    if (::mount("tmpfs", dir.constData(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP(qPrintable(QStringLiteral("no tmpfs: ") + QString::fromLocal8Bit(std::strerror(errno))));
+    struct Unmount
+    {
+        QByteArray dir;
+        ~Unmount() { ::umount2(dir.constData(), MNT_DETACH); }
+    } unmount{dir};
+
+    const QByteArray old = "\"-1\",\"-1\",\" 0\",\" 0\",\"\",\"-1\",\"\",\"\",\" 0\",\" 3\",\"\"\r\n";
+    po.writeFile("JOHN/Pref.yma", old);
+    // Fill the disk to the last byte.
+    QFile filler(po.hostPath("JOHN/filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size()) {
+    }
+    filler.close();
+
+    try {
+        po.fs().writeReplace("F:\\JOHN\\Pref.yma",
+                             "\"-1\",\"-1\",\" 0\",\" 0\",\"\",\"-1\",\"\",\"\",\" 0\",\" 2\",\"\"\r\n");
+        QFAIL("no SystemError was thrown");
+    } catch (const SystemError &e) {
+        QCOMPARE(e.kind(), ErrorKind::DiskFull);
+    }
+    QCOMPARE(po.readFile("JOHN/Pref.yma"), old);
+    QCOMPARE(hostEntries(po.hostPath("JOHN")), (QStringList{"Pref.yma", "filler"}));
 }
 
 void TestFileSystem::createNew()

@@ -3,6 +3,7 @@
 // and which boxes a person sees on the way. The windows are a recorder, so the
 // order of the window steps is checked too.
 #include "platform/AnsiText.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "startup/Startup.h"
 #include "store/Mailbox.h"
@@ -121,6 +122,7 @@ private slots:
     void registrationOfATakenName();
     void registrationAgain_data();
     void registrationAgain();
+    void registrationAgainOnFullDisk();
 };
 
 void TestStartup::parseCommandLine_data()
@@ -786,6 +788,30 @@ void TestStartup::registrationAgain()
     QCOMPARE(w.listed, QStringList{"EMAIL001.YMM"});
     QCOMPARE(QDir(po.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList({"ANNA.USR", "jdoe", "jdoe.USR", "JOHN", "JOHN.USR"}));
+}
+
+// Replacing a registry file that names nobody fails on a full disk: the box
+// shows the system's text, start-up ends, and the old file is left as it was,
+// with nothing beside it.
+void TestStartup::registrationAgainOnFullDisk()
+{
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    po.writeFile("jdoe.USR", "\"\"\r\n");
+    po.env().set("USR", "JDOE");
+    po.dialogs().expectInput(kNamePrompt, "Doe, Jane");
+    const QString expected = startup::StartupErrorText(platform::SystemError::fromErrno(ENOSPC).text(), QString());
+    po.dialogs().expectMessage(expected);
+    RecordingWindows w(po.session());
+
+    po.fs().setReplaceFault(platform::FileSystem::ReplaceFault{platform::FileSystem::ReplaceStep::Write, ENOSPC});
+
+    QCOMPARE(startup::Main(po.session(), w), StartupResult::ProgramEnded);
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    QCOMPARE(po.dialogs().messages(), QStringList{expected});
+    QCOMPARE(po.readFile("jdoe.USR"), QByteArray("\"\"\r\n"));
+    QCOMPARE(QDir(po.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList({"jdoe.USR", "JOHN", "JOHN.USR"}));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
