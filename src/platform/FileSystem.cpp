@@ -625,8 +625,9 @@ QString FileSystem::acceptUserPath(const QString &path) const
 bool FileSystem::exists(const QString &dosPath) const
 {
     try {
-        struct stat st;
-        return ::stat(encoded(hostPath(dosPath)).constData(), &st) == 0;
+        // The entry itself: a link that leads nowhere still takes the name,
+        // and reading it is an error rather than a file that is not there.
+        return entryExists(hostPath(dosPath));
     } catch (const SystemError &) {
         return false;
     }
@@ -712,17 +713,45 @@ QStringList FileSystem::list(const QString &dosPattern) const
 
 namespace {
 
-// Opens a file for reading; a directory is refused although the host would
-// open it.
+// Anything in the post office that is not a plain file: a FIFO, a device, a
+// socket or a symbolic link that someone with write access to the share put
+// under a name the program reads.
+[[noreturn]] void failNotRegular()
+{
+    throw SystemError(ErrorKind::Other, QStringLiteral("Not a regular file"));
+}
+
+// Opens a file for reading. Only a regular file is read: the open does not
+// wait (a FIFO would block it until a writer comes, which on a shared drive
+// may be never) and does not follow a symbolic link at the last component; a
+// directory is refused although the host would open it.
 int openForReading(const QString &host)
 {
-    const int fd = ::open(encoded(host).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        fail(errno, host);
+    const int fd = ::open(encoded(host).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ELOOP)
+            failNotRegular(); // the name is a symbolic link
+        fail(err, host);
+    }
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
         ::close(fd);
-        throw SystemError::fromErrno(EISDIR);
+        throw SystemError::fromErrno(err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode))
+            throw SystemError::fromErrno(EISDIR);
+        failNotRegular();
+    }
+    // Reads from here on behave as with a plain open.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        const int err = errno;
+        ::close(fd);
+        throw SystemError::fromErrno(err);
     }
     return fd;
 }

@@ -88,6 +88,8 @@ public:
 
     // --- reading and writing -------------------------------------------------
     // A file opened for reading; the caller reads what it needs and drops it.
+    // Both read regular files only: a FIFO, device, socket or symbolic link
+    // under the name is an error at once, never a wait.
     std::unique_ptr<QIODevice> openRead(const QString &dosPath) const;
     QByteArray readAll(const QString &dosPath) const;
     // Replaces a file as a whole: written under a temporary name in the same

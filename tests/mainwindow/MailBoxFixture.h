@@ -12,6 +12,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMap>
 #include <QTest>
@@ -86,8 +87,14 @@ struct MailBoxFixture
         while (it.hasNext()) {
             const QString path = it.next();
             QFile file(path);
-            all.insert(path.mid(po.root().size()),
-                       it.fileInfo().isDir() || !file.open(QIODevice::ReadOnly) ? QByteArray("<dir>") : file.readAll());
+            // A FIFO or a link is recorded, not opened: opening a FIFO waits.
+            const QFileInfo info = it.fileInfo();
+            QByteArray content("<dir>");
+            if (info.isSymLink() || (!info.isDir() && !info.isFile()))
+                content = "<special>";
+            else if (!info.isDir() && file.open(QIODevice::ReadOnly))
+                content = file.readAll();
+            all.insert(path.mid(po.root().size()), content);
         }
         return all;
     }

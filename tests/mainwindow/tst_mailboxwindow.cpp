@@ -17,6 +17,9 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace parcelo;
 using parcelo::test::MailBoxFixture;
 using parcelo::test::MsgResult;
@@ -337,29 +340,38 @@ private slots:
     void badFileIsReportedAndSkipped_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("directory");
-        QTest::newRow("two fields") << QByteArray("\"07-03-95\",\"MARY\"\r\n") << false;
-        QTest::newRow("empty file") << QByteArray() << false;
-        QTest::newRow("no closing quote") << QByteArray("\"07-03-95\",\"MARY\",\"Betreff ohne Ende") << false;
-        QTest::newRow("arbitrary bytes") << QByteArray("\x00\x01\x02\xff\xfe\x80\x9f\x7f", 8) << false;
-        QTest::newRow("a directory of that name") << QByteArray() << true;
+        QTest::addColumn<QString>("entry"); // what EMAIL002.YMM is: a file holding bytes, or another entry
+        QTest::newRow("two fields") << QByteArray("\"07-03-95\",\"MARY\"\r\n") << "file";
+        QTest::newRow("empty file") << QByteArray() << "file";
+        QTest::newRow("no closing quote") << QByteArray("\"07-03-95\",\"MARY\",\"Betreff ohne Ende") << "file";
+        QTest::newRow("arbitrary bytes") << QByteArray("\x00\x01\x02\xff\xfe\x80\x9f\x7f", 8) << "file";
+        QTest::newRow("a directory of that name") << QByteArray() << "directory";
+        QTest::newRow("a FIFO of that name") << QByteArray() << "fifo";
+        QTest::newRow("a link to a message") << QByteArray() << "link";
     }
 
     void badFileIsReportedAndSkipped()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(bool, directory);
+        QFETCH(QString, entry);
         MailBoxFixture f;
         f.message(fileName(1), QStringLiteral("Eins"));
-        if (directory)
+        const QByteArray host = QFile::encodeName(f.po.hostPath("JOHN/EMAIL002.YMM"));
+        if (entry == u"directory")
             f.po.makeDirectory("JOHN/EMAIL002.YMM");
+        else if (entry == u"fifo")
+            QCOMPARE(::mkfifo(host.constData(), 0666), 0);
+        else if (entry == u"link")
+            QCOMPARE(::symlink("EMAIL001.YMM", host.constData()), 0);
         else
             f.po.writeFile("JOHN/EMAIL002.YMM", bytes);
         f.message(fileName(3), QStringLiteral("Drei"));
         const auto before = f.snapshot();
 
         f.po.dialogs().expectMessage(QStringLiteral("Error in AddMessage: "));
+        ::alarm(10); // a FIFO opened the plain way would wait here for good
         MailBox &mb = f.open();
+        ::alarm(0);
 
         QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
         QCOMPARE(f.po.dialogs().messages().size(), 1);
@@ -399,17 +411,29 @@ private slots:
         QVERIFY(mb.DelButton->isEnabled());
     }
 
+    void unreadableMessageEmptiesThePane_data()
+    {
+        QTest::addColumn<bool>("fifo"); // the listed file is replaced by a FIFO, or else removed
+        QTest::newRow("removed") << false;
+        QTest::newRow("replaced by a FIFO") << true;
+    }
+
     void unreadableMessageEmptiesThePane()
     {
+        QFETCH(bool, fifo);
         MailBoxFixture f;
         f.message(fileName(1), QStringLiteral("Eins"));
         f.message(fileName(2), QStringLiteral("Zwei"));
         MailBox &mb = f.open();
         QCOMPARE(f.s().SelectedSubject, QStringLiteral("Zwei"));
         QVERIFY(QFile::remove(f.po.hostPath("JOHN/EMAIL001.YMM")));
+        if (fifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(f.po.hostPath("JOHN/EMAIL001.YMM")).constData(), 0666), 0);
 
         f.po.dialogs().expectMessage(QStringLiteral("Error in MailBox MailList: "));
+        ::alarm(10); // a FIFO opened the plain way would wait here for good
         QTest::keyClick(mb.MailList, Qt::Key_Up);
+        ::alarm(0);
 
         QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
         QVERIFY(mb.MsgText->toPlainText().isEmpty());

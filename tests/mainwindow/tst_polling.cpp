@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace parcelo;
@@ -69,6 +70,7 @@ private slots:
     void staleReservationsSwept();
     void noPickUpUnderAQuestion();
     void stuckMessagePassedOver();
+    void pickedUpFifoIsReported();
     void stuckMessagesTriedAtEveryTick();
     void stuckMessageAnnouncedWhileMinimized();
 };
@@ -414,6 +416,29 @@ void TestPolling::stuckMessagePassedOver()
     QCOMPARE(f.po.readFile("JOHN/EMAIL001.YMM"),
              TestPostOffice::messageRecord("07-03-95", "MARY", "Schon da", "Text"));
     QVERIFY(f.po.exists("JOHN/EMAIL001.YMS"));
+}
+
+// A FIFO under a new message's name is picked up like a file; reading it for
+// the list fails at once instead of waiting for a writer, and the message
+// behind it comes in at the next tick.
+void TestPolling::pickedUpFifoIsReported()
+{
+    MailBoxFixture f;
+    f.message("EMAIL001.YMM", "Schon da");
+    MailBox &mb = f.open();
+    mb.show();
+    QCOMPARE(::mkfifo(QFile::encodeName(f.po.hostPath("JOHN/EMAIL002.YMS")).constData(), 0666), 0);
+    f.po.addMessage("JOHN", "EMAIL003.YMS", "19-12-26", "MARY", "Danach", "x");
+    f.po.dialogs().expectMessage("Error in AddMessage: ");
+
+    ::alarm(10); // a FIFO opened the plain way would wait here for good
+    mb.Timer1Timer();
+    mb.Timer1Timer();
+    ::alarm(0);
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+    QCOMPARE(f.lines().size(), 2);
+    QVERIFY(f.lines().at(1).endsWith("EMAIL003.YMM"));
+    QCOMPARE(mb.MsgText->toPlainText(), QString("x"));
 }
 
 // Messages whose pick-up fails (their numbers taken by stray .YMM files) are

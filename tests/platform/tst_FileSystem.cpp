@@ -13,7 +13,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace parcelo;
@@ -54,6 +56,23 @@ struct timespec secondsAgo(int seconds)
     return t;
 }
 
+// Binds a Unix socket at host; the socket stays in the directory after the
+// descriptor is closed.
+bool makeSocket(const QString &host)
+{
+    const QByteArray path = QFile::encodeName(host);
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<struct sockaddr *>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
+
 QStringList hostEntries(const QString &dir)
 {
     QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -89,6 +108,8 @@ private slots:
     void listErrors();
     void readErrors_data();
     void readErrors();
+    void readRefusesWhatIsNotAFile_data();
+    void readRefusesWhatIsNotAFile();
     void readBytesExactly();
     void writeReplace();
     void writeReplaceErrors();
@@ -472,6 +493,65 @@ void TestFileSystem::readErrors()
     QCOMPARE(kindThrown([&] { po.fs().openRead(path); }), kind);
     QCOMPARE(kindThrown([&] { po.fs().readAll(path); }), kind);
     QVERIFY(!po.fs().exists(path) || kind == ErrorKind::IsDirectory || kind == ErrorKind::AccessDenied);
+}
+
+// Anyone who can write to the share can put something other than a file under
+// a name the program reads. Each must fail at once: a FIFO opened the plain
+// way waits for a writer, so the alarm ends a test that hangs.
+void TestFileSystem::readRefusesWhatIsNotAFile_data()
+{
+    QTest::addColumn<QString>("entry"); // what JOHN\EMAIL001.YMM is
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<ErrorKind>("kind");
+
+    const QString message = QStringLiteral("F:\\JOHN\\EMAIL001.YMM");
+    QTest::newRow("FIFO") << "fifo" << message << ErrorKind::Other;
+    QTest::newRow("link to a file") << "link to a file" << message << ErrorKind::Other;
+    QTest::newRow("link to a FIFO") << "link to a fifo" << message << ErrorKind::Other;
+    QTest::newRow("link to a directory") << "link to a directory" << message << ErrorKind::Other;
+    QTest::newRow("link to a device") << "link to a device" << message << ErrorKind::Other;
+    QTest::newRow("socket") << "socket" << message << ErrorKind::Other;
+    QTest::newRow("directory") << "directory" << message << ErrorKind::IsDirectory;
+    QTest::newRow("device") << ""
+                            << "C:\\dev\\null" << ErrorKind::Other;
+}
+
+void TestFileSystem::readRefusesWhatIsNotAFile()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, path);
+    QFETCH(ErrorKind, kind);
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    po.writeFile("JOHN/EMAIL002.YMM", "a message");
+    po.makeDirectory("JOHN/SUB");
+    const QString host = po.hostPath("JOHN/EMAIL001.YMM");
+    const QByteArray name = QFile::encodeName(host);
+    const QByteArray fifo = QFile::encodeName(po.hostPath("JOHN/FIFO"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0666), 0);
+    if (entry == u"fifo")
+        QCOMPARE(::mkfifo(name.constData(), 0666), 0);
+    else if (entry == u"link to a file")
+        QCOMPARE(::symlink("EMAIL002.YMM", name.constData()), 0);
+    else if (entry == u"link to a fifo")
+        QCOMPARE(::symlink("FIFO", name.constData()), 0);
+    else if (entry == u"link to a directory")
+        QCOMPARE(::symlink("SUB", name.constData()), 0);
+    else if (entry == u"link to a device")
+        QCOMPARE(::symlink("/dev/null", name.constData()), 0);
+    else if (entry == u"socket" && !makeSocket(host))
+        QSKIP("no Unix socket can be bound here");
+    else if (entry == u"directory")
+        po.makeDirectory("JOHN/EMAIL001.YMM");
+
+    ::alarm(10);
+    const ErrorKind opened = kindThrown([&] { po.fs().openRead(path); });
+    const ErrorKind read = kindThrown([&] { po.fs().readAll(path); });
+    ::alarm(0);
+    QCOMPARE(opened, kind);
+    QCOMPARE(read, kind);
+    // What the entry points at is left as it was.
+    QCOMPARE(po.readFile("JOHN/EMAIL002.YMM"), QByteArray("a message"));
 }
 
 void TestFileSystem::readBytesExactly()

@@ -11,6 +11,9 @@
 
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace parcelo;
 using namespace parcelo::test;
 using startup::StartupResult;
@@ -106,6 +109,8 @@ private slots:
     void password_data();
     void password();
     void optionsReadBeforePasswordCheck();
+    void userFileThatIsNoFile_data();
+    void userFileThatIsNoFile();
     void brokenRegistryFiles();
     void missingPostOffice();
     void failedLoginNotice();
@@ -434,6 +439,61 @@ void TestStartup::optionsReadBeforePasswordCheck()
     QVERIFY(!po.session().PopUpOption);
 }
 
+// The password and options files under a name that holds something else: a
+// FIFO (which a plain open would wait on for good) or a link. The options
+// fall back to the start values; a password that cannot be read ends the
+// program through the error box, never logging in without it.
+void TestStartup::userFileThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("entry"); // "fifo", "link" (to a valid file beside it) or "dangling link"
+    QTest::addColumn<bool>("loggedIn");
+    QTest::newRow("password file a FIFO") << "pref.ymp"
+                                          << "fifo" << false;
+    QTest::newRow("password file a link") << "pref.ymp"
+                                          << "link" << false;
+    QTest::newRow("password file a dangling link") << "pref.ymp"
+                                                   << "dangling link" << false;
+    QTest::newRow("options file a FIFO") << "Pref.yma"
+                                         << "fifo" << true;
+    QTest::newRow("options file a link") << "Pref.yma"
+                                         << "link" << true;
+}
+
+void TestStartup::userFileThatIsNoFile()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, entry);
+    QFETCH(bool, loggedIn);
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    po.writeFile("JOHN/password", passwordFile("X"));
+    po.writeFile("JOHN/options", "\" 0\",\" 0\",\" 0\",\" 0\",\"\",\" 0\",\"\",\"\",\" 0\",\" 4\",\"\"\r\n");
+    const QByteArray host = QFile::encodeName(po.hostPath("JOHN/" + file));
+    if (entry == u"fifo")
+        QCOMPARE(::mkfifo(host.constData(), 0666), 0);
+    else if (entry == u"link")
+        QCOMPARE(::symlink(file == u"pref.ymp" ? "password" : "options", host.constData()), 0);
+    else
+        QCOMPARE(::symlink("nowhere", host.constData()), 0);
+    po.env().set("USR", "JOHN");
+    if (!loggedIn)
+        po.dialogs().expectMessage("Error in Main ");
+    RecordingWindows w(po.session());
+    const int colours = po.session().ColorScheme;
+
+    ::alarm(10); // a FIFO opened the plain way would wait here for good
+    const auto result = startup::Main(po.session(), w);
+    ::alarm(0);
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    QCOMPARE(result, loggedIn ? StartupResult::MainWindowShown : StartupResult::ProgramEnded);
+    QCOMPARE(w.steps.contains("LoadMainWindow"), loggedIn);
+    if (loggedIn)
+        QCOMPARE(po.session().ColorScheme, colours); // the linked options were not taken
+    else
+        QVERIFY(po.dialogs().messages().at(0).size() > QStringLiteral("Error in Main \r\rFileName: ").size());
+}
+
 // One unreadable registry file is reported with its name; the others load
 // and start-up goes on.
 void TestStartup::brokenRegistryFiles()
@@ -443,16 +503,22 @@ void TestStartup::brokenRegistryFiles()
     po.addUser("ANNA", "Adams, Anna");
     po.writeFile("EMPTY.USR", "");
     po.makeDirectory("FOLDER.USR");
+    // A FIFO, which a plain open would wait on for good.
+    QCOMPARE(::mkfifo(QFile::encodeName(po.hostPath("ZED.USR")).constData(), 0666), 0);
     po.env().set("USR", "JOHN");
+    po.dialogs().expectMessage("Error in Main ");
     po.dialogs().expectMessage("Error in Main ");
     po.dialogs().expectMessage("Error in Main ");
     RecordingWindows w(po.session());
 
+    ::alarm(10);
     QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
+    ::alarm(0);
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
     const QStringList boxes = po.dialogs().messages();
     QVERIFY2(boxes.at(0).endsWith("\r\rFileName: EMPTY.USR"), qPrintable(boxes.at(0)));
     QVERIFY2(boxes.at(1).endsWith("\r\rFileName: FOLDER.USR"), qPrintable(boxes.at(1)));
+    QVERIFY2(boxes.at(2).endsWith("\r\rFileName: ZED.USR"), qPrintable(boxes.at(2)));
     QCOMPARE(w.registryLinesWhenFilled, 2);
     QCOMPARE(po.session().CurrentUserName, QString("Miller, John"));
 }

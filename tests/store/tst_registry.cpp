@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace parcelo;
@@ -335,6 +336,10 @@ void TestRegistry::scanOneFile_data()
                                   << "past end";
     QTest::newRow("a directory") << "DIR.USR/" << QByteArray() << "-"
                                  << "other";
+    QTest::newRow("a FIFO") << "ZED.USR|" << QByteArray() << "-"
+                            << "other";
+    QTest::newRow("a link to a registry file") << "LINK.USR>" << QByteArray() << "-"
+                                               << "other";
     QTest::newRow("id of nine characters") << "ABCDEFGHI.USR" << QByteArray("\"Neun\"\r\n") << "-"
                                            << "bad name";
     QTest::newRow("id of eight") << "ABCDEFGH.USR" << QByteArray("\"Acht\"\r\n") << "Acht"
@@ -369,24 +374,33 @@ void TestRegistry::scanOneFile()
     TestPostOffice po;
     Session &s = po.session();
     po.addUser("JOHN", "Miller, John");
-    const QString host = po.root() + u'/' + file;
+    // A file ending in '/' is made a directory, in '|' a FIFO, in '>' a
+    // symbolic link to JOHN.USR.
+    const QString spelled = file.chopped(file.endsWith(u'|') || file.endsWith(u'>') ? 1 : 0);
+    const QString host = po.root() + u'/' + spelled;
     if (file.endsWith(u'/')) {
         QVERIFY(QDir().mkpath(host));
+    } else if (file.endsWith(u'|')) {
+        QCOMPARE(::mkfifo(QFile::encodeName(host).constData(), 0666), 0);
+    } else if (file.endsWith(u'>')) {
+        QCOMPARE(::symlink("JOHN.USR", QFile::encodeName(host).constData()), 0);
     } else {
         QVERIFY(QDir().mkpath(QFileInfo(host).path()));
         QFile f(host);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
     }
-    const QString fileName = file.section(u'/', 0, 0);
+    const QString fileName = spelled.section(u'/', 0, 0);
     const QString id = fileName.left(fileName.size() - 4);
     s.CurrentUserId = id;
     s.CurrentUserName = "unverändert";
 
     QStringList files, texts;
+    ::alarm(10); // a FIFO opened the plain way would wait here for good
     ScanRegistry(s, [&](const QString &f, const QString &text) {
         files.append(f);
         texts.append(text);
     });
+    ::alarm(0);
 
     QStringList expected = linesOf({{"Miller, John", "JOHN"}});
     if (entry != u"-")
