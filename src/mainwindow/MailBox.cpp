@@ -376,10 +376,18 @@ void MailBox::ShowSelectedMessage()
     try {
         // Opening and reading are one call here, so a file that cannot be
         // opened gives one box, not one for the open and one for the read.
-        store::MessageRecord m = store::ReadMessage(m_s, SelectedMessagePath());
-        m_s.SelectedSubject = m.subject;
-        store::ReplaceChar(m.body, QChar(127), QChar(34));
-        MsgText->setPlainText(paneText(m.body));
+        // A huge body is shown only in part, so that it neither stalls the
+        // window nor fills the memory; a note says how much is left out.
+        store::ShownMessage m = store::ReadMessageForView(m_s, SelectedMessagePath());
+        m_s.SelectedSubject = m.record.subject;
+        store::ReplaceChar(m.record.body, QChar(127), QChar(34));
+        QString text = paneText(m.record.body);
+        if (m.bodyBytesLeftOut > 0) {
+            if (!text.isEmpty() && !text.endsWith(u'\n'))
+                text += u'\n';
+            text += store::BodyCutNote(m.bodyBytesLeftOut);
+        }
+        MsgText->setPlainText(text);
     } catch (const SystemError &e) {
         showError(QStringLiteral("Error in MailBox MailList: ") + e.text());
         MsgText->clear();
