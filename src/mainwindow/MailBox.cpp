@@ -387,7 +387,7 @@ void MailBox::ShowSelectedMessage()
                 text += u'\n';
             text += store::BodyCutNote(m.bodyBytesLeftOut);
         }
-        MsgText->setPlainText(text);
+        SetMessagePaneText(MsgText, text);
     } catch (const SystemError &e) {
         showError(QStringLiteral("Error in MailBox MailList: ") + e.text());
         MsgText->clear();
@@ -561,6 +561,27 @@ QString MainPaneText(const Session &s)
 {
     const MailBox *mb = mainWindow(s);
     return mb ? mb->MsgText->toPlainText() : QString();
+}
+
+void SetMessagePaneText(QPlainTextEdit *pane, const QString &text)
+{
+    // Qt's wrapping at word boundaries costs the square of a run's length
+    // (a 1 MiB run: two minutes); no word of a letter comes near this.
+    constexpr qsizetype kLongestWord = 1024;
+    qsizetype run = 0;
+    bool longRun = false;
+    for (const QChar c : text) {
+        run = (c == u' ' || c == u'\n' || c == u'\t') ? 0 : run + 1;
+        if (run > kLongestWord) {
+            longRun = true;
+            break;
+        }
+    }
+    // Emptied first: a new mode lays out the text the pane holds, and the
+    // previous message may be such a run.
+    pane->clear();
+    pane->setWordWrapMode(longRun ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    pane->setPlainText(text);
 }
 
 void ShowMainListOfKind(Session &s, const QString &kind)

@@ -389,6 +389,30 @@ private slots:
         QVERIFY(reply.MsgText->toPlainText() == expected);
     }
 
+    // The answered text wraps as the main pane does: a long unbroken run
+    // anywhere, words at their boundaries.
+    void answeredTextWrapsAsThePane_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("words") << QStringLiteral("Ein Brief mit Worten.")
+                               << int(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QTest::newRow("a run of 2000 characters") << QString(2000, u'x') << int(QTextOption::WrapAnywhere);
+    }
+
+    void answeredTextWrapsAsThePane()
+    {
+        QFETCH(QString, body);
+        QFETCH(int, mode);
+        MailBoxFixture f;
+        f.message(fileName(1), QStringLiteral("Betreff"), body);
+        MailBox &mb = f.open();
+        mb.show();
+        Reply &reply = openReply(f);
+        QCOMPARE(reply.MsgText->toPlainText(), body);
+        QCOMPARE(int(reply.MsgText->wordWrapMode()), mode);
+    }
+
     void mainWindowMinimized_data()
     {
         QTest::addColumn<int>("lines");

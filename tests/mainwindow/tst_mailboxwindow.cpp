@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -458,6 +459,34 @@ private slots:
         QCOMPARE(note, QStringLiteral("[... weitere 19.922.944 Bytes nicht angezeigt]"));
         const QString pane = mb.MsgText->toPlainText();
         QVERIFY2(pane == shown + note, qPrintable(pane.right(200)));
+    }
+
+    // A body of one unbroken run (no blank, no line end) is wrapped anywhere,
+    // which takes a moment instead of minutes; the next message is wrapped at
+    // words again.
+    void unbrokenRunIsWrappedAnywhere()
+    {
+        MailBoxFixture f;
+        f.message(fileName(1), QStringLiteral("Lauf"), QString(store::kShownBodyBytes, u'x'));
+        f.message(fileName(2), QStringLiteral("Brief"), QStringLiteral("Ein kurzer Brief mit Worten."));
+        MailBox &mb = f.open();
+        mb.show();
+        QCOMPARE(mb.MsgText->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(mb.MailList, Qt::Key_Up);
+        QCoreApplication::processEvents(); // the pane lays its text out here
+        QCOMPARE(f.s().SelectedSubject, QStringLiteral("Lauf"));
+        QCOMPARE(mb.MsgText->toPlainText().size(), store::kShownBodyBytes);
+        QCOMPARE(mb.MsgText->wordWrapMode(), QTextOption::WrapAnywhere);
+
+        // Leaving it must not lay the run out again at words either.
+        QTest::keyClick(mb.MailList, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(mb.MsgText->toPlainText(), QStringLiteral("Ein kurzer Brief mit Worten."));
+        QCOMPARE(mb.MsgText->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
 
     // --- delete and archive -------------------------------------------------------
