@@ -535,7 +535,7 @@ void OpenReplyForSelectedMessage(Session &s)
         reply->MsgDate->setText(s.SelectedDate);
         reply->MsgFrom->setText(s.SelectedSender);
         reply->MsgSubj->setText(s.SelectedSubject);
-        reply->MsgText->setPlainText(MainPaneText(s));
+        SetMessagePaneText(reply->MsgText, MainPaneText(s));
         reply->Label4->setText(QStringLiteral("An: ") + store::DisplayName(s.CurrentUserName));
         reply->ReplyText->clear();
         // Shown in its normal state, the focus in the answer.

@@ -15,6 +15,7 @@
 #include <functional>
 
 class QDialog;
+class QPlainTextEdit;
 class QString;
 class QWidget;
 
@@ -58,6 +59,10 @@ int MainListLineCount(const Session &s);
 QString SelectedMainListLine(const Session &s);
 // The text of the main window's message pane, with the line ends it shows.
 QString MainPaneText(const Session &s);
+// Puts a message's text into a read-only pane. A text with a run of more than
+// a thousand characters without a blank or line end is wrapped anywhere, as
+// wrapping such a run at word boundaries takes minutes.
+void SetMessagePaneText(QPlainTextEdit *pane, const QString &text);
 // The view menus of the editor and the reply window: the main list of that
 // kind ("YMM" the mailbox, "YMF" the archive) with its caption and menus,
 // MailboxView, the icon, the main window restored and its commands on the

@@ -376,10 +376,18 @@ void MailBox::ShowSelectedMessage()
     try {
         // Opening and reading are one call here, so a file that cannot be
         // opened gives one box, not one for the open and one for the read.
-        store::MessageRecord m = store::ReadMessage(m_s, SelectedMessagePath());
-        m_s.SelectedSubject = m.subject;
-        store::ReplaceChar(m.body, QChar(127), QChar(34));
-        MsgText->setPlainText(paneText(m.body));
+        // A huge body is shown only in part, so that it neither stalls the
+        // window nor fills the memory; a note says how much is left out.
+        store::ShownMessage m = store::ReadMessageForView(m_s, SelectedMessagePath());
+        m_s.SelectedSubject = m.record.subject;
+        store::ReplaceChar(m.record.body, QChar(127), QChar(34));
+        QString text = paneText(m.record.body);
+        if (m.bodyBytesLeftOut > 0) {
+            if (!text.isEmpty() && !text.endsWith(u'\n'))
+                text += u'\n';
+            text += store::BodyCutNote(m.bodyBytesLeftOut);
+        }
+        SetMessagePaneText(MsgText, text);
     } catch (const SystemError &e) {
         showError(QStringLiteral("Error in MailBox MailList: ") + e.text());
         MsgText->clear();
@@ -553,6 +561,27 @@ QString MainPaneText(const Session &s)
 {
     const MailBox *mb = mainWindow(s);
     return mb ? mb->MsgText->toPlainText() : QString();
+}
+
+void SetMessagePaneText(QPlainTextEdit *pane, const QString &text)
+{
+    // Qt's wrapping at word boundaries costs the square of a run's length
+    // (a 1 MiB run: two minutes); no word of a letter comes near this.
+    constexpr qsizetype kLongestWord = 1024;
+    qsizetype run = 0;
+    bool longRun = false;
+    for (const QChar c : text) {
+        run = (c == u' ' || c == u'\n' || c == u'\t') ? 0 : run + 1;
+        if (run > kLongestWord) {
+            longRun = true;
+            break;
+        }
+    }
+    // Emptied first: a new mode lays out the text the pane holds, and the
+    // previous message may be such a run.
+    pane->clear();
+    pane->setWordWrapMode(longRun ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    pane->setPlainText(text);
 }
 
 void ShowMainListOfKind(Session &s, const QString &kind)

@@ -5,6 +5,9 @@
 // Line ends separate fields as commas do (a record's next field may continue
 // on the next line), and a quoted field that never closes is an incomplete
 // record, not a short one: reading it fails instead of returning a cut body.
+// The message view's reader is the one exception: it stops at a bound inside
+// the body and says how much it left out, so it cannot see whether a body
+// that long is closed.
 #include "store/Records.h"
 
 #include "platform/AnsiText.h"
@@ -28,7 +31,12 @@ public:
     explicit FieldScanner(QIODevice *device) : m_device(device) {}
     explicit FieldScanner(const QByteArray &bytes) : m_buffer(bytes) {}
 
-    QStringList read(int count);
+    // Reads `count` fields; a quoted last field is read up to `lastLimit`
+    // bytes when that is not negative (see cutOffset()).
+    QStringList read(int count, qint64 lastLimit = -1);
+    // Where a last field cut at its limit was cut, as an offset from the start
+    // of the data; -1 when it was read whole.
+    qint64 cutOffset() const { return m_cutOffset; }
 
 private:
     // Makes at least one unread byte available; false at the end of the data.
@@ -38,6 +46,9 @@ private:
     // Consumes CR LF, a lone CR or a lone LF at the current position.
     void consumeLineEnd();
     QByteArray quotedField();
+    QByteArray quotedFieldUpTo(qint64 limit);
+    // Bytes taken from the data so far.
+    qint64 consumed() const;
     QByteArray bareField();
     // After a field: consumes its separator. True when it was a line end.
     bool consumeSeparator(bool quoted);
@@ -45,7 +56,14 @@ private:
     QIODevice *m_device = nullptr;
     QByteArray m_buffer;
     qsizetype m_pos = 0;
+    qint64 m_cutOffset = -1;
 };
+
+qint64 FieldScanner::consumed() const
+{
+    const qint64 unread = m_buffer.size() - m_pos;
+    return m_device ? m_device->pos() - unread : m_pos;
+}
 
 bool FieldScanner::more()
 {
@@ -98,6 +116,40 @@ QByteArray FieldScanner::quotedField()
     }
 }
 
+QByteArray FieldScanner::quotedFieldUpTo(qint64 limit)
+{
+    QByteArray bytes;
+    for (;;) {
+        if (!more())
+            throw SystemError::pastEnd();
+        if (bytes.size() == limit)
+            break;
+        const char *begin = m_buffer.constData() + m_pos;
+        const qsizetype span = static_cast<qsizetype>(qMin<qint64>(m_buffer.size() - m_pos, limit - bytes.size()));
+        const auto *quote = static_cast<const char *>(std::memchr(begin, '"', static_cast<size_t>(span)));
+        if (quote) {
+            bytes.append(begin, quote - begin);
+            m_pos += (quote - begin) + 1;
+            return bytes;
+        }
+        bytes.append(begin, span);
+        m_pos += span;
+    }
+    // The limit is reached: the field is whole only when its closing quote is
+    // the next byte.
+    if (peek() == '"') {
+        ++m_pos;
+        return bytes;
+    }
+    m_cutOffset = consumed();
+    // A CR LF pair is not split: its CR goes with the part left out.
+    if (bytes.endsWith('\r') && peek() == '\n') {
+        bytes.chop(1);
+        --m_cutOffset;
+    }
+    return bytes;
+}
+
 QByteArray FieldScanner::bareField()
 {
     QByteArray bytes;
@@ -144,8 +196,9 @@ bool FieldScanner::consumeSeparator(bool quoted)
     return true;
 }
 
-QStringList FieldScanner::read(int count)
+QStringList FieldScanner::read(int count, qint64 lastLimit)
 {
+    m_cutOffset = -1;
     QStringList fields;
     if (count <= 0)
         return fields;
@@ -169,7 +222,7 @@ QStringList FieldScanner::read(int count)
         QByteArray bytes;
         if (quoted) {
             ++m_pos;
-            bytes = quotedField();
+            bytes = (i + 1 == count && lastLimit >= 0) ? quotedFieldUpTo(lastLimit) : quotedField();
         } else {
             bytes = bareField();
         }
@@ -252,6 +305,49 @@ MessageRecord ReadMessage(Session &s, const QString &dosPath)
     const auto file = s.sys.fs.openRead(dosPath);
     const QStringList f = ReadFields(*file, 4);
     return MessageRecord{f.at(0), f.at(1), f.at(2), f.at(3)};
+}
+
+ShownMessage ReadMessageForView(QIODevice &in, qint64 bodyLimit)
+{
+    FieldScanner scanner(&in);
+    const QStringList f = scanner.read(4, bodyLimit);
+    ShownMessage shown{MessageRecord{f.at(0), f.at(1), f.at(2), f.at(3)}, 0};
+    const qint64 cut = scanner.cutOffset();
+    if (cut < 0)
+        return shown;
+    // The rest of the file is the rest of the body, less the closing quote and
+    // line end of a well-formed record, which only its last bytes can show.
+    const qint64 size = in.size();
+    qint64 left = size - cut;
+    const qint64 tailStart = qMax(cut, size - 3);
+    if (in.seek(tailStart)) {
+        const QByteArray tail = in.read(size - tailStart);
+        if (tail.endsWith("\"\r\n"))
+            left -= 3;
+        else if (tail.endsWith("\"\n") || tail.endsWith("\"\r"))
+            left -= 2;
+        else if (tail.endsWith('"'))
+            left -= 1;
+    }
+    shown.bodyBytesLeftOut = left;
+    return shown;
+}
+
+ShownMessage ReadMessageForView(Session &s, const QString &dosPath, qint64 bodyLimit)
+{
+    const auto file = s.sys.fs.openRead(dosPath);
+    return ReadMessageForView(*file, bodyLimit);
+}
+
+QString BodyCutNote(qint64 bytesLeftOut)
+{
+    // Digits grouped by dots, as German writes numbers, whatever the locale.
+    QString digits = QString::number(bytesLeftOut);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, u'.');
+    if (bytesLeftOut == 1)
+        return QStringLiteral("[... 1 weiteres Byte nicht angezeigt]");
+    return QStringLiteral("[... weitere ") + digits + QStringLiteral(" Bytes nicht angezeigt]");
 }
 
 QByteArray EncodeMessage(const MessageRecord &m)

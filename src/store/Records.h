@@ -3,7 +3,8 @@
 // quote runs to the next double quote (commas and line breaks inside belong to
 // it), after which the reader skips to the next comma or line end; a bare
 // field runs to the next comma or line end. Readers that only list messages
-// read three fields and stop there, so the size of a body never matters.
+// read three fields and stop there, and the message view reads a body only up
+// to a bound, so the size of a body never matters.
 #pragma once
 
 #include <QByteArray>
@@ -54,6 +55,32 @@ struct MessageRecord
 MessageRecord ReadMessageHeader(Session &s, const QString &dosPath);
 // Reads all four fields. Throws SystemError.
 MessageRecord ReadMessage(Session &s, const QString &dosPath);
+
+// How much of a body the message view shows: 1 MiB of its stored bytes.
+constexpr qint64 kShownBodyBytes = 1024 * 1024;
+
+// A message as the view shows it: the body cut after `bodyLimit` bytes, never
+// inside a CR LF pair (one byte is one character in the code page, so a byte
+// cut is a character cut).
+struct ShownMessage
+{
+    MessageRecord record;
+    // Bytes of the stored body behind the cut; 0 when the body is whole. Taken
+    // from the size of the file, not by reading the rest.
+    qint64 bodyBytesLeftOut = 0;
+};
+
+// Reads the four fields of a record, reading no further than `bodyLimit`
+// bytes into the body (and the few bytes at the end of the device that close
+// the record). The device must know its size, as a file does. A body cut at
+// the limit is not checked for its closing quote; one that ends before the
+// limit must have it. Throws SystemError as ReadFields does.
+ShownMessage ReadMessageForView(QIODevice &in, qint64 bodyLimit = kShownBodyBytes);
+ShownMessage ReadMessageForView(Session &s, const QString &dosPath, qint64 bodyLimit = kShownBodyBytes);
+
+// The line the view puts under a cut body, e.g.
+// "[... weitere 98.765.432 Bytes nicht angezeigt]".
+QString BodyCutNote(qint64 bytesLeftOut);
 
 // The record of a message as delivery writes it. The body is taken as stored:
 // turning its double quotes into character 127 is the caller's step

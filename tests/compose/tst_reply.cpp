@@ -9,6 +9,7 @@
 #include "mainwindow/MailBoxFixture.h"
 #include "platform/GuiUnits.h"
 #include "store/Mailbox.h"
+#include "store/Records.h"
 
 #include <QAction>
 #include <QApplication>
@@ -364,6 +365,52 @@ private slots:
         QCOMPARE(reply.AnsweredFile(), fileName(1));
         QVERIFY(reply.cursor().shape() != Qt::WaitCursor);
         QVERIFY(mb.cursor().shape() != Qt::WaitCursor);
+    }
+
+    // The answered text is the pane's: of a huge message, its first part and
+    // the note, never the whole body.
+    void answeredTextOfAHugeMessageIsCut()
+    {
+        MailBoxFixture f;
+        constexpr qint64 mib = store::kShownBodyBytes;
+        // Lines of 31 bytes: the cut after 1 MiB falls inside a line.
+        const QString line = QString(29, u'x') + QStringLiteral("\r\n");
+        const QString body = line.repeated(3 * mib / line.size());
+        f.message(fileName(1), QStringLiteral("Riesig"), body);
+        MailBox &mb = f.open();
+        mb.show();
+        Reply &reply = openReply(f);
+
+        QString expected = body.left(mib);
+        expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        expected += u'\n' + store::BodyCutNote(body.size() - mib);
+        QVERIFY(!body.left(mib).endsWith(u'\n'));
+        QVERIFY(mb.MsgText->toPlainText() == expected);
+        QVERIFY(reply.MsgText->toPlainText() == expected);
+    }
+
+    // The answered text wraps as the main pane does: a long unbroken run
+    // anywhere, words at their boundaries.
+    void answeredTextWrapsAsThePane_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("words") << QStringLiteral("Ein Brief mit Worten.")
+                               << int(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QTest::newRow("a run of 2000 characters") << QString(2000, u'x') << int(QTextOption::WrapAnywhere);
+    }
+
+    void answeredTextWrapsAsThePane()
+    {
+        QFETCH(QString, body);
+        QFETCH(int, mode);
+        MailBoxFixture f;
+        f.message(fileName(1), QStringLiteral("Betreff"), body);
+        MailBox &mb = f.open();
+        mb.show();
+        Reply &reply = openReply(f);
+        QCOMPARE(reply.MsgText->toPlainText(), body);
+        QCOMPARE(int(reply.MsgText->wordWrapMode()), mode);
     }
 
     void mainWindowMinimized_data()

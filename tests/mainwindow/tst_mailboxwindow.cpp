@@ -1,14 +1,17 @@
 // The main window over real post offices: the layout and menus it is created
 // with, the list it builds (columns, order, bad files), reading, delete and
 // archive with the neighbour that gets selected, the two views, the captions
-// of minimize and restore, the icons, the painted frames and ending.
+// of minimize and restore, the icons, the painted frames and ending, and a
+// message too big to show whole.
 #include "dialogs/WindowHelpers.h"
 #include "mainwindow/MailBoxFixture.h"
 #include "platform/GuiUnits.h"
+#include "store/Records.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -63,6 +66,20 @@ void unmarkSelectedLine(MailBox &mb)
                       mb.MailList->visualItemRect(line).center());
     QVERIFY(!line->isSelected());
     QCOMPARE(mb.MailList->currentItem(), line);
+}
+
+// What this process has read from files so far (the kernel's count), to see
+// how much of a message showing it costs.
+qint64 bytesReadByProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
 }
 
 } // namespace
@@ -439,6 +456,61 @@ private slots:
         QVERIFY(mb.MsgText->toPlainText().isEmpty());
         QCOMPARE(f.s().SelectedSubject, QStringLiteral("Zwei"));
         QCOMPARE(f.s().SelectedDate, QStringLiteral("07/03/95"));
+    }
+
+    void hugeMessageIsShownInPart()
+    {
+        MailBoxFixture f;
+        // 64 bytes a line, so that the cut after 1 MiB falls on a line end.
+        const QString line = QStringLiteral("Eine Zeile, mit Umlauten äöü ÄÖÜ ß").leftJustified(62, u'.') + "\r\n";
+        QCOMPARE(line.size(), 64);
+        const QString body = line.repeated(20 * 1024 * 1024 / 64);
+        f.message(fileName(1), QStringLiteral("Riesig"), body);
+        f.message(fileName(2), QStringLiteral("Klein"), QStringLiteral("Kurz"));
+        MailBox &mb = f.open();
+        QCOMPARE(mb.MsgText->toPlainText(), QStringLiteral("Kurz"));
+
+        const qint64 before = bytesReadByProcess();
+        QVERIFY(before >= 0);
+        QTest::keyClick(mb.MailList, Qt::Key_Up);
+        const qint64 read = bytesReadByProcess() - before;
+
+        QCOMPARE(f.s().SelectedSubject, QStringLiteral("Riesig"));
+        QVERIFY2(read < 2 * store::kShownBodyBytes, qPrintable(QString::number(read)));
+        QString shown = body.left(store::kShownBodyBytes);
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QString note = store::BodyCutNote(body.size() - store::kShownBodyBytes);
+        QCOMPARE(note, QStringLiteral("[... weitere 19.922.944 Bytes nicht angezeigt]"));
+        const QString pane = mb.MsgText->toPlainText();
+        QVERIFY2(pane == shown + note, qPrintable(pane.right(200)));
+    }
+
+    // A body of one unbroken run (no blank, no line end) is wrapped anywhere,
+    // which takes a moment instead of minutes; the next message is wrapped at
+    // words again.
+    void unbrokenRunIsWrappedAnywhere()
+    {
+        MailBoxFixture f;
+        f.message(fileName(1), QStringLiteral("Lauf"), QString(store::kShownBodyBytes, u'x'));
+        f.message(fileName(2), QStringLiteral("Brief"), QStringLiteral("Ein kurzer Brief mit Worten."));
+        MailBox &mb = f.open();
+        mb.show();
+        QCOMPARE(mb.MsgText->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(mb.MailList, Qt::Key_Up);
+        QCoreApplication::processEvents(); // the pane lays its text out here
+        QCOMPARE(f.s().SelectedSubject, QStringLiteral("Lauf"));
+        QCOMPARE(mb.MsgText->toPlainText().size(), store::kShownBodyBytes);
+        QCOMPARE(mb.MsgText->wordWrapMode(), QTextOption::WrapAnywhere);
+
+        // Leaving it must not lay the run out again at words either.
+        QTest::keyClick(mb.MailList, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(mb.MsgText->toPlainText(), QStringLiteral("Ein kurzer Brief mit Worten."));
+        QCOMPARE(mb.MsgText->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
 
     // --- delete and archive -------------------------------------------------------

@@ -3,7 +3,7 @@
 // half-written records, foreign bytes. Each input is read both from memory and
 // from a device, since the device path reads in chunks and must give the same
 // fields. A device that counts the bytes handed out shows that listing a
-// message never reads its body.
+// message never reads its body, and that the view reads at most its bound.
 #include "platform/AnsiText.h"
 #include "platform/SystemError.h"
 #include "store/Records.h"
@@ -55,6 +55,12 @@ private slots:
     void readFieldsFails_data();
     void readFieldsFails();
     void headerReadLeavesBodyUnread();
+    void viewCutsALongBody_data();
+    void viewCutsALongBody();
+    void viewFails_data();
+    void viewFails();
+    void bodyCutNote_data();
+    void bodyCutNote();
     void replaceChar_data();
     void replaceChar();
     void messageFileName_data();
@@ -178,6 +184,113 @@ void TestRecords::headerReadLeavesBodyUnread()
     const QStringList all = ReadFields(whole, 4);
     QCOMPARE(all.at(3).size(), body.size());
     QVERIFY(all.at(3).endsWith(QStringLiteral("\u007fZitat\u007f\r\n")));
+}
+
+namespace {
+
+// A body of exactly `size` bytes with commas, line ends and stored quotes.
+QByteArray longBody(qint64 size)
+{
+    const QByteArray line("Zeile, \x7fmit\x7f Text\r\n");
+    QByteArray body = line.repeated(static_cast<qsizetype>(size / line.size() + 1));
+    body.truncate(static_cast<qsizetype>(size));
+    return body;
+}
+
+const QByteArray kHead = "\"24-12-95\",\"MARY\",\"Gro\xdf\",\"";
+
+} // namespace
+
+void TestRecords::viewCutsALongBody_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("end");
+    QTest::addColumn<qint64>("shown");
+    QTest::addColumn<qint64>("leftOut");
+
+    constexpr qint64 mib = kShownBodyBytes;
+    QTest::newRow("small body kept whole")
+        << QByteArray("Hallo,\r\n\x7fMary\x7f\r\n") << QByteArray("\"\r\n") << qint64(16) << qint64(0);
+    QTest::newRow("1 MiB exactly") << longBody(mib) << QByteArray("\"\r\n") << mib << qint64(0);
+    QTest::newRow("1 MiB + 1") << longBody(mib + 1) << QByteArray("\"\r\n") << mib << qint64(1);
+    QTest::newRow("5 MiB") << longBody(5 * mib) << QByteArray("\"\r\n") << mib << 4 * mib;
+    QTest::newRow("record ends without a line end") << longBody(mib + 10) << QByteArray("\"") << mib << qint64(10);
+    QTest::newRow("record ends with a lone LF") << longBody(mib + 10) << QByteArray("\"\n") << mib << qint64(10);
+    QByteArray straddle = longBody(mib + 100);
+    straddle[mib - 1] = '\r';
+    straddle[mib] = '\n';
+    QTest::newRow("CR LF across the limit") << straddle << QByteArray("\"\r\n") << mib - 1 << qint64(101);
+    QByteArray loneCr = longBody(mib + 100);
+    loneCr[mib - 1] = '\r';
+    loneCr[mib] = 'x';
+    QTest::newRow("lone CR at the limit stays") << loneCr << QByteArray("\"\r\n") << mib << qint64(100);
+    // Whether a body this long is closed is not read: the view shows its start,
+    // and every byte behind the cut counts as left out.
+    QTest::newRow("no closing quote beyond the limit") << longBody(2 * mib) << QByteArray() << mib << mib;
+    QTest::newRow("text after the closing quote counts")
+        << longBody(mib + 10) << QByteArray("\"xy\r\n") << mib << qint64(15);
+}
+
+void TestRecords::viewCutsALongBody()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, end);
+    QFETCH(qint64, shown);
+    QFETCH(qint64, leftOut);
+
+    CountingBuffer device(kHead + body + end);
+    const ShownMessage m = ReadMessageForView(device);
+    QCOMPARE(m.record.date, "24-12-95");
+    QCOMPARE(m.record.sender, "MARY");
+    QCOMPARE(m.record.subject, QStringLiteral("Groß"));
+    QCOMPARE(m.record.body.size(), shown);
+    QVERIFY(m.record.body == platform::fromAnsi(body.left(static_cast<qsizetype>(shown))));
+    QCOMPARE(m.bodyBytesLeftOut, leftOut);
+    QVERIFY2(device.bytesRead() <= kShownBodyBytes + 64 * 1024, qPrintable(QString::number(device.bytesRead())));
+}
+
+void TestRecords::viewFails_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("body not closed before the end") << QByteArray("\"07-03-95\",\"JOHN\",\"Betreff\",\"Zeile 1\r\nZei");
+    QTest::newRow("body not closed at the limit exactly") << QByteArray(kHead + longBody(kShownBodyBytes));
+    QTest::newRow("three fields only") << QByteArray("\"07-03-95\",\"JOHN\",\"Betreff\"\r\n");
+}
+
+void TestRecords::viewFails()
+{
+    QFETCH(QByteArray, bytes);
+    QBuffer device;
+    device.setData(bytes);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    try {
+        const ShownMessage m = ReadMessageForView(device);
+        QFAIL(qPrintable(QStringLiteral("read a body of %1 characters").arg(m.record.body.size())));
+    } catch (const SystemError &e) {
+        QCOMPARE(e.kind(), ErrorKind::PastEnd);
+    }
+}
+
+void TestRecords::bodyCutNote_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("one byte") << qint64(1) << QStringLiteral("[... 1 weiteres Byte nicht angezeigt]");
+    QTest::newRow("three digits") << qint64(999) << QStringLiteral("[... weitere 999 Bytes nicht angezeigt]");
+    QTest::newRow("four digits") << qint64(1000) << QStringLiteral("[... weitere 1.000 Bytes nicht angezeigt]");
+    QTest::newRow("eight digits") << qint64(98765432)
+                                  << QStringLiteral("[... weitere 98.765.432 Bytes nicht angezeigt]");
+    QTest::newRow("beyond 4 GiB") << qint64(5000000000)
+                                  << QStringLiteral("[... weitere 5.000.000.000 Bytes nicht angezeigt]");
+}
+
+void TestRecords::bodyCutNote()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, expected);
+    QCOMPARE(BodyCutNote(bytes), expected);
 }
 
 void TestRecords::replaceChar_data()
