@@ -178,11 +178,10 @@ void SendCommand(Session &s, Editor &editor)
     bool delivered = false;
     if (!s.DistributionMode) {
         int editorFlag = -1;
-        const QString pickedId = editor.PickedRecipientId();
+        // Without a picked entry the id is empty and the name decides.
         trapped(s, [&] {
-            delivered = pickedId.isEmpty()
-                            ? store::SendMail(s, editor.MsgTo->text(), subject, body, editorFlag)
-                            : store::SendMailById(s, pickedId, editor.MsgTo->text(), subject, body, editorFlag);
+            delivered = store::SendMailById(s, editor.PickedRecipientId(), editor.MsgTo->text(), subject, body,
+                                            editorFlag);
         });
     } else {
         delivered = true;
