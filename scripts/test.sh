@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Parcelo and runs every test; builds and runs
 # them again with AddressSanitizer and UndefinedBehaviorSanitizer; fuzzes the
-# record reader for a minute. As root the load test runs once more on a real
-# network share. Every stage runs even when one before it failed; a summary of
-# all of them closes the output, and the exit status is non-zero when any
-# stage failed. Logs: build/ctest.log, build-sanitize/ctest.log and
-# build-fuzz/fuzz_records.log (libFuzzer's commentary, kept off the screen).
+# record reader for a minute. As root the tests of delivery and registration
+# between workstations run once more on a real network share. Every stage runs
+# even when one before it failed; a summary of all of them closes the output,
+# and the exit status is non-zero when any stage failed. Logs: build/ctest.log,
+# build/ctest-share.log, build-sanitize/ctest.log and build-fuzz/fuzz_records.log
+# (libFuzzer's commentary, kept off the screen).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -50,7 +51,7 @@ print_summary() {
         printf '  %-34s %7s  %s\n' "${stage_names[i]}" "$(duration "${stage_seconds[i]}")" "${stage_results[i]}"
     done
     printf '  %-34s %7s  %s\n' "All" "$(duration "$SECONDS")" "$( ((failed)) && echo FAILED || echo passed)"
-    echo "Logs: build/ctest.log, build-sanitize/ctest.log, build-fuzz/fuzz_records.log"
+    echo "Logs: build/ctest.log, build/ctest-share.log, build-sanitize/ctest.log, build-fuzz/fuzz_records.log"
 }
 
 # "passed: N of K tests" or "FAILED: M of K tests failed: names", from ctest's
@@ -79,17 +80,6 @@ ctest_summary() { # LOG STATUS
     else
         echo "FAILED: $failed_count of $total tests failed: ${names[*]}"
     fi
-}
-
-# "SECONDS STATUS" of one test (STATUS: Passed, ***Failed, ...) from ctest's LOG.
-ctest_test() { # LOG NAME
-    local line re="Test +#[0-9]+: ${2//./\\.} \\.* *(.*[^ ]) +([0-9]+)\\.[0-9]+ sec"
-    while IFS= read -r line; do
-        if [[ $line =~ $re ]]; then
-            echo "${BASH_REMATCH[2]} ${BASH_REMATCH[1]}"
-            return 0
-        fi
-    done <"$1"
 }
 
 # run_suite NAME BUILD_DIR CTEST_EXCLUDE_REGEX [CMAKE_ARGS...]
@@ -122,9 +112,8 @@ run_suite() {
 # --- the network share -----------------------------------------------------------
 
 share_state=''
-share_note=''   # why the share's test does not run, when it does not
-share_failed=0  # the share did not start
-share_seconds=0
+# The tests that run on the share, and only there (ctest's regular expression).
+share_tests='_share$'
 
 stop_share() {
     [[ -n $share_state ]] || return 0
@@ -157,42 +146,60 @@ stage_begin "Install what is missing"
 bash scripts/setup.sh --test
 stage_end 0 "done"
 
-# The load test runs a second time on a real network share (a private Samba
-# server on 127.0.0.1, mounted twice through FUSE: two workstations), within the
-# first test stage. The server needs root; without it that test is skipped.
-if [[ $(id -u) -eq 0 ]]; then
-    echo
-    echo "== Start the network share"
-    started=$SECONDS
+run_suite "Build and test" "$top/build" "$share_tests"
+
+# The tests of delivery and registration between workstations run once more on
+# a real network share: a private Samba server on 127.0.0.1, mounted twice
+# through FUSE (two workstations). The server needs root; without it they are
+# skipped.
+start_share() {
     share_state=$(mktemp -d /tmp/parcelo-share.XXXXXX)
     if PARCELO_SHARE_DIR=$(bash scripts/smbshare.sh start "$share_state") &&
         PARCELO_SHARE_DIR2=$(bash scripts/smbshare.sh attach "$share_state"); then
         export PARCELO_SHARE_DIR PARCELO_SHARE_DIR2
         echo "Share mounted at $PARCELO_SHARE_DIR and $PARCELO_SHARE_DIR2"
-    else
-        share_note="FAILED: the share did not start (see smbshare's messages above)"
-        share_failed=1
+        return 0
     fi
-    share_seconds=$((SECONDS - started))
-else
-    echo "Not root: the network-share run of the load test is skipped."
-    share_note="skipped: not root (the Samba server needs root)"
-fi
+    return 1
+}
 
-run_suite "Build and test" "$top/build" ""
+# Runs the share's tests in build/, output to LOG.
+run_share_tests() { # LOG
+    local status=0
+    (cd "$top/build" && ctest --output-on-failure --timeout 900 -R "$share_tests") 2>&1 | tee -i "$1" || status=$?
+    return "$status"
+}
 
-# The share's own line: its start and its test's time and result.
-share_test=store.tst_delivery_load_share
-if [[ -n $share_note ]]; then
-    stage_record "Network share" "$share_failed" "$share_seconds" "$share_note"
+stage_begin "Network share"
+share_log=$top/build/ctest-share.log
+rm -f "$share_log" "$top/build/ctest-share-hung.log"
+if [[ $(id -u) -ne 0 ]]; then
+    stage_end 0 "skipped: not root (the Samba server needs root)"
+elif ! start_share; then
+    stage_end 1 "FAILED: the share did not start (see smbshare's messages above)"
 else
-    read -r share_test_seconds share_status < <(ctest_test "$top/build/ctest.log" "$share_test" 2>/dev/null || true) || true
-    share_seconds=$((share_seconds + ${share_test_seconds:-0}))
-    case ${share_status:-} in
-        Passed) stage_record "Network share" 0 "$share_seconds" "passed: $share_test (within the stage above)" ;;
-        "") stage_record "Network share" 0 "$share_seconds" "not run: the stage above ran no $share_test" ;;
-        *) stage_record "Network share" 1 "$share_seconds" "FAILED: $share_test ${share_status#\*\*\*}" ;;
-    esac
+    share_status=0
+    run_share_tests "$share_log" || share_status=$?
+    share_retry=''
+    # smbnetfs, the FUSE client the share is mounted with, now and then stops
+    # answering: a call into the mount then blocks until the test's time is
+    # up. That is the test machine's client, not the program: such a run is
+    # repeated once on a freshly started share, and the summary says so. A
+    # test that fails in any other way is never repeated.
+    if [[ $share_status -ne 0 ]] && grep -q 'Test function timed out' "$share_log"; then
+        mv "$share_log" "$top/build/ctest-share-hung.log"
+        echo "The share stopped answering (build/ctest-share-hung.log); once more on a fresh share."
+        stop_share
+        share_retry=" on a fresh share, after the first run hung in the share's client (build/ctest-share-hung.log)"
+        if start_share; then
+            share_status=0
+            run_share_tests "$share_log" || share_status=$?
+        else
+            echo "the share did not start again" >"$share_log"
+            share_status=1
+        fi
+    fi
+    stage_end "$share_status" "$(ctest_summary "$share_log" "$share_status")$share_retry"
 fi
 stop_share
 
@@ -201,7 +208,7 @@ export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The network-share run is slow (every call crosses the share) and its code is
 # the one the local load test already runs under the sanitizers.
-run_suite "Sanitizer build and test" "$top/build-sanitize" "$share_test" -DPARCELO_SANITIZE=ON -DPARCELO_BUILD_BENCH=OFF
+run_suite "Sanitizer build and test" "$top/build-sanitize" "$share_tests" -DPARCELO_SANITIZE=ON -DPARCELO_BUILD_BENCH=OFF
 
 stage_begin "Fuzz the record reader"
 fuzz_status=0

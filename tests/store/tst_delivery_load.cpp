@@ -1,9 +1,10 @@
 // Delivery under load: eight workstations (driver processes) deliver a
-// hundred messages each into one mailbox at the same moment, while the
-// recipient picks new messages up as its polling does. Afterwards every
-// message must be there exactly once and whole, no reservation left behind,
-// and a mailbox that fills up must refuse exactly the deliveries that find no
-// number, without touching a message that was there before.
+// hundred messages each (forty on a network share) into one mailbox at the
+// same moment, while the recipient picks new messages up as its polling does.
+// Afterwards every message must be there exactly once and whole, no
+// reservation left behind, and a mailbox that fills up must refuse exactly the
+// deliveries that find no number, without touching a message that was there
+// before.
 //
 // The post office is a fresh directory below PARCELO_SHARE_DIR when that is
 // set (a network share), otherwise below a local temporary directory. On a
@@ -43,7 +44,11 @@ using test::TestPostOffice;
 namespace {
 
 constexpr int kDrivers = 8;
-constexpr int kPerDriver = 100;
+// Messages each driver sends. Every call crosses the network on the share, a
+// delivery there takes some hundred times as long as on a local disk; forty
+// each still has eight workstations racing for every number.
+constexpr int kPerDriverLocal = 100;
+constexpr int kPerDriverShare = 40;
 const QString kRecipientId = QStringLiteral("ERNA");
 const QString kRecipientName = QStringLiteral("Müller, Grete");
 
@@ -74,6 +79,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_local;
     QString m_base;  // where each case makes its post office
     QString m_base2; // the same directory through a second mount, or empty
+    int m_perDriver = kPerDriverLocal;
 };
 
 void TestDeliveryLoad::initTestCase()
@@ -96,6 +102,8 @@ void TestDeliveryLoad::initTestCase()
         if (missing)
             qWarning("PARCELO_SHARE_DIR2 is not set: every driver delivers through the one mount");
     }
+    if (!m_base.isEmpty())
+        m_perDriver = kPerDriverShare;
     if (m_base.isEmpty()) {
         m_local = std::make_unique<QTemporaryDir>();
         QVERIFY(m_local->isValid());
@@ -113,8 +121,8 @@ void TestDeliveryLoad::concurrentDeliveries_data()
     QTest::addColumn<int>("confirmed");
     QTest::addColumn<int>("full");
 
-    QTest::newRow("empty mailbox") << 0 << kDrivers * kPerDriver << 0;
-    QTest::newRow("room for nine") << 990 << 9 << kDrivers * kPerDriver - 9;
+    QTest::newRow("empty mailbox") << 0 << kDrivers * m_perDriver << 0;
+    QTest::newRow("room for nine") << 990 << 9 << kDrivers * m_perDriver - 9;
 }
 
 void TestDeliveryLoad::concurrentDeliveries()
@@ -164,7 +172,7 @@ void TestDeliveryLoad::concurrentDeliveries()
         d.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // The name as a user would type it: other case, trailing blanks.
         d.process->start(QStringLiteral(PARCELO_DELIVERY_DRIVER),
-                         {i % 2 ? office2 : office, QStringLiteral("MÜLLER, GRETE  "), QString::number(kPerDriver),
+                         {i % 2 ? office2 : office, QStringLiteral("MÜLLER, GRETE  "), QString::number(m_perDriver),
                           d.sender, barrier});
         QVERIFY2(d.process->waitForStarted(), qPrintable(d.process->errorString()));
     }
@@ -234,7 +242,7 @@ void TestDeliveryLoad::concurrentDeliveries()
         QVERIFY2(d.process->exitCode() == 0, qPrintable(d.sender + " saw another box (its errors are above)"));
         const QRegularExpressionMatch m = counts.match(QString::fromUtf8(d.output));
         QVERIFY2(m.hasMatch(), d.output.constData());
-        QCOMPARE(m.captured(1).toInt() + m.captured(2).toInt(), kPerDriver);
+        QCOMPARE(m.captured(1).toInt() + m.captured(2).toInt(), m_perDriver);
         confirmedSum += m.captured(1).toInt();
         fullSum += m.captured(2).toInt();
     }
