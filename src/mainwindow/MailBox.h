@@ -148,8 +148,9 @@ private:
     QString m_lastTickError;
     QDateTime m_lastReservationSweep;
     // New messages whose pick-up failed, by name in upper case, each with the
-    // failure last shown for it. They are tried again at every tick, after
-    // the next new message; the same failure again is not shown again.
+    // failure last shown for it (empty: the user's other workstation was
+    // taking it). They are tried again at every tick, after the next new
+    // message; the same failure again is not shown again.
     QHash<QString, QString> m_stuckMessages;
 };
 

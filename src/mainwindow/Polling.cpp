@@ -4,6 +4,9 @@
 // and only announced, by the icon title and, if the user wants it, a notice
 // box at most every 20 seconds.
 //
+// A user logged in on two workstations polls from both; a message the other
+// one is taking (store/PickUp.h) is left to it, without a box.
+//
 // A message whose rename fails (a file of its number already there, a file
 // held open on a share) is tried again at every tick, after the next new
 // message: one stuck message never holds back the ones behind it, and waits
@@ -56,6 +59,13 @@ void MailBox::pickUp(const QString &fileName, QStringList &failures)
         if (shown == m_stuckMessages.cend() || *shown != text)
             failures.append(text);
         m_stuckMessages.insert(key, text);
+        return;
+    }
+    // The user's other workstation is taking this message, or has taken it:
+    // it is passed over like a stuck one, without a box, so that it holds
+    // back no message behind it.
+    if (picked.isEmpty()) {
+        m_stuckMessages.insert(key, QString());
         return;
     }
     m_stuckMessages.remove(key);

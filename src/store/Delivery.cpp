@@ -8,6 +8,7 @@
 #include "platform/SystemError.h"
 #include "session/Session.h"
 #include "store/Mailbox.h"
+#include "store/PickUp.h"
 #include "store/Records.h"
 #include "store/Registry.h"
 
@@ -61,14 +62,18 @@ bool numberTaken(const platform::FileSystem &fs, const QString &directory, int n
     return false;
 }
 
-bool isReservationName(const QString &name)
+bool hasExtension(const QString &name, const QString &extension)
 {
     return numberOf(name) >= 0 && name.size() == 12 && name.at(8) == u'.' &&
-           QStringView(name).mid(9).compare(kReservationExtension, Qt::CaseInsensitive) == 0;
+           QStringView(name).mid(9).compare(extension, Qt::CaseInsensitive) == 0;
 }
 
-bool isStale(const QDateTime &changed, const QDateTime &now)
+// Whether an entry of this name, changed then, is a reservation or a
+// pick-up's claim that its holder will never finish.
+bool isStaleHolding(const QString &name, const QDateTime &changed, const QDateTime &now)
 {
+    if (hasExtension(name, kPickUpClaimExtension))
+        return IsStalePickUpClaim(changed, now);
     return changed.secsTo(now) > kStaleReservationSeconds;
 }
 
@@ -249,8 +254,8 @@ void RemoveStaleReservations(Session &s)
 {
     makeStoreCurrent(s);
     const QString directory = s.CurrentUserId + u'\\';
-    RemoveStaleReservationsIn(s, directory,
-                              s.sys.fs.list(directory + QStringLiteral("EMAIL???.") + kReservationExtension));
+    // One listing for the reservations (YTM) and the pick-ups' claims (YTP).
+    RemoveStaleReservationsIn(s, directory, s.sys.fs.list(directory + QStringLiteral("EMAIL???.YT?")));
 }
 
 void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStringList &names)
@@ -260,11 +265,11 @@ void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStri
     std::optional<SystemError> firstError;
 
     for (const QString &name : names) {
-        if (!isReservationName(name))
+        if (!hasExtension(name, kReservationExtension) && !hasExtension(name, kPickUpClaimExtension))
             continue;
         const QString reservation = directory + name;
         try {
-            if (!isStale(fs.entryLastModified(reservation), now))
+            if (!isStaleHolding(name, fs.entryLastModified(reservation), now))
                 continue;
             if (!fs.isDirectoryEntry(reservation)) {
                 fs.remove(reservation);
@@ -276,7 +281,7 @@ void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStri
             bool fresh = false;
             for (const QString &inner : fs.list(reservation + QStringLiteral("\\*.*"))) {
                 const QString path = reservation + u'\\' + inner;
-                if (!isStale(fs.entryLastModified(path), now)) {
+                if (!isStaleHolding(name, fs.entryLastModified(path), now)) {
                     fresh = true;
                     break;
                 }

@@ -70,6 +70,7 @@ private slots:
     void staleReservationsSwept();
     void noPickUpUnderAQuestion();
     void stuckMessagePassedOver();
+    void messageTheOtherWorkstationTakes();
     void pickedUpFifoIsReported();
     void stuckMessagesTriedAtEveryTick();
     void stuckMessageAnnouncedWhileMinimized();
@@ -416,6 +417,34 @@ void TestPolling::stuckMessagePassedOver()
     QCOMPARE(f.po.readFile("JOHN/EMAIL001.YMM"),
              TestPostOffice::messageRecord("07-03-95", "MARY", "Schon da", "Text"));
     QVERIFY(f.po.exists("JOHN/EMAIL001.YMS"));
+}
+
+// The user's other workstation is picking a message up (its claim is there):
+// this one shows no box and no line for it, and goes on with the next.
+void TestPolling::messageTheOtherWorkstationTakes()
+{
+    MailBoxFixture f;
+    MailBox &mb = f.open();
+    mb.show();
+    f.po.addMessage("JOHN", "EMAIL001.YMS", "19-12-26", "MARY", "Drüben", "d");
+    f.po.makeDirectory("JOHN/EMAIL001.YTP");
+    f.po.setAge("JOHN/EMAIL001.YTP", 5);
+    f.po.addMessage("JOHN", "EMAIL002.YMS", "19-12-26", "MARY", "Hier", "h");
+
+    mb.Timer1Timer();
+    mb.Timer1Timer();
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+    QVERIFY(f.po.exists("JOHN/EMAIL001.YMS"));
+    QVERIFY(f.po.exists("JOHN/EMAIL002.YMM"));
+    QCOMPARE(f.lines().size(), 1);
+
+    // The other workstation stopped half-way; its claim goes when it is stale.
+    f.po.clock().advanceSeconds(11 * 60);
+    mb.Timer1Timer();
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+    QVERIFY(f.po.exists("JOHN/EMAIL001.YMM"));
+    QVERIFY(!f.po.exists("JOHN/EMAIL001.YTP"));
+    QCOMPARE(f.lines().size(), 2);
 }
 
 // A FIFO under a new message's name is picked up like a file; reading it for

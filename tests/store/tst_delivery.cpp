@@ -65,14 +65,6 @@ QStringList numbered(int from, int to, const QStringList &extensions)
     return names;
 }
 
-void setAge(const TestPostOffice &po, const QString &relative, const QDateTime &now, qint64 seconds)
-{
-    const qint64 when = now.toSecsSinceEpoch() - seconds;
-    const struct timespec times[2] = {{static_cast<time_t>(when), 0}, {static_cast<time_t>(when), 0}};
-    if (::utimensat(AT_FDCWD, QFile::encodeName(po.hostPath(relative)).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
-        QTest::qFail("cannot set the modification time", __FILE__, __LINE__);
-}
-
 // A sender MARY on 7 March 1995 and three registered recipients, one of them
 // without a directory.
 void setUpOffice(TestPostOffice &po)
@@ -118,6 +110,8 @@ private slots:
     void findNewMessage_data();
     void findNewMessage();
     void pickUpMessage();
+    void pickUpClaims_data();
+    void pickUpClaims();
 };
 
 void TestDelivery::numberSearch_data()
@@ -526,6 +520,11 @@ void TestDelivery::staleReservations_data()
                                        << "" << 40 * 24 * 3600LL << 0LL << false;
     QTest::newRow("another user's reservation") << "JOHN/EMAIL001.YTM/"
                                                 << "EMAIL001.YMS" << limit + 60 << limit + 60 << false;
+    // A pick-up's claim takes a moment: one left for ten minutes goes.
+    QTest::newRow("a pick-up's claim, 9 minutes old") << "Mary/EMAIL009.YTP/"
+                                                      << "" << 9 * 60LL << 0LL << false;
+    QTest::newRow("a pick-up's claim, 11 minutes old") << "Mary/EMAIL009.YTP/"
+                                                       << "" << 11 * 60LL << 0LL << true;
 }
 
 void TestDelivery::staleReservations()
@@ -547,9 +546,9 @@ void TestDelivery::staleReservations()
     const QDateTime now = po.clock().now();
     if (!inner.isEmpty()) {
         po.writeFile(path + u'/' + inner, "a draft\r\n");
-        setAge(po, path + u'/' + inner, now, innerAge);
+        po.setAge(path + u'/' + inner, innerAge);
     }
-    setAge(po, path, now, age);
+    po.setAge(path, age);
     QMap<QString, QByteArray> expected = snapshot(po);
     if (removed) {
         expected.remove(path);
@@ -609,9 +608,9 @@ void TestDelivery::sweepNeverFollowsALink()
     if (relative.count(u'/') > 1)
         po.makeDirectory(relative.section(u'/', 0, 1));
     QVERIFY(QFile::link(target, po.hostPath(relative)));
-    setAge(po, relative, now, linkAge);
+    po.setAge(relative, linkAge);
     if (relative.count(u'/') > 1)
-        setAge(po, relative.section(u'/', 0, 1), now, old);
+        po.setAge(relative.section(u'/', 0, 1), old);
 
     QString error;
     try {
@@ -691,6 +690,61 @@ void TestDelivery::pickUpMessage()
     }
     QCOMPARE(po.readFile("Mary/EMAIL002.YMS"), second);
     QCOMPARE(po.readFile("Mary/EMAIL002.YMM"), QByteArray("a message already in the mailbox\r\n"));
+}
+
+// A user logged in on two workstations: each pick-up claims its message
+// first (EMAILnnn.YTP), and one that finds the claim taken, or the message
+// gone, leaves it to the other workstation without an error.
+void TestDelivery::pickUpClaims_data()
+{
+    QTest::addColumn<QString>("claim"); // "dir", "link" (to a directory outside) or empty: none
+    QTest::addColumn<qint64>("claimAge");
+    QTest::addColumn<bool>("waiting"); // EMAIL005.YMS still there
+    QTest::addColumn<bool>("picked");
+
+    QTest::newRow("no claim") << "" << 0LL << true << true;
+    QTest::newRow("the other workstation holds the claim") << "dir" << 5LL << true << false;
+    QTest::newRow("a claim left 11 minutes ago") << "dir" << 11 * 60LL << true << true;
+    QTest::newRow("an old link under the claim's name") << "link" << 11 * 60LL << true << true;
+    QTest::newRow("taken by the other workstation") << "" << 0LL << false << false;
+}
+
+void TestDelivery::pickUpClaims()
+{
+    QFETCH(QString, claim);
+    QFETCH(qint64, claimAge);
+    QFETCH(bool, waiting);
+    QFETCH(bool, picked);
+    TestPostOffice po;
+    setUpOffice(po);
+    po.makeDirectory("Mary");
+    const QByteArray record = TestPostOffice::messageRecord("06-03-95", "JOHN", "Eins", "1");
+    po.writeFile(waiting ? "Mary/EMAIL005.YMS" : "Mary/EMAIL005.YMM", record);
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    if (claim == u"dir")
+        po.makeDirectory("Mary/EMAIL005.YTP");
+    else if (claim == u"link")
+        QVERIFY(QFile::link(outside.path(), po.hostPath("Mary/EMAIL005.YTP")));
+    if (!claim.isEmpty())
+        po.setAge("Mary/EMAIL005.YTP", claimAge);
+
+    QString result;
+    try {
+        result = PickUpMessage(po.session(), "EMAIL005.YMS");
+    } catch (const SystemError &e) {
+        QFAIL(qPrintable(e.text()));
+    }
+
+    QCOMPARE(result, picked ? QStringLiteral("EMAIL005.YMM") : QString());
+    const QStringList expected = picked || !waiting ? QStringList{"EMAIL005.YMM"}
+                                 : claim.isEmpty()  ? QStringList{"EMAIL005.YMS"}
+                                                    : QStringList{"EMAIL005.YMS", "EMAIL005.YTP"};
+    QCOMPARE(QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                                 QDir::Name),
+             expected);
+    QCOMPARE(po.readFile(picked || !waiting ? "Mary/EMAIL005.YMM" : "Mary/EMAIL005.YMS"), record);
+    QVERIFY(QFileInfo(outside.path()).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestDelivery)

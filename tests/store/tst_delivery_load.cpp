@@ -4,7 +4,9 @@
 // Afterwards every message must be there exactly once and whole, no
 // reservation left behind, and a mailbox that fills up must refuse exactly the
 // deliveries that find no number, without touching a message that was there
-// before.
+// before. And a user logged in on two workstations at once, both polling,
+// takes each new message into the mailbox once: none lost, none picked twice,
+// none left behind.
 //
 // The post office is a fresh directory below PARCELO_SHARE_DIR when that is
 // set (a network share), otherwise below a local temporary directory. On a
@@ -74,8 +76,12 @@ private slots:
     void initTestCase();
     void concurrentDeliveries_data();
     void concurrentDeliveries();
+    void doublePickUp();
 
 private:
+    // Starts a driver (the program, its arguments), waits for its "ready".
+    void startDriver(Driver &d, const QString &program, const QStringList &arguments);
+
     std::unique_ptr<QTemporaryDir> m_local;
     QString m_base;  // where each case makes its post office
     QString m_base2; // the same directory through a second mount, or empty
@@ -168,19 +174,12 @@ void TestDeliveryLoad::concurrentDeliveries()
     for (int i = 0; i < kDrivers; ++i) {
         Driver &d = drivers[size_t(i)];
         d.sender = QStringLiteral("D%1").arg(i + 1);
-        d.process = std::make_unique<QProcess>();
-        d.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // The name as a user would type it: other case, trailing blanks.
-        d.process->start(QStringLiteral(PARCELO_DELIVERY_DRIVER),
-                         {i % 2 ? office2 : office, QStringLiteral("MÜLLER, GRETE  "), QString::number(m_perDriver),
-                          d.sender, barrier});
-        QVERIFY2(d.process->waitForStarted(), qPrintable(d.process->errorString()));
-    }
-    for (Driver &d : drivers) {
-        while (!d.output.contains("ready\n")) {
-            QVERIFY2(d.process->waitForReadyRead(60000), qPrintable(d.sender + " never got ready"));
-            d.output += d.process->readAllStandardOutput();
-        }
+        startDriver(d, QStringLiteral(PARCELO_DELIVERY_DRIVER),
+                    {i % 2 ? office2 : office, QStringLiteral("MÜLLER, GRETE  "), QString::number(m_perDriver),
+                     d.sender, barrier});
+        if (QTest::currentTestFailed())
+            return;
     }
 
     // The recipient's side, as polling runs it: one message at a time.
@@ -288,6 +287,105 @@ void TestDeliveryLoad::concurrentDeliveries()
         QVERIFY2(entries.contains(it.key()), qPrintable(it.key() + " is gone"));
     QCOMPARE(qsizetype(delivered.size()), qsizetype(confirmed));
     QCOMPARE(entries.size(), originals.size() + confirmed);
+}
+
+void TestDeliveryLoad::startDriver(Driver &d, const QString &program, const QStringList &arguments)
+{
+    d.process = std::make_unique<QProcess>();
+    d.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    d.process->start(program, arguments);
+    QVERIFY2(d.process->waitForStarted(), qPrintable(d.process->errorString()));
+    while (!d.output.contains("ready\n")) {
+        QVERIFY2(d.process->waitForReadyRead(60000), qPrintable(d.sender + " never got ready"));
+        d.output += d.process->readAllStandardOutput();
+    }
+}
+
+// Two workstations of one user (on the share, one through each mount) poll
+// the same directory at the same moment, round after round.
+void TestDeliveryLoad::doublePickUp()
+{
+    constexpr int kRounds = 5;
+    constexpr int kMessages = 200;
+    const QString caseDir = QStringLiteral("pickup-%1").arg(QCoreApplication::applicationPid());
+    const QString office = m_base + u'/' + caseDir;
+    const QString office2 = (m_base2.isEmpty() ? m_base : m_base2) + u'/' + caseDir;
+    const QString mailbox = office + u'/' + kRecipientId;
+    const auto removeOffice = qScopeGuard([&] { QDir(office).removeRecursively(); });
+    int pickedByEach[2] = {0, 0}; // over all rounds
+
+    for (int round = 1; round <= kRounds; ++round) {
+        QDir(office).removeRecursively();
+        QVERIFY(QDir().mkpath(mailbox));
+        QMap<QString, QByteArray> sent; // name after the pick-up -> record
+        for (int n = 1; n <= kMessages; ++n) {
+            const QByteArray bytes = TestPostOffice::messageRecord(
+                "03-04-95", "D1", test::DriverSubject(QStringLiteral("D1"), n), test::DriverBody(QStringLiteral("D1"), n));
+            QFile file(mailbox + u'/' + store::MessageFileName(n, QStringLiteral("YMS")));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+            sent.insert(store::MessageFileName(n, QStringLiteral("YMM")), bytes);
+        }
+
+        QTemporaryDir barrierDir;
+        QVERIFY(barrierDir.isValid());
+        const QString barrier = barrierDir.filePath(QStringLiteral("go"));
+        std::vector<Driver> pickers(2);
+        const auto stopPickers = qScopeGuard([&] {
+            for (Driver &d : pickers) {
+                if (d.process && d.process->state() != QProcess::NotRunning) {
+                    d.process->kill();
+                    d.process->waitForFinished(5000);
+                }
+            }
+        });
+        for (int i = 0; i < 2; ++i) {
+            Driver &d = pickers[size_t(i)];
+            d.sender = QStringLiteral("workstation %1").arg(i + 1);
+            startDriver(d, QStringLiteral(PARCELO_PICKUP_DRIVER), {i ? office2 : office, kRecipientId, barrier});
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QFile go(barrier);
+        QVERIFY(go.open(QIODevice::WriteOnly));
+        go.close();
+
+        QMap<QString, QString> pickedBy;
+        for (Driver &d : pickers) {
+            QVERIFY2(d.process->waitForFinished(300 * 1000), qPrintable(d.sender + " did not finish"));
+            d.output += d.process->readAllStandardOutput();
+            QCOMPARE(d.process->exitStatus(), QProcess::NormalExit);
+            QVERIFY2(d.output.endsWith("done\n"), d.output.constData());
+            for (const QByteArray &line : d.output.split('\n')) {
+                if (!line.startsWith("picked "))
+                    continue;
+                const QString name = QString::fromLatin1(line.mid(7)).toUpper();
+                QVERIFY2(!pickedBy.contains(name), qPrintable(QStringLiteral("round %1: %2 picked up by %3 and by %4")
+                                                                  .arg(round)
+                                                                  .arg(name, pickedBy.value(name), d.sender)));
+                pickedBy.insert(name, d.sender);
+                ++pickedByEach[&d - pickers.data()];
+            }
+        }
+
+        const QStringList entries =
+            QDir(mailbox).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        for (const QString &name : entries)
+            QVERIFY2(sent.contains(name), qPrintable(QStringLiteral("round %1: %2 left behind").arg(round).arg(name)));
+        for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
+            QVERIFY2(entries.contains(it.key()), qPrintable(QStringLiteral("round %1: %2 lost").arg(round).arg(it.key())));
+            QVERIFY2(pickedBy.contains(it.key()),
+                     qPrintable(QStringLiteral("round %1: %2 picked up by no one").arg(round).arg(it.key())));
+            QFile file(mailbox + u'/' + it.key());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(file.readAll() == it.value(), qPrintable(it.key() + " changed"));
+        }
+        QCOMPARE(pickedBy.size(), kMessages);
+        // A message that the other workstation took first is no error.
+        for (Driver &d : pickers)
+            QVERIFY2(d.process->exitCode() == 0, qPrintable(d.sender + " failed a pick-up (its errors are above)"));
+    }
+    qInfo("picked up by the first workstation %d, by the second %d", pickedByEach[0], pickedByEach[1]);
+    QVERIFY2(pickedByEach[0] > 0 && pickedByEach[1] > 0, "the two workstations never polled at the same time");
 }
 
 QTEST_GUILESS_MAIN(TestDeliveryLoad)

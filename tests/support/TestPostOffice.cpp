@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace parcelo::test {
 
 TestPostOffice::TestPostOffice(QChar drive) : TestPostOffice(drive, {}) {}
@@ -71,6 +74,14 @@ void TestPostOffice::makeDirectory(const QString &relative)
     if (!QDir().mkpath(hostPath(relative)))
         QTest::qFail(qPrintable(QStringLiteral("TestPostOffice: cannot create ") + hostPath(relative)), __FILE__,
                      __LINE__);
+}
+
+void TestPostOffice::setAge(const QString &relative, qint64 seconds)
+{
+    const qint64 when = m_clock.now().toSecsSinceEpoch() - seconds;
+    const struct timespec times[2] = {{static_cast<time_t>(when), 0}, {static_cast<time_t>(when), 0}};
+    if (::utimensat(AT_FDCWD, QFile::encodeName(hostPath(relative)).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        QTest::qFail(qPrintable("cannot date " + relative), __FILE__, __LINE__);
 }
 
 void TestPostOffice::addUser(const QString &id, const QString &name)

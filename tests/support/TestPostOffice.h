@@ -58,6 +58,9 @@ public:
     QByteArray readFile(const QString &relative) const;
     bool exists(const QString &relative) const;
     void makeDirectory(const QString &relative);
+    // Dates the entry itself (a link is not followed) that many seconds
+    // before the clock's now; fails the test when it cannot.
+    void setAge(const QString &relative, qint64 seconds);
 
     // Registers a user: "<id>.USR" holding the quoted name, and the directory <id>.
     void addUser(const QString &id, const QString &name);

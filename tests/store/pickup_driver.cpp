@@ -1,0 +1,108 @@
+// The pick-up driver: one workstation of a user who is logged in on two at
+// once, for the load test that lets two of them take the same new messages
+// into the mailbox at the same moment. It builds a session the way the
+// program does (drive P on the given directory) and, as polling does, lists
+// the user's new messages and picks each one up, again and again, until the
+// listing has stayed empty for a while.
+//
+//   pickup_driver HOSTDIR USERID BARRIER
+//
+// It waits until BARRIER exists before its first listing. On standard output
+// it prints "ready" at the start, "picked NAME" for each message it took (the
+// new name) and "done" at the end. A pick-up that fails is printed on
+// standard error and makes the driver exit with 1: the program would show it
+// in a box.
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+#include "session/Session.h"
+#include "store/PickUp.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cstdio>
+
+using namespace parcelo;
+
+namespace {
+
+class NoDialogs : public platform::DialogServices
+{
+public:
+    platform::MsgResult messageBox(const QString &text, const QString &, platform::MsgButtons,
+                                   platform::MsgIcon) override
+    {
+        std::fprintf(stderr, "pickup_driver: message box \"%s\"\n", qPrintable(text));
+        return platform::MsgResult::Ok;
+    }
+    QString inputBox(const QString &, const QString &, bool) override { return QString(); }
+    void beep() override {}
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 4) {
+        std::fprintf(stderr, "usage: pickup_driver HOSTDIR USERID BARRIER\n");
+        return 2;
+    }
+    const QString hostDir = QFileInfo(args.at(1)).absoluteFilePath();
+
+    platform::FileSystem fs({{QChar(u'C'), QStringLiteral("/")}, {QChar(u'P'), hostDir}}, hostDir);
+    NoDialogs dialogs;
+    platform::SystemClock clock;
+    platform::SystemEnvironment env(args.mid(1));
+    Session s(platform::Services{fs, dialogs, clock, env});
+    s.PostOfficeDir = QStringLiteral("P:\\");
+    s.HomeDrive = QStringLiteral("P");
+    s.CurrentUserId = args.at(2);
+
+    std::printf("ready\n");
+    std::fflush(stdout);
+    QDeadlineTimer patience(120 * 1000);
+    while (!QFileInfo::exists(args.at(3))) {
+        if (patience.hasExpired()) {
+            std::fprintf(stderr, "pickup_driver: the barrier %s never came\n", qPrintable(args.at(3)));
+            return 1;
+        }
+        QThread::msleep(2);
+    }
+
+    int failures = 0;
+    for (int emptyListings = 0; emptyListings < 10;) {
+        QStringList waiting;
+        try {
+            waiting = store::ListNewMessages(s);
+        } catch (const platform::SystemError &e) {
+            std::fprintf(stderr, "pickup_driver: listing: %s\n", qPrintable(e.text()));
+            return 1;
+        }
+        if (waiting.isEmpty()) {
+            ++emptyListings;
+            QThread::msleep(20);
+            continue;
+        }
+        emptyListings = 0;
+        for (const QString &name : waiting) {
+            try {
+                const QString picked = store::PickUpMessage(s, name);
+                if (!picked.isEmpty())
+                    std::printf("picked %s\n", qPrintable(picked));
+            } catch (const platform::SystemError &e) {
+                ++failures;
+                std::fprintf(stderr, "pickup_driver: %s: %s\n", qPrintable(name), qPrintable(e.text()));
+            }
+        }
+        std::fflush(stdout);
+    }
+    std::printf("done\n");
+    return failures == 0 ? 0 : 1;
+}
