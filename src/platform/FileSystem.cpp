@@ -136,22 +136,6 @@ bool underRoot(const QString &path, const QString &root, QString *rest)
     return false;
 }
 
-void writeAllTo(int fd, const QByteArray &bytes)
-{
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw SystemError::fromErrno(errno);
-        }
-        p += n;
-        left -= n;
-    }
-}
-
 void syncDirectory(const QString &hostDir)
 {
     // Makes a new name survive a crash. Shares that cannot sync a directory
@@ -355,7 +339,7 @@ struct FileSystem::Private
     QChar currentDrive;
     mutable QHash<QString, DirListing> listings;          // host directory -> its last listing
     mutable qsizetype rememberedNames = 0;                // over all listings
-    std::optional<FileSystem::ReplaceFault> replaceFault; // set by tests only
+    std::optional<FileSystem::Fault> fault; // set by tests only
 
     DosPath parse(const QString &dosPath) const;
     QString root(QChar letter) const;
@@ -797,7 +781,7 @@ QByteArray FileSystem::readAll(const QString &dosPath) const
 namespace {
 
 // Whether a test wants this call of step to fail; sets errno if so.
-bool injectedFault(std::optional<FileSystem::ReplaceFault> &fault, FileSystem::ReplaceStep step)
+bool injectedFault(std::optional<FileSystem::Fault> &fault, FileSystem::FaultStep step)
 {
     if (!fault || fault->step != step || --fault->nth > 0)
         return false;
@@ -817,13 +801,13 @@ QByteArray temporaryNameFor(const QString &name)
 
 // Writes bytes to fd, in pieces, each write checked; 0 or the errno of the
 // write that failed.
-int writeChecked(int fd, const QByteArray &bytes, std::optional<FileSystem::ReplaceFault> &fault)
+int writeChecked(int fd, const QByteArray &bytes, std::optional<FileSystem::Fault> &fault)
 {
     constexpr qsizetype kPiece = 65536;
     const char *p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t n = injectedFault(fault, FileSystem::ReplaceStep::Write)
+        const ssize_t n = injectedFault(fault, FileSystem::FaultStep::Write)
                               ? -1
                               : ::write(fd, p, static_cast<size_t>(std::min(left, kPiece)));
         if (n < 0) {
@@ -875,7 +859,9 @@ void FileSystem::writeReplace(const QString &dosPath, const QByteArray &bytes)
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
         temporary = temporaryNameFor(lastComponent(host));
-        fd = ::openat(dirFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = injectedFault(d->fault, FaultStep::Create)
+                 ? -1
+                 : ::openat(dirFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt == 16))
             throw SystemError::fromErrno(errno);
     }
@@ -890,57 +876,62 @@ void FileSystem::writeReplace(const QString &dosPath, const QByteArray &bytes)
     if (oldFile)
         ::fchmod(fd, old.st_mode & 07777);
 
-    if (const int err = writeChecked(fd, bytes, d->replaceFault); err != 0)
+    if (const int err = writeChecked(fd, bytes, d->fault); err != 0)
         throw failed(err);
-    if ((injectedFault(d->replaceFault, ReplaceStep::Sync) || ::fsync(fd) != 0) && errno != EINVAL && errno != EROFS)
+    if ((injectedFault(d->fault, FaultStep::Sync) || ::fsync(fd) != 0) && errno != EINVAL && errno != EROFS)
         throw failed(errno);
     // Network file systems report failed writes as late as close(); the
     // descriptor is gone either way.
     int closed = ::close(fd);
     fd = -1;
-    if (injectedFault(d->replaceFault, ReplaceStep::Close))
+    if (injectedFault(d->fault, FaultStep::Close))
         closed = -1;
     if (closed != 0 && errno != EINTR)
         throw failed(errno);
     // A plain rename replaces the entry, a link included, never its target.
     // An SMB share refuses it (EEXIST) while another process holds the old
     // file open; the old file stays then.
-    if (injectedFault(d->replaceFault, ReplaceStep::Rename) ||
+    if (injectedFault(d->fault, FaultStep::Rename) ||
         ::renameat(dirFd, temporary.constData(), dirFd, name.constData()) != 0)
         throw failed(errno);
     ::fsync(dirFd); // best effort, as for every new name
 }
 
-void FileSystem::setReplaceFault(std::optional<ReplaceFault> fault)
+void FileSystem::setFault(std::optional<Fault> fault)
 {
-    d->replaceFault = fault;
+    d->fault = fault;
 }
 
-bool FileSystem::replaceFaultPending() const
+bool FileSystem::faultPending() const
 {
-    return d->replaceFault.has_value();
+    return d->fault.has_value();
 }
 
 void FileSystem::createNew(const QString &dosPath, const QByteArray &bytes)
 {
     const QString host = hostPath(dosPath);
-    const int fd = ::open(encoded(host).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = injectedFault(d->fault, FaultStep::Create)
+                       ? -1
+                       : ::open(encoded(host).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         fail(errno, host);
     // All or nothing: a file that could not be written whole is taken away
     // again, so that no reader ever finds a short record under the new name.
-    try {
-        writeAllTo(fd, bytes);
-        if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
-            throw SystemError::fromErrno(errno);
-    } catch (...) {
+    int err = writeChecked(fd, bytes, d->fault);
+    if (err == 0 && (injectedFault(d->fault, FaultStep::Sync) || ::fsync(fd) != 0) && errno != EINVAL &&
+        errno != EROFS)
+        err = errno;
+    if (err != 0) {
         ::close(fd);
         ::unlink(encoded(host).constData());
-        throw;
+        throw SystemError::fromErrno(err);
     }
     // Network file systems report failed writes as late as close().
-    if (::close(fd) != 0 && errno != EINTR) {
-        const int err = errno;
+    int closed = ::close(fd);
+    if (injectedFault(d->fault, FaultStep::Close))
+        closed = -1;
+    if (closed != 0 && errno != EINTR) {
+        err = errno;
         ::unlink(encoded(host).constData());
         throw SystemError::fromErrno(err);
     }
@@ -950,7 +941,7 @@ void FileSystem::createNew(const QString &dosPath, const QByteArray &bytes)
 void FileSystem::makeDirectory(const QString &dosPath)
 {
     const QString host = hostPath(dosPath);
-    if (::mkdir(encoded(host).constData(), 0777) != 0)
+    if (injectedFault(d->fault, FaultStep::MakeDirectory) || ::mkdir(encoded(host).constData(), 0777) != 0)
         fail(errno, host);
 }
 
@@ -964,7 +955,7 @@ void FileSystem::removeDirectory(const QString &dosPath)
     // that is not found; say what it is.
     if (!S_ISDIR(st.st_mode))
         throw SystemError(ErrorKind::Other, SystemError::fromErrno(ENOTDIR).text());
-    if (::rmdir(encoded(host).constData()) != 0)
+    if (injectedFault(d->fault, FaultStep::RemoveDirectory) || ::rmdir(encoded(host).constData()) != 0)
         fail(errno, host);
 }
 
@@ -1036,6 +1027,8 @@ void FileSystem::rename(const QString &fromDosPath, const QString &toDosPath)
             throw SystemError::fromErrno(EEXIST);
         to = joinHost(parentOf(from), spelled);
     }
+    if (injectedFault(d->fault, FaultStep::Rename))
+        fail(errno, to);
     detail::renameWithoutReplacing(from, to);
 }
 
@@ -1047,7 +1040,7 @@ void FileSystem::remove(const QString &dosPath)
         fail(errno, host);
     if (S_ISDIR(st.st_mode))
         throw SystemError::fromErrno(EISDIR);
-    if (::unlink(encoded(host).constData()) != 0)
+    if (injectedFault(d->fault, FaultStep::Remove) || ::unlink(encoded(host).constData()) != 0)
         fail(errno, host);
 }
 

@@ -114,17 +114,22 @@ public:
     void remove(const QString &dosPath);
 
     // --- for tests only ------------------------------------------------------
-    // Makes the nth call of one step of writeReplace fail with errorNumber,
-    // as a full disk or a broken share would; cleared once it has fired.
-    enum class ReplaceStep { Write, Sync, Close, Rename };
-    struct ReplaceFault
+    // Makes the nth call of one step fail with errorNumber, as a full disk, a
+    // broken share or a file held open elsewhere would; cleared once it has
+    // fired. Steps are counted over every operation that writes: Create is
+    // the opening of a new file (createNew, writeReplace's temporary file),
+    // Write each write() into it, Sync its fsync, Close its close(); Rename
+    // is rename() and writeReplace's final rename, Remove is remove(),
+    // MakeDirectory and RemoveDirectory the calls of those names.
+    enum class FaultStep { Create, Write, Sync, Close, Rename, Remove, MakeDirectory, RemoveDirectory };
+    struct Fault
     {
-        ReplaceStep step;
+        FaultStep step;
         int errorNumber;
         int nth = 1;
     };
-    void setReplaceFault(std::optional<ReplaceFault> fault);
-    bool replaceFaultPending() const;
+    void setFault(std::optional<Fault> fault);
+    bool faultPending() const;
 
 private:
     struct Private;

@@ -18,7 +18,7 @@
 using namespace parcelo;
 using parcelo::test::MailBoxFixture;
 
-Q_DECLARE_METATYPE(parcelo::platform::FileSystem::ReplaceStep)
+Q_DECLARE_METATYPE(parcelo::platform::FileSystem::FaultStep)
 
 namespace {
 
@@ -226,15 +226,15 @@ private slots:
 
     void colourMenuWriteFails_data()
     {
-        QTest::addColumn<platform::FileSystem::ReplaceStep>("step");
+        QTest::addColumn<platform::FileSystem::FaultStep>("step");
         QTest::addColumn<int>("errorNumber");
-        QTest::newRow("disk full") << platform::FileSystem::ReplaceStep::Write << ENOSPC;
-        QTest::newRow("old file held open on a share") << platform::FileSystem::ReplaceStep::Rename << EEXIST;
+        QTest::newRow("disk full") << platform::FileSystem::FaultStep::Write << ENOSPC;
+        QTest::newRow("old file held open on a share") << platform::FileSystem::FaultStep::Rename << EEXIST;
     }
 
     void colourMenuWriteFails()
     {
-        QFETCH(platform::FileSystem::ReplaceStep, step);
+        QFETCH(platform::FileSystem::FaultStep, step);
         QFETCH(int, errorNumber);
         MailBoxFixture f;
         const QByteArray old = "\"-1\",\"-1\",\" 0\",\" 0\",\"\",\"-1\",\"\",\"\",\" 0\",\" 3\",\"\"\r\n";
@@ -244,9 +244,9 @@ private slots:
             QStringLiteral("Error in OptionsColors: ") + platform::SystemError::fromErrno(errorNumber).text();
         f.po.dialogs().expectMessage(expected);
 
-        f.po.fs().setReplaceFault(platform::FileSystem::ReplaceFault{step, errorNumber});
+        f.po.fs().setFault(platform::FileSystem::Fault{step, errorNumber});
         mb.ColorReds->trigger();
-        QVERIFY(!f.po.fs().replaceFaultPending());
+        QVERIFY(!f.po.fs().faultPending());
 
         QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
         QCOMPARE(f.po.dialogs().messages(), QStringList{expected}); // and no success box

@@ -23,7 +23,7 @@ using namespace parcelo::platform;
 using parcelo::test::TestPostOffice;
 
 Q_DECLARE_METATYPE(parcelo::platform::ErrorKind)
-Q_DECLARE_METATYPE(parcelo::platform::FileSystem::ReplaceStep)
+Q_DECLARE_METATYPE(parcelo::platform::FileSystem::FaultStep)
 
 namespace {
 
@@ -636,12 +636,12 @@ void TestFileSystem::writeReplaceReplacesLink()
 
 void TestFileSystem::writeReplaceFailureKeepsOldFile_data()
 {
-    QTest::addColumn<FileSystem::ReplaceStep>("step");
+    QTest::addColumn<FileSystem::FaultStep>("step");
     QTest::addColumn<int>("nth");
     QTest::addColumn<int>("errorNumber");
     QTest::addColumn<bool>("fails");
 
-    using S = FileSystem::ReplaceStep;
+    using S = FileSystem::FaultStep;
     QTest::newRow("disk full at once") << S::Write << 1 << ENOSPC << true;
     QTest::newRow("disk full after a part") << S::Write << 2 << ENOSPC << true;
     QTest::newRow("sync fails") << S::Sync << 1 << EIO << true;
@@ -653,7 +653,7 @@ void TestFileSystem::writeReplaceFailureKeepsOldFile_data()
 
 void TestFileSystem::writeReplaceFailureKeepsOldFile()
 {
-    QFETCH(FileSystem::ReplaceStep, step);
+    QFETCH(FileSystem::FaultStep, step);
     QFETCH(int, nth);
     QFETCH(int, errorNumber);
     QFETCH(bool, fails);
@@ -664,7 +664,7 @@ void TestFileSystem::writeReplaceFailureKeepsOldFile()
     po.writeFile("JOHN/pref.yma", old);
     const QByteArray replacement = QByteArray("new record ").repeated(20000); // several pieces
 
-    po.fs().setReplaceFault(FileSystem::ReplaceFault{step, errorNumber, nth});
+    po.fs().setFault(FileSystem::Fault{step, errorNumber, nth});
     if (fails) {
         try {
             po.fs().writeReplace("F:\\JOHN\\Pref.yma", replacement);
@@ -675,7 +675,7 @@ void TestFileSystem::writeReplaceFailureKeepsOldFile()
     } else {
         po.fs().writeReplace("F:\\JOHN\\Pref.yma", replacement);
     }
-    QVERIFY(!po.fs().replaceFaultPending());
+    QVERIFY(!po.fs().faultPending());
 
     QCOMPARE(po.readFile("JOHN/pref.yma"), fails ? old : replacement);
     QCOMPARE(hostEntries(po.hostPath("JOHN")), QStringList{"pref.yma"}); // no temporary file left

@@ -870,7 +870,7 @@ void TestStartup::registrationAgainOnFullDisk()
     po.dialogs().expectMessage(expected);
     RecordingWindows w(po.session());
 
-    po.fs().setReplaceFault(platform::FileSystem::ReplaceFault{platform::FileSystem::ReplaceStep::Write, ENOSPC});
+    po.fs().setFault(platform::FileSystem::Fault{platform::FileSystem::FaultStep::Write, ENOSPC});
 
     QCOMPARE(startup::Main(po.session(), w), StartupResult::ProgramEnded);
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
