@@ -24,6 +24,7 @@
 #include "store/Delivery.h"
 #include "store/Mailbox.h"
 #include "store/PickUp.h"
+#include "store/Registry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -103,11 +104,17 @@ void MailBox::Timer1Timer()
         if (!m_lastReservationSweep.isValid() ||
             m_lastReservationSweep.secsTo(now) >= store::kReservationSweepSeconds || now < m_lastReservationSweep) {
             m_lastReservationSweep = now;
+            // Sweeping is housekeeping: what cannot go now goes at a later
+            // sweep. The user's own directory first, then what stopped
+            // registrations left in the post office.
             try {
                 store::RemoveStaleReservations(m_s);
             } catch (const SystemError &) {
-                // Sweeping is housekeeping: a reservation that cannot go now
-                // goes at a later sweep.
+            }
+            try {
+                store::MakePostOfficeCurrent(m_s);
+                store::RemoveStaleRegistrations(m_s);
+            } catch (const SystemError &) {
             }
         }
 

@@ -897,6 +897,11 @@ void FileSystem::writeReplace(const QString &dosPath, const QByteArray &bytes)
     ::fsync(dirFd); // best effort, as for every new name
 }
 
+bool FileSystem::isReplaceTemporary(const QString &name)
+{
+    return name.size() > 6 && name.startsWith(u'.') && name.endsWith(QStringLiteral(".YTW"), Qt::CaseInsensitive);
+}
+
 void FileSystem::setFault(std::optional<Fault> fault)
 {
     d->fault = fault;

@@ -99,6 +99,10 @@ public:
     // written. On failure the old file stays as it was and the temporary file
     // is gone.
     void writeReplace(const QString &dosPath, const QByteArray &bytes);
+    // Whether a name is one that writeReplace gives its temporary file (a
+    // dot, the name replaced, a dot, a random part, ".YTW"): one that a crash
+    // between the write and the rename left behind, for the sweeps.
+    static bool isReplaceTemporary(const QString &name);
     // Creates a new file that must not exist yet (FileExists otherwise).
     void createNew(const QString &dosPath, const QByteArray &bytes);
     void makeDirectory(const QString &dosPath);

@@ -5,6 +5,7 @@
 // delivery goes on with the next free number of the same listing.
 #include "store/Delivery.h"
 
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "session/Session.h"
 #include "store/Mailbox.h"
@@ -68,13 +69,20 @@ bool hasExtension(const QString &name, const QString &extension)
            QStringView(name).mid(9).compare(extension, Qt::CaseInsensitive) == 0;
 }
 
-// Whether an entry of this name, changed then, is a reservation or a
-// pick-up's claim that its holder will never finish.
+// Whether an entry of this name, changed then, is a reservation, a pick-up's
+// claim or a replacing write's temporary file that its holder will never
+// finish.
 bool isStaleHolding(const QString &name, const QDateTime &changed, const QDateTime &now)
 {
     if (hasExtension(name, kPickUpClaimExtension))
         return IsStalePickUpClaim(changed, now);
     return changed.secsTo(now) > kStaleReservationSeconds;
+}
+
+bool isHolding(const QString &name)
+{
+    return hasExtension(name, kReservationExtension) || hasExtension(name, kPickUpClaimExtension) ||
+           platform::FileSystem::isReplaceTemporary(name);
 }
 
 // A user to deliver to: the name the boxes show and the id that names the
@@ -254,8 +262,9 @@ void RemoveStaleReservations(Session &s)
 {
     makeStoreCurrent(s);
     const QString directory = s.CurrentUserId + u'\\';
-    // One listing for the reservations (YTM) and the pick-ups' claims (YTP).
-    RemoveStaleReservationsIn(s, directory, s.sys.fs.list(directory + QStringLiteral("EMAIL???.YT?")));
+    // One listing for the reservations (YTM), the pick-ups' claims (YTP) and
+    // the temporary files of the options file (YTW).
+    RemoveStaleReservationsIn(s, directory, s.sys.fs.list(directory + QStringLiteral("*.YT?")));
 }
 
 void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStringList &names)
@@ -265,7 +274,7 @@ void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStri
     std::optional<SystemError> firstError;
 
     for (const QString &name : names) {
-        if (!hasExtension(name, kReservationExtension) && !hasExtension(name, kPickUpClaimExtension))
+        if (!isHolding(name))
             continue;
         const QString reservation = directory + name;
         try {

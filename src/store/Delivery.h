@@ -113,8 +113,9 @@ void GiveBackReservation(platform::FileSystem &fs, const QString &reservation, c
 
 // Removes the reservations in the current user's directory that have not
 // changed for kStaleReservationSeconds (against s.sys.clock), with what they
-// hold, and the pick-ups' claims (store/PickUp.h) untouched for
-// kStalePickUpClaimSeconds. Makes HomeDrive and PostOfficeDir current first. A reservation that
+// hold, the pick-ups' claims (store/PickUp.h) untouched for
+// kStalePickUpClaimSeconds, and the temporary files a replacing write left
+// (FileSystem::isReplaceTemporary) untouched for kStaleReservationSeconds. Makes HomeDrive and PostOfficeDir current first. A reservation that
 // cannot be removed is left for the next sweep and its error thrown once the
 // others are done; SystemError also when the directory cannot be listed.
 void RemoveStaleReservations(Session &s);

@@ -5,6 +5,7 @@
 // messages against thousands of users costs no allocation per comparison.
 #include "store/Registry.h"
 
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "session/Session.h"
 #include "store/Delivery.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -368,6 +370,29 @@ bool WriteRegistryFile(Session &s, const QString &id, const QString &name)
         // id only until it is stale.
     }
     return replaced;
+}
+
+void RemoveStaleRegistrations(Session &s)
+{
+    platform::FileSystem &fs = s.sys.fs;
+    const QDateTime now = s.sys.clock.now();
+    std::optional<SystemError> firstError;
+    for (const QString &name : fs.list(QStringLiteral("*.YT?"))) {
+        try {
+            if (platform::FileSystem::isReplaceTemporary(name)) {
+                if (fs.entryLastModified(name).secsTo(now) > kStaleReservationSeconds)
+                    fs.remove(name);
+            } else if (name.endsWith(u'.' + kRegistryReservationExtension, Qt::CaseInsensitive)) {
+                if (isStale(fs.entryLastModified(name), s))
+                    removeStaleReservation(s, name);
+            }
+        } catch (const SystemError &e) {
+            if (!isGone(e) && !firstError)
+                firstError = e;
+        }
+    }
+    if (firstError)
+        throw *firstError;
 }
 
 } // namespace parcelo::store

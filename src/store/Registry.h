@@ -98,4 +98,12 @@ inline constexpr qint64 kStaleRegistrationSeconds = 3600;
 // file of the id was replaced, false for a new one. Throws SystemError.
 bool WriteRegistryFile(Session &s, const QString &id, const QString &name);
 
+// Sweeps what stopped registrations left in the post office (the current
+// directory): reservations <ID>.YTU untouched for kStaleRegistrationSeconds,
+// with what they hold, and temporary files of a replaced registry file
+// (FileSystem::isReplaceTemporary) untouched for kStaleReservationSeconds
+// (store/Delivery.h). One listing. What cannot go now is left for the next
+// sweep and the first error thrown once the rest is done.
+void RemoveStaleRegistrations(Session &s);
+
 } // namespace parcelo::store

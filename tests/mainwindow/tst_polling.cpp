@@ -15,7 +15,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utime.h>
 
 using namespace parcelo;
 using namespace parcelo::test;
@@ -347,17 +346,27 @@ void TestPolling::staleReservationsSwept()
     f.po.makeDirectory("JOHN/EMAIL005.YTM");
     f.po.writeFile("JOHN/EMAIL005.YTM/EMAIL005.YMS", "\"half");
     f.po.makeDirectory("JOHN/EMAIL006.YTM");
-    // EMAIL005's reservation was last touched 37 hours before the clock.
-    const QDateTime now = QDateTime::currentDateTime();
-    f.po.clock().set(now);
-    for (const QString &p : {QString("JOHN/EMAIL005.YTM/EMAIL005.YMS"), QString("JOHN/EMAIL005.YTM")}) {
-        const time_t old = now.addSecs(-37 * 3600).toSecsSinceEpoch();
-        struct utimbuf times{old, old};
-        QCOMPARE(::utime(QFile::encodeName(f.po.hostPath(p)).constData(), &times), 0);
-    }
+    f.po.writeFile("JOHN/.Pref.yma.3f2a.YTW", "\"half");
+    f.po.writeFile("JOHN/.Pref.yma.77b1.YTW", "\"half");
+    // Left by registrations that stopped, in the post office itself.
+    f.po.makeDirectory("NEU.YTU");
+    f.po.writeFile("NEU.YTU/neu.USR", "\"Neu");
+    f.po.makeDirectory("ALT.YTU");
+    f.po.writeFile(".ANNA.USR.09c4.YTW", "\"An");
+    f.po.writeFile(".ANNA.USR.d00d.YTW", "\"An");
+    // The old ones were last touched 37 hours before the clock, the others a
+    // minute before.
+    for (const char *p : {"JOHN/EMAIL005.YTM/EMAIL005.YMS", "JOHN/EMAIL005.YTM", "JOHN/.Pref.yma.3f2a.YTW",
+                          "NEU.YTU/neu.USR", "NEU.YTU", ".ANNA.USR.09c4.YTW"})
+        f.po.setAge(p, 37 * 3600);
+    for (const char *p : {"JOHN/EMAIL006.YTM", "JOHN/.Pref.yma.77b1.YTW", "ALT.YTU", ".ANNA.USR.d00d.YTW"})
+        f.po.setAge(p, 60);
+
     mb.Timer1Timer();
-    QVERIFY(!f.po.exists("JOHN/EMAIL005.YTM"));
-    QVERIFY(f.po.exists("JOHN/EMAIL006.YTM"));
+    for (const char *p : {"JOHN/EMAIL005.YTM", "JOHN/.Pref.yma.3f2a.YTW", "NEU.YTU", ".ANNA.USR.09c4.YTW"})
+        QVERIFY2(!f.po.exists(p), p);
+    for (const char *p : {"JOHN/EMAIL006.YTM", "JOHN/.Pref.yma.77b1.YTW", "ALT.YTU", ".ANNA.USR.d00d.YTW"})
+        QVERIFY2(f.po.exists(p), p);
     QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
 }
 

@@ -525,6 +525,13 @@ void TestDelivery::staleReservations_data()
                                                       << "" << 9 * 60LL << 0LL << false;
     QTest::newRow("a pick-up's claim, 11 minutes old") << "Mary/EMAIL009.YTP/"
                                                        << "" << 11 * 60LL << 0LL << true;
+    // What a replacing write leaves when its workstation stops before the rename.
+    QTest::newRow("a temporary file, 37 hours old") << "Mary/.Pref.yma.5e1f09.YTW"
+                                                    << "" << limit + 3600 << 0LL << true;
+    QTest::newRow("a temporary file, an hour old") << "Mary/.Pref.yma.5e1f09.YTW"
+                                                   << "" << 3600LL << 0LL << false;
+    QTest::newRow("a hidden file of someone else's") << "Mary/.profile.bak"
+                                                     << "" << limit + 3600 << 0LL << false;
 }
 
 void TestDelivery::staleReservations()
