@@ -331,6 +331,30 @@ struct DosPath
 
 } // namespace
 
+// The directory that holds an entry, opened, and the entry's name in it:
+// the entry is then created, removed or renamed relative to the descriptor,
+// so that what its path names cannot change between the look and the act.
+struct ParentDir
+{
+    int fd = -1;
+    bool owned = false; // closed here; the post office's own descriptor is not
+    QByteArray leaf;
+    QString host;       // the entry's host path, for errors
+
+    ParentDir() = default;
+    ParentDir(const ParentDir &) = delete;
+    ParentDir &operator=(const ParentDir &) = delete;
+    ParentDir(ParentDir &&o) noexcept : fd(o.fd), owned(o.owned), leaf(std::move(o.leaf)), host(std::move(o.host))
+    {
+        o.owned = false;
+    }
+    ~ParentDir()
+    {
+        if (owned)
+            ::close(fd);
+    }
+};
+
 struct FileSystem::Private
 {
     DriveTable roots;                 // letter -> cleaned host directory
@@ -340,6 +364,10 @@ struct FileSystem::Private
     mutable QHash<QString, DirListing> listings;          // host directory -> its last listing
     mutable qsizetype rememberedNames = 0;                // over all listings
     std::optional<FileSystem::Fault> fault; // set by tests only
+    // The post office: below it no symbolic link is followed by an operation
+    // that writes (confineTo). Empty: none set.
+    QString confinedRoot;
+    int confinedFd = -1;
 
     DosPath parse(const QString &dosPath) const;
     QString root(QChar letter) const;
@@ -349,6 +377,7 @@ struct FileSystem::Private
     bool wouldRemember(const QString &hostDir, const DirStamps &stamps) const;
     QString hostPath(const DosPath &p) const { return resolve(root(p.drive), p.parts); }
     QString driveForNative(const QString &path, QString *rest) const;
+    ParentDir openParent(const QString &hostPath) const;
 };
 
 DosPath FileSystem::Private::parse(const QString &dosPath) const
@@ -382,6 +411,53 @@ QString FileSystem::Private::root(QChar letter) const
     if (it == roots.constEnd())
         failDriveNotFound();
     return it.value();
+}
+
+// Inside the post office every directory on the way is opened without
+// following a link (O_NOFOLLOW, one component at a time from the post
+// office's descriptor): a link planted there in place of a user's directory,
+// the outgoing directory or a reservation is an error (ELOOP, "Too many
+// levels of symbolic links"), never a way out. Elsewhere (another drive, a
+// user's own directories) the parent is opened as the path names it.
+ParentDir FileSystem::Private::openParent(const QString &hostPath) const
+{
+    ParentDir p;
+    p.host = hostPath;
+    p.leaf = encoded(lastComponent(hostPath));
+    const QString parent = parentOf(hostPath);
+    if (confinedFd >= 0 && (parent == confinedRoot || parent.startsWith(confinedRoot + u'/'))) {
+        p.fd = confinedFd;
+        for (const QString &part : parent.mid(confinedRoot.size()).split(u'/', Qt::SkipEmptyParts)) {
+            const QByteArray name = encoded(part);
+            const int next = ::openat(p.fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            int err = errno;
+            // O_DIRECTORY answers a link with ENOTDIR: say what it is.
+            struct stat st;
+            if (next < 0 && err == ENOTDIR && ::fstatat(p.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(st.st_mode))
+                err = ELOOP;
+            if (p.owned)
+                ::close(p.fd);
+            if (next < 0) {
+                p.owned = false;
+                if (err == ENOENT || err == ENOTDIR)
+                    throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
+                throw SystemError::fromErrno(err);
+            }
+            p.fd = next;
+            p.owned = true;
+        }
+        return p;
+    }
+    p.fd = ::open(encoded(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (p.fd < 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
+        throw SystemError::fromErrno(err);
+    }
+    p.owned = true;
+    return p;
 }
 
 QString FileSystem::Private::resolve(const QString &root, const QStringList &parts) const
@@ -505,7 +581,11 @@ FileSystem::FileSystem(DriveTable drives, const QString &startHostDir) : d(std::
     }
 }
 
-FileSystem::~FileSystem() = default;
+FileSystem::~FileSystem()
+{
+    if (d->confinedFd >= 0)
+        ::close(d->confinedFd);
+}
 
 DriveTable FileSystem::drivesFromSetting(const QString &setting)
 {
@@ -826,22 +906,11 @@ int writeChecked(int fd, const QByteArray &bytes, std::optional<FileSystem::Faul
 void FileSystem::writeReplace(const QString &dosPath, const QByteArray &bytes)
 {
     const QString host = hostPath(dosPath);
-    const QByteArray name = encoded(lastComponent(host));
-
     // Everything below happens in this one directory, whatever is renamed
     // around it meanwhile.
-    const int dirFd = ::open(encoded(parentOf(host)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) {
-        const int err = errno;
-        if (err == ENOENT || err == ENOTDIR)
-            throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
-        throw SystemError::fromErrno(err);
-    }
-    struct DirCloser
-    {
-        int fd;
-        ~DirCloser() { ::close(fd); }
-    } dirCloser{dirFd};
+    const ParentDir parent = d->openParent(host);
+    const int dirFd = parent.fd;
+    const QByteArray &name = parent.leaf;
 
     // The entry itself, not what a link under its name points at.
     struct stat old;
@@ -897,6 +966,18 @@ void FileSystem::writeReplace(const QString &dosPath, const QByteArray &bytes)
     ::fsync(dirFd); // best effort, as for every new name
 }
 
+void FileSystem::confineTo(const QString &dosDirectory)
+{
+    const QString host = hostPath(dosDirectory);
+    const int fd = ::open(encoded(host).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        fail(errno, host);
+    if (d->confinedFd >= 0)
+        ::close(d->confinedFd);
+    d->confinedFd = fd;
+    d->confinedRoot = host;
+}
+
 bool FileSystem::isReplaceTemporary(const QString &name)
 {
     return name.size() > 6 && name.startsWith(u'.') && name.endsWith(QStringLiteral(".YTW"), Qt::CaseInsensitive);
@@ -915,11 +996,13 @@ bool FileSystem::faultPending() const
 void FileSystem::createNew(const QString &dosPath, const QByteArray &bytes)
 {
     const QString host = hostPath(dosPath);
+    const ParentDir parent = d->openParent(host);
     const int fd = injectedFault(d->fault, FaultStep::Create)
                        ? -1
-                       : ::open(encoded(host).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                       : ::openat(parent.fd, parent.leaf.constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
-        fail(errno, host);
+        throw SystemError::fromErrno(errno);
     // All or nothing: a file that could not be written whole is taken away
     // again, so that no reader ever finds a short record under the new name.
     int err = writeChecked(fd, bytes, d->fault);
@@ -928,7 +1011,7 @@ void FileSystem::createNew(const QString &dosPath, const QByteArray &bytes)
         err = errno;
     if (err != 0) {
         ::close(fd);
-        ::unlink(encoded(host).constData());
+        ::unlinkat(parent.fd, parent.leaf.constData(), 0);
         throw SystemError::fromErrno(err);
     }
     // Network file systems report failed writes as late as close().
@@ -937,31 +1020,32 @@ void FileSystem::createNew(const QString &dosPath, const QByteArray &bytes)
         closed = -1;
     if (closed != 0 && errno != EINTR) {
         err = errno;
-        ::unlink(encoded(host).constData());
+        ::unlinkat(parent.fd, parent.leaf.constData(), 0);
         throw SystemError::fromErrno(err);
     }
-    syncDirectory(parentOf(host));
+    ::fsync(parent.fd); // best effort: makes the new name survive a crash
 }
 
 void FileSystem::makeDirectory(const QString &dosPath)
 {
-    const QString host = hostPath(dosPath);
-    if (injectedFault(d->fault, FaultStep::MakeDirectory) || ::mkdir(encoded(host).constData(), 0777) != 0)
-        fail(errno, host);
+    const ParentDir parent = d->openParent(hostPath(dosPath));
+    if (injectedFault(d->fault, FaultStep::MakeDirectory) || ::mkdirat(parent.fd, parent.leaf.constData(), 0777) != 0)
+        throw SystemError::fromErrno(errno);
 }
 
 void FileSystem::removeDirectory(const QString &dosPath)
 {
-    const QString host = hostPath(dosPath);
+    const ParentDir parent = d->openParent(hostPath(dosPath));
     struct stat st;
-    if (::lstat(encoded(host).constData(), &st) != 0)
-        fail(errno, host);
+    if (::fstatat(parent.fd, parent.leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        throw SystemError::fromErrno(errno);
     // rmdir() would name a file "not a directory", which reads like a path
     // that is not found; say what it is.
     if (!S_ISDIR(st.st_mode))
         throw SystemError(ErrorKind::Other, SystemError::fromErrno(ENOTDIR).text());
-    if (injectedFault(d->fault, FaultStep::RemoveDirectory) || ::rmdir(encoded(host).constData()) != 0)
-        fail(errno, host);
+    if (injectedFault(d->fault, FaultStep::RemoveDirectory) ||
+        ::unlinkat(parent.fd, parent.leaf.constData(), AT_REMOVEDIR) != 0)
+        throw SystemError::fromErrno(errno);
 }
 
 void FileSystem::flushDirectory(const QString &dosPath)
@@ -985,34 +1069,46 @@ namespace detail {
 //     protected_hardlinks), a check that the target is free right before a
 //     plain rename(). Two workstations could still meet between the two
 //     calls; no cheaper guarantee exists on such shares.
-void renameWithoutReplacing(const QString &from, const QString &to, NoReplaceRename start)
+void renameWithoutReplacingAt(int fromDir, const QByteArray &f, int toDir, const QByteArray &t,
+                              NoReplaceRename start)
 {
-    const QByteArray f = encoded(from), t = encoded(to);
     if (start == NoReplaceRename::RenameAt2) {
-        if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        if (::renameat2(fromDir, f.constData(), toDir, t.constData(), RENAME_NOREPLACE) == 0)
             return;
         const int err = errno;
         if (err != EINVAL && err != ENOSYS)
-            fail(err, to);
+            throw SystemError::fromErrno(err);
         start = NoReplaceRename::LinkUnlink;
     }
     if (start == NoReplaceRename::LinkUnlink) {
-        if (::link(f.constData(), t.constData()) == 0) {
-            if (::unlink(f.constData()) != 0) {
+        if (::linkat(fromDir, f.constData(), toDir, t.constData(), 0) == 0) {
+            if (::unlinkat(fromDir, f.constData(), 0) != 0) {
                 const int err = errno;
-                ::unlink(t.constData()); // leave the file under one name only
-                fail(err, from);
+                ::unlinkat(toDir, t.constData(), 0); // leave the file under one name only
+                throw SystemError::fromErrno(err);
             }
             return;
         }
         const int err = errno;
         if (err != EPERM && err != EOPNOTSUPP && err != ENOSYS)
-            fail(err, to);
+            throw SystemError::fromErrno(err);
     }
-    if (entryExists(to))
+    struct stat st;
+    if (::fstatat(toDir, t.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         throw SystemError::fromErrno(EEXIST);
-    if (::rename(f.constData(), t.constData()) != 0)
-        fail(errno, to);
+    if (::renameat(fromDir, f.constData(), toDir, t.constData()) != 0)
+        throw SystemError::fromErrno(errno);
+}
+
+void renameWithoutReplacing(const QString &from, const QString &to, NoReplaceRename start)
+{
+    try {
+        renameWithoutReplacingAt(AT_FDCWD, encoded(from), AT_FDCWD, encoded(to), start);
+    } catch (const SystemError &e) {
+        if (e.kind() == ErrorKind::FileNotFound && !isHostDirectory(parentOf(to)))
+            throw SystemError(ErrorKind::PathNotFound, e.text());
+        throw;
+    }
 }
 
 } // namespace detail
@@ -1032,21 +1128,23 @@ void FileSystem::rename(const QString &fromDosPath, const QString &toDosPath)
             throw SystemError::fromErrno(EEXIST);
         to = joinHost(parentOf(from), spelled);
     }
+    const ParentDir fromDir = d->openParent(from);
+    const ParentDir toDir = d->openParent(to);
     if (injectedFault(d->fault, FaultStep::Rename))
-        fail(errno, to);
-    detail::renameWithoutReplacing(from, to);
+        throw SystemError::fromErrno(errno);
+    detail::renameWithoutReplacingAt(fromDir.fd, fromDir.leaf, toDir.fd, toDir.leaf);
 }
 
 void FileSystem::remove(const QString &dosPath)
 {
-    const QString host = hostPath(dosPath);
+    const ParentDir parent = d->openParent(hostPath(dosPath));
     struct stat st;
-    if (::lstat(encoded(host).constData(), &st) != 0)
-        fail(errno, host);
+    if (::fstatat(parent.fd, parent.leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        throw SystemError::fromErrno(errno);
     if (S_ISDIR(st.st_mode))
         throw SystemError::fromErrno(EISDIR);
-    if (injectedFault(d->fault, FaultStep::Remove) || ::unlink(encoded(host).constData()) != 0)
-        fail(errno, host);
+    if (injectedFault(d->fault, FaultStep::Remove) || ::unlinkat(parent.fd, parent.leaf.constData(), 0) != 0)
+        throw SystemError::fromErrno(errno);
 }
 
 } // namespace parcelo::platform

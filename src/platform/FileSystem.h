@@ -86,6 +86,14 @@ public:
     // does not exist.
     QStringList list(const QString &dosPattern) const;
 
+    // --- the post office ------------------------------------------------------
+    // Below this directory no operation that writes, removes or renames
+    // follows a symbolic link on its way: a link in place of a directory
+    // there is an error (ELOOP), never a way out. Called once the post office
+    // is known; the directory itself may be reached through links. Throws
+    // SystemError when it cannot be opened.
+    void confineTo(const QString &dosDirectory);
+
     // --- reading and writing -------------------------------------------------
     // A file opened for reading; the caller reads what it needs and drops it.
     // Both read regular files only: a FIFO, device, socket or symbolic link
@@ -147,6 +155,9 @@ namespace detail {
 enum class NoReplaceRename { RenameAt2, LinkUnlink, CheckThenRename };
 void renameWithoutReplacing(const QString &fromHost, const QString &toHost,
                             NoReplaceRename start = NoReplaceRename::RenameAt2);
+// The same between two names in directories held open (AT_FDCWD for a path).
+void renameWithoutReplacingAt(int fromDir, const QByteArray &fromName, int toDir, const QByteArray &toName,
+                              NoReplaceRename start = NoReplaceRename::RenameAt2);
 } // namespace detail
 
 } // namespace parcelo::platform

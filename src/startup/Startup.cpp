@@ -106,6 +106,8 @@ void makePostOfficeCurrent(Session &s)
         s.sys.fs.changeDrive(s.HomeDrive.at(0));
     store::MakePostOfficeCurrent(s);
     s.PostOfficeDir = s.sys.fs.currentDirectory();
+    // No link inside it leads a write, removal or rename out of it.
+    s.sys.fs.confineTo(s.PostOfficeDir);
 }
 
 // One attempt per start. Returns false when the password was wrong. The post
@@ -225,6 +227,8 @@ StartupResult Main(Session &s, StartupWindows &windows)
             fs.changeDirectory(emah.mid(2));
         }
         s.PostOfficeDir = fs.currentDirectory();
+        // The registry is read and written here.
+        fs.confineTo(s.PostOfficeDir);
 
         // 4: the command line.
         const QString line = env.commandLine();

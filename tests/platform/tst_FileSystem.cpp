@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -21,6 +22,9 @@
 using namespace parcelo;
 using namespace parcelo::platform;
 using parcelo::test::TestPostOffice;
+
+using FileOperation = std::function<void(FileSystem &)>;
+Q_DECLARE_METATYPE(FileOperation)
 
 Q_DECLARE_METATYPE(parcelo::platform::ErrorKind)
 Q_DECLARE_METATYPE(parcelo::platform::FileSystem::FaultStep)
@@ -128,6 +132,9 @@ private slots:
     void removeAndMakeDirectory();
     void removeDirectory();
     void lastModified();
+    void noLinkFollowedInsideThePostOffice_data();
+    void noLinkFollowedInsideThePostOffice();
+    void linksFollowedOutsideThePostOffice();
 };
 
 void TestFileSystem::drivesFromSetting_data()
@@ -892,6 +899,90 @@ void TestFileSystem::lastModified()
     QCOMPARE(po.fs().lastModified("F:\\MARY\\email001.ymm"), when);
     QCOMPARE(po.fs().lastModified("F:\\Mary\\EMAIL002.YTM"), when);
     QCOMPARE(kindThrown([&] { po.fs().lastModified("F:\\MARY\\EMAIL003.YMM"); }), ErrorKind::FileNotFound);
+}
+
+// A link planted in the post office in place of a user's directory, or of a
+// reservation, is an error for everything that writes, removes or renames
+// through it; what it points at stays as it was.
+void TestFileSystem::noLinkFollowedInsideThePostOffice_data()
+{
+    QTest::addColumn<FileOperation>("operation");
+    QTest::newRow("create a file") << FileOperation([](FileSystem &fs) {
+        fs.createNew("F:\\JOHN\\EMAIL002.YMS", "neu\r\n");
+    });
+    QTest::newRow("make a directory") << FileOperation([](FileSystem &fs) {
+        fs.makeDirectory("F:\\JOHN\\EMAIL003.YTM");
+    });
+    QTest::newRow("remove a directory") << FileOperation([](FileSystem &fs) {
+        fs.removeDirectory("F:\\JOHN\\EMAIL500.YTM");
+    });
+    QTest::newRow("remove a file") << FileOperation([](FileSystem &fs) { fs.remove("F:\\JOHN\\EMAIL001.YMM"); });
+    QTest::newRow("rename in it") << FileOperation([](FileSystem &fs) {
+        fs.rename("F:\\JOHN\\EMAIL001.YMM", "F:\\JOHN\\EMAIL001.YMF");
+    });
+    QTest::newRow("rename into it") << FileOperation([](FileSystem &fs) {
+        fs.rename("F:\\MARY\\EMAIL001.YMM", "F:\\JOHN\\EMAIL009.YMS");
+    });
+    QTest::newRow("rename out of it") << FileOperation([](FileSystem &fs) {
+        fs.rename("F:\\JOHN\\EMAIL001.YMM", "F:\\MARY\\EMAIL009.YMS");
+    });
+    QTest::newRow("replace a file") << FileOperation([](FileSystem &fs) {
+        fs.writeReplace("F:\\JOHN\\Pref.yma", "\"1\"\r\n");
+    });
+    QTest::newRow("a reservation that is a link") << FileOperation([](FileSystem &fs) {
+        fs.createNew("F:\\MARY\\EMAIL004.YTM\\EMAIL004.YMS", "neu\r\n");
+    });
+}
+
+void TestFileSystem::noLinkFollowedInsideThePostOffice()
+{
+    QFETCH(FileOperation, operation);
+    TestPostOffice po; // confined to its root, as the program is
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    QVERIFY(QDir().mkpath(outside.filePath("EMAIL500.YTM")));
+    QFile kept(outside.filePath("EMAIL001.YMM"));
+    QVERIFY(kept.open(QIODevice::WriteOnly) && kept.write("keep me\r\n") == 9);
+    kept.close();
+    QFile pref(outside.filePath("Pref.yma"));
+    QVERIFY(pref.open(QIODevice::WriteOnly) && pref.write("\"0\"\r\n") == 5);
+    pref.close();
+    QVERIFY(QFile::link(outside.path(), po.hostPath("JOHN")));
+    po.writeFile("MARY/EMAIL001.YMM", "Marys\r\n");
+    QVERIFY(QFile::link(outside.path(), po.hostPath("MARY/EMAIL004.YTM")));
+    const QStringList before = QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+    try {
+        operation(po.fs());
+        QFAIL("the operation went through the link");
+    } catch (const SystemError &e) {
+        QCOMPARE(e.text(), SystemError::fromErrno(ELOOP).text());
+    }
+    QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    QCOMPARE(po.readFile("MARY/EMAIL001.YMM"), QByteArray("Marys\r\n"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("keep me\r\n"));
+    QVERIFY(pref.open(QIODevice::ReadOnly));
+    QCOMPARE(pref.readAll(), QByteArray("\"0\"\r\n"));
+}
+
+// Outside the post office (another drive, a user's own directories) a path
+// is what it names, links and all.
+void TestFileSystem::linksFollowedOutsideThePostOffice()
+{
+    TestPostOffice po(u'F', {u'H'});
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    QVERIFY(QFile::link(outside.path(), po.hostPath("drive-h/Dokumente")));
+    // Drive H lies below F's root: here the post office is a directory beside it.
+    po.makeDirectory("POST");
+    po.fs().confineTo("F:\\POST");
+
+    po.fs().createNew("H:\\Dokumente\\BRIEF.DOC", "Brief\r\n");
+    po.fs().rename("H:\\Dokumente\\BRIEF.DOC", "H:\\Dokumente\\BRIEF2.DOC");
+    QFile moved(outside.filePath("BRIEF2.DOC"));
+    QVERIFY(moved.open(QIODevice::ReadOnly));
+    QCOMPARE(moved.readAll(), QByteArray("Brief\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestFileSystem)

@@ -91,6 +91,7 @@ int main(int argc, char **argv)
     Session s(platform::Services{fs, dialogs, clock, env});
     s.PostOfficeDir = QStringLiteral("P:\\");
     s.HomeDrive = QStringLiteral("P");
+    fs.confineTo(s.PostOfficeDir);
     s.CurrentUserId = sender;
 
     try {

@@ -63,6 +63,7 @@ int main(int argc, char **argv)
     Session s(platform::Services{fs, dialogs, clock, env});
     s.PostOfficeDir = QStringLiteral("P:\\");
     s.HomeDrive = QStringLiteral("P");
+    fs.confineTo(s.PostOfficeDir);
     s.CurrentUserId = args.at(2);
 
     std::printf("ready\n");

@@ -470,6 +470,10 @@ void TestDelivery::errors_data()
     QTest::newRow("registered id names a drive") << "Post, Amt"
                                                  << "F:\\"
                                                  << "" << ENOENT;
+    // LARS's directory is a link out of the post office.
+    QTest::newRow("mailbox is a link") << "Link, Lars"
+                                       << "F:\\"
+                                       << "" << ELOOP;
 }
 
 void TestDelivery::errors()
@@ -481,6 +485,10 @@ void TestDelivery::errors()
     TestPostOffice po;
     setUpOffice(po);
     InsertRegistryLine(po.session().Registry, RegistryLine("Post, Amt", "F:"));
+    InsertRegistryLine(po.session().Registry, RegistryLine("Link, Lars", "LARS"));
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    QVERIFY(QFile::link(outside.path(), po.hostPath("LARS")));
     po.session().PostOfficeDir = postOffice;
     po.session().HomeDrive = homeDrive;
     const QMap<QString, QByteArray> before = snapshot(po);
@@ -493,6 +501,7 @@ void TestDelivery::errors()
     QCOMPARE(po.dialogs().messages(), QStringList{text}); // and no confirmation
     QCOMPARE(po.dialogs().shown().at(0).title, QStringLiteral("Email"));
     QCOMPARE(snapshot(po), before);
+    QVERIFY(QDir(outside.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 void TestDelivery::staleReservations_data()

@@ -30,6 +30,8 @@ TestPostOffice::TestPostOffice(QChar drive, const QList<QChar> &moreDrives) : m_
     m_fs = std::make_unique<platform::FileSystem>(drives, m_root);
     m_session = std::make_unique<Session>(services());
     m_session->PostOfficeDir = QString(m_drive) + QStringLiteral(":\\");
+    // As the program does once it knows its post office.
+    m_fs->confineTo(m_session->PostOfficeDir);
 }
 
 QString TestPostOffice::hostPath(const QString &relative) const

@@ -2,7 +2,8 @@
 // another letter), with a file system, scripted dialogs, a clock that stands
 // still, a fixed environment and a Session wired over them. The drive table is
 // {C = /, F = <temporary directory>}, the current drive is F at its root, and
-// the session's PostOfficeDir is "F:\". More drives can be mapped below it.
+// the session's PostOfficeDir is "F:\", to which the file system is confined
+// (FileSystem::confineTo). More drives can be mapped below it.
 //
 // The helpers write and read the host files directly, byte for byte, and not
 // through the file system under test, so that a fixture means what it says.
