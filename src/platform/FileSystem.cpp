@@ -334,6 +334,8 @@ struct DosPath
 // The directory that holds an entry, opened, and the entry's name in it:
 // the entry is then created, removed or renamed relative to the descriptor,
 // so that what its path names cannot change between the look and the act.
+// The descriptor is an O_PATH one: it names the directory without opening
+// it, which on a FUSE mount of a share would fetch its whole listing.
 struct ParentDir
 {
     int fd = -1;
@@ -429,7 +431,7 @@ ParentDir FileSystem::Private::openParent(const QString &hostPath) const
         p.fd = confinedFd;
         for (const QString &part : parent.mid(confinedRoot.size()).split(u'/', Qt::SkipEmptyParts)) {
             const QByteArray name = encoded(part);
-            const int next = ::openat(p.fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int next = ::openat(p.fd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             int err = errno;
             // O_DIRECTORY answers a link with ENOTDIR: say what it is.
             struct stat st;
@@ -449,7 +451,7 @@ ParentDir FileSystem::Private::openParent(const QString &hostPath) const
         }
         return p;
     }
-    p.fd = ::open(encoded(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    p.fd = ::open(encoded(parent).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (p.fd < 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR)
@@ -963,13 +965,13 @@ void FileSystem::writeReplace(const QString &dosPath, const QByteArray &bytes)
     if (injectedFault(d->fault, FaultStep::Rename) ||
         ::renameat(dirFd, temporary.constData(), dirFd, name.constData()) != 0)
         throw failed(errno);
-    ::fsync(dirFd); // best effort, as for every new name
+    syncDirectory(parentOf(host)); // best effort, as for every new name
 }
 
 void FileSystem::confineTo(const QString &dosDirectory)
 {
     const QString host = hostPath(dosDirectory);
-    const int fd = ::open(encoded(host).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(encoded(host).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         fail(errno, host);
     if (d->confinedFd >= 0)
@@ -1023,7 +1025,7 @@ void FileSystem::createNew(const QString &dosPath, const QByteArray &bytes)
         ::unlinkat(parent.fd, parent.leaf.constData(), 0);
         throw SystemError::fromErrno(err);
     }
-    ::fsync(parent.fd); // best effort: makes the new name survive a crash
+    syncDirectory(parentOf(host)); // best effort: makes the new name survive a crash
 }
 
 void FileSystem::makeDirectory(const QString &dosPath)

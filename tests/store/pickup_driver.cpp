@@ -9,9 +9,10 @@
 //
 // It waits until BARRIER exists before its first listing. On standard output
 // it prints "ready" at the start, "picked NAME" for each message it took (the
-// new name) and "done" at the end. A pick-up that fails is printed on
-// standard error and makes the driver exit with 1: the program would show it
-// in a box.
+// new name), "failed NAME: TEXT" for a pick-up that failed (the program shows
+// it in a box and tries again at its next tick; so does the driver at its
+// next listing) and "done" at the end. A listing that fails ends the driver
+// with 1.
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"
@@ -77,7 +78,6 @@ int main(int argc, char **argv)
         QThread::msleep(2);
     }
 
-    int failures = 0;
     for (int emptyListings = 0; emptyListings < 10;) {
         QStringList waiting;
         try {
@@ -98,12 +98,11 @@ int main(int argc, char **argv)
                 if (!picked.isEmpty())
                     std::printf("picked %s\n", qPrintable(picked));
             } catch (const platform::SystemError &e) {
-                ++failures;
-                std::fprintf(stderr, "pickup_driver: %s: %s\n", qPrintable(name), qPrintable(e.text()));
+                std::printf("failed %s: %s\n", qPrintable(name), qPrintable(e.text()));
             }
         }
         std::fflush(stdout);
     }
     std::printf("done\n");
-    return failures == 0 ? 0 : 1;
+    return 0;
 }

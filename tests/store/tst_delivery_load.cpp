@@ -36,6 +36,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -313,6 +314,7 @@ void TestDeliveryLoad::doublePickUp()
     const QString mailbox = office + u'/' + kRecipientId;
     const auto removeOffice = qScopeGuard([&] { QDir(office).removeRecursively(); });
     int pickedByEach[2] = {0, 0}; // over all rounds
+    int shareHiccups = 0;
 
     for (int round = 1; round <= kRounds; ++round) {
         QDir(office).removeRecursively();
@@ -356,6 +358,17 @@ void TestDeliveryLoad::doublePickUp()
             QCOMPARE(d.process->exitStatus(), QProcess::NormalExit);
             QVERIFY2(d.output.endsWith("done\n"), d.output.constData());
             for (const QByteArray &line : d.output.split('\n')) {
+                if (line.startsWith("failed ")) {
+                    // A message the other workstation took first is no
+                    // error. The share's client now and then answers a call
+                    // with EIO under load; the pick-up is tried again then,
+                    // as the program does at its next tick.
+                    const QString text = QString::fromUtf8(line);
+                    if (m_base2.isEmpty() || !text.endsWith(QStringLiteral(": ") + SystemError::fromErrno(EIO).text()))
+                        QFAIL(qPrintable(QStringLiteral("round %1, %2: %3").arg(round).arg(d.sender, text)));
+                    ++shareHiccups;
+                    continue;
+                }
                 if (!line.startsWith("picked "))
                     continue;
                 const QString name = QString::fromLatin1(line.mid(7)).toUpper();
@@ -380,11 +393,11 @@ void TestDeliveryLoad::doublePickUp()
             QVERIFY2(file.readAll() == it.value(), qPrintable(it.key() + " changed"));
         }
         QCOMPARE(pickedBy.size(), kMessages);
-        // A message that the other workstation took first is no error.
         for (Driver &d : pickers)
-            QVERIFY2(d.process->exitCode() == 0, qPrintable(d.sender + " failed a pick-up (its errors are above)"));
+            QVERIFY2(d.process->exitCode() == 0, qPrintable(d.sender + " could not list (its errors are above)"));
     }
-    qInfo("picked up by the first workstation %d, by the second %d", pickedByEach[0], pickedByEach[1]);
+    qInfo("picked up by the first workstation %d, by the second %d; %d pick-ups tried again after EIO",
+          pickedByEach[0], pickedByEach[1], shareHiccups);
     QVERIFY2(pickedByEach[0] > 0 && pickedByEach[1] > 0, "the two workstations never polled at the same time");
 }
 
