@@ -27,6 +27,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -317,6 +318,8 @@ void TestDeliveryLoad::doublePickUp()
     int shareHiccups = 0;
 
     for (int round = 1; round <= kRounds; ++round) {
+        QElapsedTimer roundTime;
+        roundTime.start();
         QDir(office).removeRecursively();
         QVERIFY(QDir().mkpath(mailbox));
         QMap<QString, QByteArray> sent; // name after the pick-up -> record
@@ -395,6 +398,7 @@ void TestDeliveryLoad::doublePickUp()
         QCOMPARE(pickedBy.size(), kMessages);
         for (Driver &d : pickers)
             QVERIFY2(d.process->exitCode() == 0, qPrintable(d.sender + " could not list (its errors are above)"));
+        qInfo("round %d: %lld ms", round, static_cast<long long>(roundTime.elapsed()));
     }
     qInfo("picked up by the first workstation %d, by the second %d; %d pick-ups tried again after EIO",
           pickedByEach[0], pickedByEach[1], shareHiccups);
