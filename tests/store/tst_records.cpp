@@ -57,6 +57,8 @@ private slots:
     void headerReadLeavesBodyUnread();
     void viewCutsALongBody_data();
     void viewCutsALongBody();
+    void viewCutsABodyWithoutQuotes_data();
+    void viewCutsABodyWithoutQuotes();
     void viewFails_data();
     void viewFails();
     void bodyCutNote_data();
@@ -245,6 +247,39 @@ void TestRecords::viewCutsALongBody()
     QCOMPARE(m.record.subject, QStringLiteral("Groß"));
     QCOMPARE(m.record.body.size(), shown);
     QVERIFY(m.record.body == platform::fromAnsi(body.left(static_cast<qsizetype>(shown))));
+    QCOMPARE(m.bodyBytesLeftOut, leftOut);
+    QVERIFY2(device.bytesRead() <= kShownBodyBytes + 64 * 1024, qPrintable(QString::number(device.bytesRead())));
+}
+
+// A planted file need not quote its body: a bare body runs to the line end,
+// and the view must stop at its bound there too (it read a body of one long
+// line whole).
+void TestRecords::viewCutsABodyWithoutQuotes_data()
+{
+    QTest::addColumn<QByteArray>("rest");
+    QTest::addColumn<qint64>("shown");
+    QTest::addColumn<qint64>("leftOut");
+
+    constexpr qint64 mib = kShownBodyBytes;
+    const QByteArray line(5 * mib, 'x');
+    QTest::newRow("5 MiB on one line") << line << mib << 4 * mib;
+    QTest::newRow("1 MiB + 1") << line.left(mib + 1) << mib << qint64(1);
+    QTest::newRow("1 MiB exactly, then the line end") << line.left(mib) + "\r\n" << mib << qint64(0);
+    QTest::newRow("1 MiB exactly, then a further field") << line.left(mib) + ",\"x\"" << mib << qint64(0);
+    QTest::newRow("a double quote at the end is the body's own") << line.left(mib) + "y\"\r\n" << mib << qint64(2);
+    QTest::newRow("short body") << QByteArray("Hallo   \r\n") << qint64(5) << qint64(0);
+}
+
+void TestRecords::viewCutsABodyWithoutQuotes()
+{
+    QFETCH(QByteArray, rest);
+    QFETCH(qint64, shown);
+    QFETCH(qint64, leftOut);
+
+    CountingBuffer device(kHead.chopped(1) + rest);
+    const ShownMessage m = ReadMessageForView(device);
+    QCOMPARE(m.record.subject, QStringLiteral("Groß"));
+    QCOMPARE(m.record.body.size(), shown);
     QCOMPARE(m.bodyBytesLeftOut, leftOut);
     QVERIFY2(device.bytesRead() <= kShownBodyBytes + 64 * 1024, qPrintable(QString::number(device.bytesRead())));
 }
