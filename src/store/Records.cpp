@@ -334,7 +334,14 @@ ShownMessage ReadMessageForView(QIODevice &in, qint64 bodyLimit)
     qint64 left = size - cut;
     const qint64 tailStart = qMax(cut, size - 3);
     if (in.seek(tailStart)) {
-        const QByteArray tail = in.read(size - tailStart);
+        // A device may hand out fewer bytes than asked for (a share may).
+        QByteArray tail;
+        while (tail.size() < size - tailStart) {
+            const QByteArray got = in.read(size - tailStart - tail.size());
+            if (got.isEmpty())
+                break;
+            tail += got;
+        }
         qsizetype end = tail.size();
         if (tail.endsWith("\r\n"))
             end -= 2;

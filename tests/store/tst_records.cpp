@@ -19,27 +19,29 @@ using platform::SystemError;
 
 namespace {
 
-// A buffer that remembers how many bytes were taken from it.
+// A buffer that remembers how many bytes were taken from it. With a chunk
+// size it hands out no more than that per read, as a file on a share may.
 class CountingBuffer : public QBuffer
 {
 public:
-    explicit CountingBuffer(const QByteArray &bytes)
+    explicit CountingBuffer(const QByteArray &bytes, qint64 chunk = 0) : m_chunk(chunk)
     {
         setData(bytes);
-        open(QIODevice::ReadOnly);
+        open(chunk > 0 ? QIODevice::ReadOnly | QIODevice::Unbuffered : QIODevice::ReadOnly);
     }
     qint64 bytesRead() const { return m_read; }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        const qint64 n = QBuffer::readData(data, maxSize);
+        const qint64 n = QBuffer::readData(data, m_chunk > 0 ? qMin(maxSize, m_chunk) : maxSize);
         if (n > 0)
             m_read += n;
         return n;
     }
 
 private:
+    qint64 m_chunk;
     qint64 m_read = 0;
 };
 
@@ -240,15 +242,19 @@ void TestRecords::viewCutsALongBody()
     QFETCH(qint64, shown);
     QFETCH(qint64, leftOut);
 
-    CountingBuffer device(kHead + body + end);
-    const ShownMessage m = ReadMessageForView(device);
-    QCOMPARE(m.record.date, "24-12-95");
-    QCOMPARE(m.record.sender, "MARY");
-    QCOMPARE(m.record.subject, QStringLiteral("Groß"));
-    QCOMPARE(m.record.body.size(), shown);
-    QVERIFY(m.record.body == platform::fromAnsi(body.left(static_cast<qsizetype>(shown))));
-    QCOMPARE(m.bodyBytesLeftOut, leftOut);
-    QVERIFY2(device.bytesRead() <= kShownBodyBytes + 64 * 1024, qPrintable(QString::number(device.bytesRead())));
+    // Also through a device that hands out two bytes per read: the count
+    // comes from the last bytes of the file, however they arrive.
+    for (const qint64 chunk : {qint64(0), qint64(2)}) {
+        CountingBuffer device(kHead + body + end, chunk);
+        const ShownMessage m = ReadMessageForView(device);
+        QCOMPARE(m.record.date, "24-12-95");
+        QCOMPARE(m.record.sender, "MARY");
+        QCOMPARE(m.record.subject, QStringLiteral("Groß"));
+        QCOMPARE(m.record.body.size(), shown);
+        QVERIFY(m.record.body == platform::fromAnsi(body.left(static_cast<qsizetype>(shown))));
+        QCOMPARE(m.bodyBytesLeftOut, leftOut);
+        QVERIFY2(device.bytesRead() <= kShownBodyBytes + 64 * 1024, qPrintable(QString::number(device.bytesRead())));
+    }
 }
 
 // A planted file need not quote its body: a bare body runs to the line end,
