@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Parcelo and runs every test; builds and runs
 # them again with AddressSanitizer and UndefinedBehaviorSanitizer; fuzzes the
-# record reader for a minute. As root the tests of delivery and registration
+# file readers for a minute. As root the tests of delivery and registration
 # between workstations run once more on a real network share. Every stage runs
 # even when one before it failed; a summary of all of them closes the output,
 # and the exit status is non-zero when any stage failed. Logs: build/ctest.log,
-# build/ctest-share.log, build-sanitize/ctest.log and build-fuzz/fuzz_records.log
+# build/ctest-share.log, build-sanitize/ctest.log and build-fuzz/fuzz_<target>.log
 # (libFuzzer's commentary, kept off the screen).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,7 +51,7 @@ print_summary() {
         printf '  %-34s %7s  %s\n' "${stage_names[i]}" "$(duration "${stage_seconds[i]}")" "${stage_results[i]}"
     done
     printf '  %-34s %7s  %s\n' "All" "$(duration "$SECONDS")" "$( ((failed)) && echo FAILED || echo passed)"
-    echo "Logs: build/ctest.log, build/ctest-share.log, build-sanitize/ctest.log, build-fuzz/fuzz_records.log"
+    echo "Logs: build/ctest.log, build/ctest-share.log, build-sanitize/ctest.log, build-fuzz/fuzz_<target>.log"
 }
 
 # "passed: N of K tests" or "FAILED: M of K tests failed: names", from ctest's
@@ -210,22 +210,31 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # the one the local load test already runs under the sanitizers.
 run_suite "Sanitizer build and test" "$top/build-sanitize" "$share_tests" -DPARCELO_SANITIZE=ON -DPARCELO_BUILD_BENCH=OFF
 
-stage_begin "Fuzz the record reader"
+stage_begin "Fuzz the readers"
 fuzz_status=0
 bash scripts/fuzz.sh "$fuzz_seconds" || fuzz_status=$?
-fuzz_log=$top/build-fuzz/fuzz_records.log
-if [[ -f $fuzz_log ]]; then
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$fuzz_log" | tail -n1)
-    # libFuzzer stops at the first crash, leak, timeout or out-of-memory and
-    # writes the input that caused it.
-    crash=$(sed -n -E 's/.*Test unit written to (.*\/(crash|leak|timeout|oom)-.*)/\1/p' "$fuzz_log" | tail -n1)
+fuzz_logs=()
+for fuzz_log in "$top"/build-fuzz/fuzz_*.log; do
+    [[ -f $fuzz_log ]] && fuzz_logs+=("$fuzz_log")
+done
+if ((${#fuzz_logs[@]})); then
+    # Runs summed over the targets.
+    runs=0 crash=
+    for fuzz_log in "${fuzz_logs[@]}"; do
+        target_runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$fuzz_log" | tail -n1)
+        runs=$((runs + ${target_runs:-0}))
+        # libFuzzer stops at the first crash, leak, timeout or out-of-memory and
+        # writes the input that caused it.
+        found=$(sed -n -E 's/.*Test unit written to (.*\/(crash|leak|timeout|oom)-.*)/\1/p' "$fuzz_log" | tail -n1)
+        [[ -z $found ]] || crash=$found
+    done
     if [[ $fuzz_status -eq 0 ]]; then
-        stage_end 0 "passed: ${runs:-?} runs in $fuzz_seconds s, no crash"
+        stage_end 0 "passed: $runs runs in $fuzz_seconds s, no crash"
     elif [[ -n $crash ]]; then
-        stage_end 1 "FAILED: a crash after ${runs:-?} runs; input: ${crash#"$top"/}"
+        stage_end 1 "FAILED: a crash after $runs runs; input: ${crash#"$top"/}"
     else
-        stage_end 1 "FAILED: fuzz.sh exit status $fuzz_status after ${runs:-no} runs"
+        stage_end 1 "FAILED: fuzz.sh exit status $fuzz_status after $runs runs"
     fi
 else
-    stage_end 1 "FAILED: the fuzz target did not build"
+    stage_end 1 "FAILED: the fuzz targets did not build"
 fi

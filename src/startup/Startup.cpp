@@ -76,23 +76,6 @@ bool registerUser(Session &s)
     return true;
 }
 
-// The password kept in <id>\pref.ymp: eight fields, each the character code
-// of one character, padded with blanks; blanks at both ends do not count.
-QString storedPassword(Session &s, const QString &path)
-{
-    auto in = s.sys.fs.openRead(path);
-    const QStringList fields = store::ReadFields(*in, 8);
-    QByteArray bytes;
-    for (const QString &f : fields) {
-        bool ok = false;
-        const int code = f.trimmed().toInt(&ok);
-        if (!ok || code < 0 || code > 255)
-            throw SystemError(ErrorKind::Other, QStringLiteral("Invalid password file"));
-        bytes.append(char(code));
-    }
-    return platform::fromAnsi(bytes).trimmed();
-}
-
 // Makes the post office current as every store operation does before it
 // touches the store (HomeDrive first, then PostOfficeDir on its drive), and
 // keeps the directory that this leaves current as PostOfficeDir. Under DOS
@@ -119,7 +102,7 @@ bool checkPassword(Session &s)
     const QString path = s.CurrentUserId + QStringLiteral("\\pref.ymp");
     if (!s.sys.fs.exists(path))
         return true;
-    const QString stored = storedPassword(s, path);
+    const QString stored = StoredPassword(s, path);
     const QString answer =
         s.sys.dialogs.inputBox(QStringLiteral("Enter your password:"), QStringLiteral("Parcelo"), true).trimmed();
     if (answer == stored)
@@ -165,6 +148,21 @@ QString maskedEnvironmentString(const QString &entry)
 }
 
 } // namespace
+
+QString StoredPassword(Session &s, const QString &path)
+{
+    auto in = s.sys.fs.openRead(path);
+    const QStringList fields = store::ReadFields(*in, 8);
+    QByteArray bytes;
+    for (const QString &f : fields) {
+        bool ok = false;
+        const int code = f.trimmed().toInt(&ok);
+        if (!ok || code < 0 || code > 255)
+            throw SystemError(ErrorKind::Other, QStringLiteral("Invalid password file"));
+        bytes.append(char(code));
+    }
+    return platform::fromAnsi(bytes).trimmed();
+}
 
 QString FailedLoginNotice(const Session &s)
 {

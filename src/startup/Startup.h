@@ -58,6 +58,13 @@ void LoadOptions(Session &s);
 // and the name stays.
 QString FailedLoginNotice(const Session &s);
 
+// The password kept in <id>\pref.ymp (path relative to the current
+// directory): eight fields, each the character code (0-255) of one character,
+// padded with blanks; blanks at both ends do not count. Throws SystemError
+// when the file cannot be read, ends before the eighth field or holds a field
+// that is no such code.
+QString StoredPassword(Session &s, const QString &path);
+
 // Text of the box that ends a failed start-up.
 QString StartupErrorText(const QString &errorText, const QString &registryFile);
 

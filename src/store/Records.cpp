@@ -31,12 +31,14 @@ public:
     explicit FieldScanner(QIODevice *device) : m_device(device) {}
     explicit FieldScanner(const QByteArray &bytes) : m_buffer(bytes) {}
 
-    // Reads `count` fields; a quoted last field is read up to `lastLimit`
-    // bytes when that is not negative (see cutOffset()).
+    // Reads `count` fields; the last field is read up to `lastLimit` bytes
+    // when that is not negative (see cutOffset()).
     QStringList read(int count, qint64 lastLimit = -1);
     // Where a last field cut at its limit was cut, as an offset from the start
     // of the data; -1 when it was read whole.
     qint64 cutOffset() const { return m_cutOffset; }
+    // Whether the last field read began with a double quote.
+    bool lastQuoted() const { return m_lastQuoted; }
 
 private:
     // Makes at least one unread byte available; false at the end of the data.
@@ -49,7 +51,8 @@ private:
     QByteArray quotedFieldUpTo(qint64 limit);
     // Bytes taken from the data so far.
     qint64 consumed() const;
-    QByteArray bareField();
+    // A negative limit reads the field whole.
+    QByteArray bareField(qint64 limit = -1);
     // After a field: consumes its separator. True when it was a line end.
     bool consumeSeparator(bool quoted);
 
@@ -57,6 +60,7 @@ private:
     QByteArray m_buffer;
     qsizetype m_pos = 0;
     qint64 m_cutOffset = -1;
+    bool m_lastQuoted = false;
 };
 
 qint64 FieldScanner::consumed() const
@@ -150,19 +154,25 @@ QByteArray FieldScanner::quotedFieldUpTo(qint64 limit)
     return bytes;
 }
 
-QByteArray FieldScanner::bareField()
+QByteArray FieldScanner::bareField(qint64 limit)
 {
+    const auto separator = [](char c) { return c == ',' || c == '\r' || c == '\n'; };
     QByteArray bytes;
     while (more()) {
+        if (bytes.size() == limit) {
+            // The field is whole only when its separator is the next byte.
+            if (separator(peek()))
+                break;
+            m_cutOffset = consumed();
+            return bytes;
+        }
         const qsizetype start = m_pos;
         qsizetype end = start;
-        const qsizetype size = m_buffer.size();
-        while (end < size) {
-            const char c = m_buffer.at(end);
-            if (c == ',' || c == '\r' || c == '\n')
-                break;
+        qsizetype size = m_buffer.size();
+        if (limit >= 0)
+            size = static_cast<qsizetype>(qMin<qint64>(size, start + (limit - bytes.size())));
+        while (end < size && !separator(m_buffer.at(end)))
             ++end;
-        }
         bytes.append(m_buffer.constData() + start, end - start);
         m_pos = end;
         if (end < size)
@@ -219,12 +229,14 @@ QStringList FieldScanner::read(int count, qint64 lastLimit)
             break;
         }
         const bool quoted = peek() == '"';
+        const bool limited = i + 1 == count && lastLimit >= 0;
+        m_lastQuoted = quoted;
         QByteArray bytes;
         if (quoted) {
             ++m_pos;
-            bytes = (i + 1 == count && lastLimit >= 0) ? quotedFieldUpTo(lastLimit) : quotedField();
+            bytes = limited ? quotedFieldUpTo(lastLimit) : quotedField();
         } else {
-            bytes = bareField();
+            bytes = bareField(limited ? lastLimit : -1);
         }
         fields.append(platform::fromAnsi(bytes));
         if (i + 1 < count)
@@ -316,18 +328,29 @@ ShownMessage ReadMessageForView(QIODevice &in, qint64 bodyLimit)
     if (cut < 0)
         return shown;
     // The rest of the file is the rest of the body, less the closing quote and
-    // line end of a well-formed record, which only its last bytes can show.
+    // line end of a well-formed record, which only its last bytes can show (a
+    // body without quotes has no closing quote: a double quote there is its own).
     const qint64 size = in.size();
     qint64 left = size - cut;
     const qint64 tailStart = qMax(cut, size - 3);
     if (in.seek(tailStart)) {
-        const QByteArray tail = in.read(size - tailStart);
-        if (tail.endsWith("\"\r\n"))
-            left -= 3;
-        else if (tail.endsWith("\"\n") || tail.endsWith("\"\r"))
-            left -= 2;
-        else if (tail.endsWith('"'))
-            left -= 1;
+        // A device may hand out fewer bytes than asked for (a share may).
+        QByteArray tail;
+        while (tail.size() < size - tailStart) {
+            const QByteArray got = in.read(size - tailStart - tail.size());
+            if (got.isEmpty())
+                break;
+            tail += got;
+        }
+        qsizetype end = tail.size();
+        if (tail.endsWith("\r\n"))
+            end -= 2;
+        else if (tail.endsWith('\n') || tail.endsWith('\r'))
+            end -= 1;
+        if (!scanner.lastQuoted())
+            left -= tail.size() - end;
+        else if (end > 0 && tail.at(end - 1) == '"')
+            left -= tail.size() - end + 1;
     }
     shown.bodyBytesLeftOut = left;
     return shown;

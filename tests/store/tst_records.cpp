@@ -19,27 +19,29 @@ using platform::SystemError;
 
 namespace {
 
-// A buffer that remembers how many bytes were taken from it.
+// A buffer that remembers how many bytes were taken from it. With a chunk
+// size it hands out no more than that per read, as a file on a share may.
 class CountingBuffer : public QBuffer
 {
 public:
-    explicit CountingBuffer(const QByteArray &bytes)
+    explicit CountingBuffer(const QByteArray &bytes, qint64 chunk = 0) : m_chunk(chunk)
     {
         setData(bytes);
-        open(QIODevice::ReadOnly);
+        open(chunk > 0 ? QIODevice::ReadOnly | QIODevice::Unbuffered : QIODevice::ReadOnly);
     }
     qint64 bytesRead() const { return m_read; }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        const qint64 n = QBuffer::readData(data, maxSize);
+        const qint64 n = QBuffer::readData(data, m_chunk > 0 ? qMin(maxSize, m_chunk) : maxSize);
         if (n > 0)
             m_read += n;
         return n;
     }
 
 private:
+    qint64 m_chunk;
     qint64 m_read = 0;
 };
 
@@ -57,6 +59,8 @@ private slots:
     void headerReadLeavesBodyUnread();
     void viewCutsALongBody_data();
     void viewCutsALongBody();
+    void viewCutsABodyWithoutQuotes_data();
+    void viewCutsABodyWithoutQuotes();
     void viewFails_data();
     void viewFails();
     void bodyCutNote_data();
@@ -238,13 +242,50 @@ void TestRecords::viewCutsALongBody()
     QFETCH(qint64, shown);
     QFETCH(qint64, leftOut);
 
-    CountingBuffer device(kHead + body + end);
+    // Also through a device that hands out two bytes per read: the count
+    // comes from the last bytes of the file, however they arrive.
+    for (const qint64 chunk : {qint64(0), qint64(2)}) {
+        CountingBuffer device(kHead + body + end, chunk);
+        const ShownMessage m = ReadMessageForView(device);
+        QCOMPARE(m.record.date, "24-12-95");
+        QCOMPARE(m.record.sender, "MARY");
+        QCOMPARE(m.record.subject, QStringLiteral("Groß"));
+        QCOMPARE(m.record.body.size(), shown);
+        QVERIFY(m.record.body == platform::fromAnsi(body.left(static_cast<qsizetype>(shown))));
+        QCOMPARE(m.bodyBytesLeftOut, leftOut);
+        QVERIFY2(device.bytesRead() <= kShownBodyBytes + 64 * 1024, qPrintable(QString::number(device.bytesRead())));
+    }
+}
+
+// A planted file need not quote its body: a bare body runs to the line end,
+// and the view must stop at its bound there too (it read a body of one long
+// line whole).
+void TestRecords::viewCutsABodyWithoutQuotes_data()
+{
+    QTest::addColumn<QByteArray>("rest");
+    QTest::addColumn<qint64>("shown");
+    QTest::addColumn<qint64>("leftOut");
+
+    constexpr qint64 mib = kShownBodyBytes;
+    const QByteArray line(5 * mib, 'x');
+    QTest::newRow("5 MiB on one line") << line << mib << 4 * mib;
+    QTest::newRow("1 MiB + 1") << line.left(mib + 1) << mib << qint64(1);
+    QTest::newRow("1 MiB exactly, then the line end") << line.left(mib) + "\r\n" << mib << qint64(0);
+    QTest::newRow("1 MiB exactly, then a further field") << line.left(mib) + ",\"x\"" << mib << qint64(0);
+    QTest::newRow("a double quote at the end is the body's own") << line.left(mib) + "y\"\r\n" << mib << qint64(2);
+    QTest::newRow("short body") << QByteArray("Hallo   \r\n") << qint64(5) << qint64(0);
+}
+
+void TestRecords::viewCutsABodyWithoutQuotes()
+{
+    QFETCH(QByteArray, rest);
+    QFETCH(qint64, shown);
+    QFETCH(qint64, leftOut);
+
+    CountingBuffer device(kHead.chopped(1) + rest);
     const ShownMessage m = ReadMessageForView(device);
-    QCOMPARE(m.record.date, "24-12-95");
-    QCOMPARE(m.record.sender, "MARY");
     QCOMPARE(m.record.subject, QStringLiteral("Groß"));
     QCOMPARE(m.record.body.size(), shown);
-    QVERIFY(m.record.body == platform::fromAnsi(body.left(static_cast<qsizetype>(shown))));
     QCOMPARE(m.bodyBytesLeftOut, leftOut);
     QVERIFY2(device.bytesRead() <= kShownBodyBytes + 64 * 1024, qPrintable(QString::number(device.bytesRead())));
 }
