@@ -90,12 +90,12 @@ struct Shape
     int perDeliverer;  // messages each one sends
     int maxDelayMs;    // a kill comes 0 to this many ms after the driver is ready
     int finishSeconds; // how long the drivers get to finish a round
-    int pickerGraceMs; // how long the pick-up driver gets once they have
+    int pickerGraceMs; // how long the pick-up driver gets once the others are done
 };
 
 Shape localShape()
 {
-    return longForm() ? Shape{1000, 200, 25, 3, 30, 40, 120, 3000} : Shape{100, 40, 25, 3, 30, 40, 120, 3000};
+    return longForm() ? Shape{1000, 200, 25, 3, 40, 30, 120, 3000} : Shape{100, 40, 25, 3, 40, 30, 120, 3000};
 }
 
 Shape shareShape()
