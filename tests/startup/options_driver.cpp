@@ -6,9 +6,10 @@
 //
 //   options_driver HOSTDIR USERID FIRST [LAST]
 //
-// On standard output it prints "ready" before the first write and "wrote N"
-// (flushed) as soon as the write of record N has returned. A write that fails
-// is printed on standard error and makes the driver exit with 1.
+// On standard output it prints "ready" before the first write and, flushed as
+// soon as the write of record N has returned, "wrote N", or "failed N: TEXT"
+// when it threw (the program shows TEXT in a box; the user may save again):
+// it goes on with the next record either way.
 #include "OptionsDriverRecord.h"
 
 #include "platform/Clock.h"
@@ -72,11 +73,10 @@ int main(int argc, char **argv)
         test::SetDriverOptions(s, n);
         try {
             startup::WriteOptionsFile(s);
+            std::printf("wrote %d\n", n);
         } catch (const platform::SystemError &e) {
-            std::fprintf(stderr, "options_driver: record %d: %s\n", n, qPrintable(e.text()));
-            return 1;
+            std::printf("failed %d: %s\n", n, qPrintable(e.text()));
         }
-        std::printf("wrote %d\n", n);
         std::fflush(stdout);
         if (n == INT_MAX)
             break;

@@ -15,7 +15,11 @@
 // - The options write: the options driver saves record after record; after
 //   each kill the options file is byte for byte the last record it reported or
 //   the one it was writing, and the only other entries are the replacing
-//   write's own temporary files (counted; the start-up sweep takes them).
+//   write's own temporary files (counted; the start-up sweep takes them). On
+//   a share, where a rename onto a file deletes it first and a file held open
+//   is not replaced, the file may be missing for a moment after a kill, and a
+//   write may fail with the old file kept: both are counted and reported,
+//   and the file must come back as one of the two records.
 //
 // The short form runs in CI. PARCELO_KILL_TRIALS=long runs the long one (1,000
 // kills of delivery and pick-up and 200 of the options write locally, 200 and
@@ -25,6 +29,8 @@
 // is set, otherwise in a temporary directory; PARCELO_KILL_ON_SHARE=1 puts it
 // below PARCELO_SHARE_DIR (and the second mount PARCELO_SHARE_DIR2) as
 // tst_delivery_load does, skipped without them, failed without them under CI.
+// A round that fails leaves its post office where it was, to be looked at
+// (below a temporary directory only until the test ends).
 #include "DeliveryDriverBody.h"
 #include "startup/OptionsDriverRecord.h"
 
@@ -100,7 +106,7 @@ Shape localShape()
 
 Shape shareShape()
 {
-    return longForm() ? Shape{200, 200, 20, 3, 12, 1200, 600, 20000} : Shape{20, 10, 20, 3, 12, 1200, 600, 20000};
+    return longForm() ? Shape{200, 200, 20, 3, 12, 1200, 600, 5000} : Shape{20, 10, 20, 3, 12, 1200, 600, 5000};
 }
 
 // Numbers a round may hand out: every message a delivery driver can send
@@ -596,6 +602,8 @@ void TestKillTrials::optionsWrite()
     int onDisk = 0; // the record the file holds now
     int next = 1;   // the first record of the next driver
     int writes = 0, cut = 0, temporaries = 0;
+    QMap<QString, int> failedWrites; // the system's text -> how often
+    QMap<QString, int> unreadable;   // Pref.yma could not be read at once after a kill, why -> how often
     for (int kill = 1; kill <= m_shape.optionsKills; ++kill) {
         Driver d;
         start(d, Driver::Writer, QStringLiteral(PARCELO_OPTIONS_DRIVER),
@@ -612,16 +620,42 @@ void TestKillTrials::optionsWrite()
         if (QTest::currentTestFailed())
             return;
 
-        std::optional<int> reported;
-        for (const QByteArray &line : d.lines())
-            if (line.startsWith("wrote "))
-                reported = line.mid(6).toInt();
-        // The file holds the last record reported, or the one being written.
-        const int old = reported ? *reported : onDisk;
-        const int written = reported ? *reported + 1 : next;
-        QFile file(optionsFile);
-        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(where(kill, "kill") + "Pref.yma is gone"));
-        const QByteArray bytes = file.readAll();
+        // What the driver said, in order: records written, and writes that
+        // failed with the system's text.
+        std::optional<int> lastWritten;
+        std::optional<int> lastTried;
+        for (const QByteArray &line : d.lines()) {
+            static const QRegularExpression said(QStringLiteral("^(wrote|failed) (\\d+)(?:: (.*))?$"));
+            const QRegularExpressionMatch m = said.match(QString::fromUtf8(line));
+            if (!m.hasMatch())
+                continue;
+            lastTried = m.captured(2).toInt();
+            if (m.captured(1) == u"wrote") {
+                lastWritten = lastTried;
+                ++writes;
+            } else {
+                failedWrites.insert(m.captured(3), failedWrites.value(m.captured(3)) + 1);
+            }
+        }
+        // The file holds the last record written, or the one being written.
+        const int old = lastWritten ? *lastWritten : onDisk;
+        const int written = lastTried ? *lastTried + 1 : next;
+        QByteArray bytes;
+        QString readError;
+        for (QDeadlineTimer patience(10000);;) {
+            QFile file(optionsFile);
+            if (file.open(QIODevice::ReadOnly)) {
+                bytes = file.readAll();
+                break;
+            }
+            if (readError.isEmpty())
+                readError =
+                    file.errorString() + (QFileInfo::exists(optionsFile) ? QString() : QStringLiteral(", no entry"));
+            QVERIFY2(!patience.hasExpired(), qPrintable(where(kill, "kill") + "Pref.yma cannot be read: " + readError));
+            QThread::msleep(20);
+        }
+        if (!readError.isEmpty())
+            unreadable.insert(readError, unreadable.value(readError) + 1);
         if (bytes == records.record(written)) {
             onDisk = written;
             ++cut;
@@ -634,8 +668,6 @@ void TestKillTrials::optionsWrite()
                                                      .arg(QString::fromLatin1(bytes.toPercentEncoding(kShownAsItIs)))));
             onDisk = old;
         }
-        if (reported)
-            writes += *reported - next + 1;
         next = written + 1;
 
         temporaries = 0;
@@ -648,10 +680,25 @@ void TestKillTrials::optionsWrite()
             ++temporaries;
         }
     }
+    auto listed = [](const QMap<QString, int> &counts) {
+        QStringList parts;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            parts.append(QStringLiteral("%1 times \"%2\"").arg(it.value()).arg(it.key()));
+        return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", "));
+    };
     qInfo("%s: %d kills of the options write in %.1f s; %d writes reported; %d kills came after a new record "
-          "was in place but before it was reported; %d temporary files left",
+          "was in place but before it was reported; %d temporary files left; writes that failed: %s; Pref.yma "
+          "unreadable for a moment after a kill: %s",
           m_onShare ? "on the share" : "locally", m_shape.optionsKills, double(timer.elapsed()) / 1000, writes, cut,
-          temporaries);
+          temporaries, qPrintable(listed(failedWrites)), qPrintable(listed(unreadable)));
+    // On a local disk nothing may fail; a share may refuse a write (the old
+    // file stays, as checked above, and the user is told) or keep the file
+    // from a reader for a moment while the server closes what a killed
+    // workstation held open.
+    if (!m_onShare) {
+        QVERIFY2(failedWrites.isEmpty(), qPrintable("writes failed: " + listed(failedWrites)));
+        QVERIFY2(unreadable.isEmpty(), qPrintable("Pref.yma was unreadable: " + listed(unreadable)));
+    }
     QVERIFY2(writes > 0, "the options driver never finished a write before its kill");
 }
 
