@@ -6,12 +6,13 @@
 // full-mailbox refusals are counted, anything else is printed and makes the
 // driver exit with 1.
 //
-//   delivery_driver HOSTDIR RECIPIENT COUNT SENDER [BARRIER]
+//   delivery_driver [--each] HOSTDIR RECIPIENT COUNT SENDER [BARRIER]
 //
 // With BARRIER it waits until that file exists before the first delivery, so
 // that every driver begins at the same moment. On standard output it prints
 // "ready" once the registry is loaded, and "confirmed N" and "full N" at the
-// end.
+// end. With --each it also prints "sent I" (flushed) as soon as message I has
+// been confirmed, so that a test that kills it knows which ones were.
 #include "DeliveryDriverBody.h"
 
 #include "platform/Clock.h"
@@ -73,11 +74,14 @@ public:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool each = args.size() > 1 && args.at(1) == u"--each";
+    if (each)
+        args.removeAt(1);
     bool countOk = false;
     const int count = args.size() >= 5 ? args.at(3).toInt(&countOk) : 0;
     if (args.size() < 5 || args.size() > 6 || !countOk) {
-        std::fprintf(stderr, "usage: delivery_driver HOSTDIR RECIPIENT COUNT SENDER [BARRIER]\n");
+        std::fprintf(stderr, "usage: delivery_driver [--each] HOSTDIR RECIPIENT COUNT SENDER [BARRIER]\n");
         return 2;
     }
     const QString hostDir = QFileInfo(args.at(1)).absoluteFilePath();
@@ -121,7 +125,12 @@ int main(int argc, char **argv)
 
     for (int i = 1; i <= count; ++i) {
         int editorFlag = 0;
+        const int confirmedBefore = dialogs.confirmed;
         store::SendMail(s, recipient, test::DriverSubject(sender, i), test::DriverBody(sender, i), editorFlag);
+        if (each && dialogs.confirmed > confirmedBefore) {
+            std::printf("sent %d\n", i);
+            std::fflush(stdout);
+        }
     }
 
     std::printf("confirmed %d\nfull %d\n", dialogs.confirmed, dialogs.full);
