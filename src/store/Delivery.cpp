@@ -13,6 +13,8 @@
 #include "store/Records.h"
 #include "store/Registry.h"
 
+#include <QRandomGenerator>
+
 #include <array>
 #include <cerrno>
 #include <optional>
@@ -69,20 +71,39 @@ bool hasExtension(const QString &name, const QString &extension)
            QStringView(name).mid(9).compare(extension, Qt::CaseInsensitive) == 0;
 }
 
-// Whether an entry of this name, changed then, is a reservation, a pick-up's
-// claim or a replacing write's temporary file that its holder will never
-// finish.
-bool isStaleHolding(const QString &name, const QDateTime &changed, const QDateTime &now)
+bool isStale(const QDateTime &changed, const QDateTime &now)
 {
-    if (hasExtension(name, kPickUpClaimExtension))
-        return IsStalePickUpClaim(changed, now);
     return changed.secsTo(now) > kStaleReservationSeconds;
 }
 
+// What a workstation that stopped in the middle may leave in a directory: a
+// reservation, a pick-up's claim, a replacing write's temporary file.
 bool isHolding(const QString &name)
 {
-    return hasExtension(name, kReservationExtension) || hasExtension(name, kPickUpClaimExtension) ||
+    return hasExtension(name, kReservationExtension) || IsPickUpClaimName(name) ||
            platform::FileSystem::isReplaceTemporary(name);
+}
+
+// The file server's clock now, as the time of a file just created in the
+// directory shows it; invalid when none can be created. A pick-up's claim is
+// stale after minutes, and a workstation's clock may be off by as much.
+QDateTime serverNow(platform::FileSystem &fs, const QString &directory)
+{
+    const QString probe = directory + QStringLiteral(".sweep.%1.YTW").arg(QRandomGenerator::system()->generate(), 8,
+                                                                          16, QChar(u'0'));
+    try {
+        fs.createNew(probe, QByteArray());
+        const QDateTime now = fs.entryLastModified(probe);
+        fs.remove(probe);
+        return now;
+    } catch (const SystemError &) {
+        try {
+            if (fs.exists(probe))
+                fs.remove(probe);
+        } catch (const SystemError &) {
+        }
+        return QDateTime();
+    }
 }
 
 // A user to deliver to: the name the boxes show and the id that names the
@@ -262,9 +283,9 @@ void RemoveStaleReservations(Session &s)
 {
     makeStoreCurrent(s);
     const QString directory = s.CurrentUserId + u'\\';
-    // One listing for the reservations (YTM), the pick-ups' claims (YTP) and
-    // the temporary files of the options file (YTW).
-    RemoveStaleReservationsIn(s, directory, s.sys.fs.list(directory + QStringLiteral("*.YT?")));
+    // One listing for the reservations (YTM), the pick-ups' claims (YTP...)
+    // and the temporary files of the options file (YTW).
+    RemoveStaleReservationsIn(s, directory, s.sys.fs.list(directory + QStringLiteral("*.YT*")));
 }
 
 void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStringList &names)
@@ -273,12 +294,23 @@ void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStri
     const QDateTime now = s.sys.clock.now();
     std::optional<SystemError> firstError;
 
+    QDateTime server; // asked once, when there is a claim
+    bool serverAsked = false;
     for (const QString &name : names) {
         if (!isHolding(name))
             continue;
         const QString reservation = directory + name;
         try {
-            if (!isStaleHolding(name, fs.entryLastModified(reservation), now))
+            if (IsPickUpClaimName(name) && !fs.isDirectoryEntry(reservation)) {
+                if (!serverAsked) {
+                    server = serverNow(fs, directory);
+                    serverAsked = true;
+                }
+                if (server.isValid() && fs.entryLastModified(reservation).secsTo(server) > kStalePickUpClaimSeconds)
+                    GiveBackStaleClaim(s, directory, name);
+                continue;
+            }
+            if (!isStale(fs.entryLastModified(reservation), now))
                 continue;
             if (!fs.isDirectoryEntry(reservation)) {
                 fs.remove(reservation);
@@ -290,7 +322,7 @@ void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStri
             bool fresh = false;
             for (const QString &inner : fs.list(reservation + QStringLiteral("\\*.*"))) {
                 const QString path = reservation + u'\\' + inner;
-                if (!isStaleHolding(name, fs.entryLastModified(path), now)) {
+                if (!isStale(fs.entryLastModified(path), now)) {
                     fresh = true;
                     break;
                 }

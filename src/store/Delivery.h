@@ -113,9 +113,11 @@ void GiveBackReservation(platform::FileSystem &fs, const QString &reservation, c
 
 // Removes the reservations in the current user's directory that have not
 // changed for kStaleReservationSeconds (against s.sys.clock), with what they
-// hold, the pick-ups' claims (store/PickUp.h) untouched for
-// kStalePickUpClaimSeconds, and the temporary files a replacing write left
-// (FileSystem::isReplaceTemporary) untouched for kStaleReservationSeconds. Makes HomeDrive and PostOfficeDir current first. A reservation that
+// hold, and the temporary files a replacing write left
+// (FileSystem::isReplaceTemporary) untouched as long; a pick-up's claim
+// (store/PickUp.h) older than kStalePickUpClaimSeconds by the file server's
+// clock (the time of a file the sweep creates and removes again) is given
+// back as a new message. Makes HomeDrive and PostOfficeDir current first. A reservation that
 // cannot be removed is left for the next sweep and its error thrown once the
 // others are done; SystemError also when the directory cannot be listed.
 void RemoveStaleReservations(Session &s);

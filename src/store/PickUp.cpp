@@ -3,9 +3,12 @@
 // directory since the last one.
 #include "store/PickUp.h"
 
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "session/Session.h"
 #include "store/Mailbox.h"
+
+#include <QRandomGenerator>
 
 namespace parcelo::store {
 
@@ -26,52 +29,69 @@ bool isGone(const SystemError &e)
     return e.kind() == ErrorKind::FileNotFound || e.kind() == ErrorKind::PathNotFound;
 }
 
-// Step 1: true when this workstation now holds the claim, false when another
-// one does. A claim found is looked at once: one that is gone by then (its
-// holder is done) or that is stale and has been taken away is tried for
-// again, once.
-bool claim(Session &s, const QString &claimPath)
+// A claim of the number of `name` (EMAILnnn.<anything>) that no other pick-up
+// names: EMAILnnn.YTP and eight hex digits.
+QString newClaimName(const QString &name)
 {
-    platform::FileSystem &fs = s.sys.fs;
-    for (int attempt = 0;; ++attempt) {
-        try {
-            fs.makeDirectory(claimPath);
-            return true;
-        } catch (const SystemError &e) {
-            if (e.kind() != ErrorKind::FileExists || attempt > 0)
-                throw;
-        }
-        try {
-            if (!IsStalePickUpClaim(fs.entryLastModified(claimPath), s.sys.clock.now()))
-                return false;
-            // Left by a workstation that stopped in the middle of a pick-up;
-            // a link or a file under the name goes as what it is.
-            if (fs.isDirectoryEntry(claimPath))
-                fs.removeDirectory(claimPath);
-            else
-                fs.remove(claimPath);
-        } catch (const SystemError &e) {
-            if (!isGone(e))
-                throw;
-        }
-    }
+    return name.left(9) + kPickUpClaimExtension +
+           QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QChar(u'0')).toUpper();
 }
 
-void release(platform::FileSystem &fs, const QString &claimPath)
+// Renames `from` to a fresh claim of its number; the claim's name, or an
+// empty string when `from` is gone (another workstation took it first).
+QString claim(platform::FileSystem &fs, const QString &directory, const QString &from)
+{
+    const QString claimed = newClaimName(from);
+    try {
+        fs.rename(directory + from, directory + claimed);
+    } catch (const SystemError &e) {
+        if (isGone(e) && !fs.exists(directory + from))
+            return QString();
+        throw;
+    }
+    return claimed;
+}
+
+// Puts a claimed message back as a new one, where the step after the claim
+// failed. Never throws: a claim that stays is given back by the sweep.
+void giveBack(platform::FileSystem &fs, const QString &directory, const QString &claimed, const QString &newName)
 {
     try {
-        fs.removeDirectory(claimPath);
+        fs.rename(directory + claimed, directory + newName);
     } catch (const SystemError &) {
-        // The message is where it belongs either way; the claim left behind
-        // holds only the number its message holds, until the sweep.
     }
 }
 
 } // namespace
 
-bool IsStalePickUpClaim(const QDateTime &changed, const QDateTime &now)
+bool IsPickUpClaimName(const QString &name)
 {
-    return changed.secsTo(now) > kStalePickUpClaimSeconds;
+    if (name.size() <= 12 || name.at(8) != u'.' || !name.startsWith(u"EMAIL", Qt::CaseInsensitive) ||
+        QStringView(name).mid(9, 3).compare(kPickUpClaimExtension, Qt::CaseInsensitive) != 0 ||
+        name.indexOf(u'.', 9) >= 0)
+        return false;
+    for (int i = 5; i < 8; ++i) {
+        if (name.at(i) < u'0' || name.at(i) > u'9')
+            return false;
+    }
+    return true;
+}
+
+void GiveBackStaleClaim(Session &s, const QString &directory, const QString &claimName)
+{
+    // Claimed anew first, under a name of this workstation's own: of two
+    // workstations that give the same claim back, one finds it gone.
+    platform::FileSystem &fs = s.sys.fs;
+    const QString claimed = claim(fs, directory, claimName);
+    if (claimed.isEmpty())
+        return;
+    const QString newMessage = claimName.left(9) + QStringLiteral("YMS");
+    try {
+        fs.rename(directory + claimed, directory + newMessage);
+    } catch (const SystemError &) {
+        giveBack(fs, directory, claimed, claimName);
+        throw;
+    }
 }
 
 QStringList ListNewMessages(Session &s)
@@ -90,28 +110,18 @@ QString PickUpMessage(Session &s, const QString &fileName)
 {
     makeStoreCurrent(s);
     platform::FileSystem &fs = s.sys.fs;
-    const QString stem = fileName.left(fileName.size() - 3);
-    const QString newName = stem + QStringLiteral("YMM");
     const QString directory = s.CurrentUserId + u'\\';
-    const QString claimPath = directory + stem + kPickUpClaimExtension;
+    const QString newName = fileName.left(fileName.size() - 3) + QStringLiteral("YMM");
 
-    if (!claim(s, claimPath))
+    const QString claimed = claim(fs, directory, fileName);
+    if (claimed.isEmpty())
         return QString();
     try {
-        // Looked at only now that the claim is held: a workstation that took
-        // the message before has renamed it before it gave its claim back.
-        if (!fs.exists(directory + fileName)) {
-            release(fs, claimPath);
-            return QString();
-        }
-        fs.rename(directory + fileName, directory + newName);
-    } catch (const SystemError &e) {
-        release(fs, claimPath);
-        if (isGone(e) && !fs.exists(directory + fileName))
-            return QString();
+        fs.rename(directory + claimed, directory + newName);
+    } catch (const SystemError &) {
+        giveBack(fs, directory, claimed, fileName);
         throw;
     }
-    release(fs, claimPath);
     return newName;
 }
 

@@ -8,23 +8,24 @@
 // A user may be logged in on two workstations at once, both polling the same
 // directory. Where renaming never replaces atomically (SMB shares mounted
 // through FUSE: the client checks for the target and then renames, and a
-// rename that meets the target deletes it and renames again), two pick-ups of
-// one message would lose it. So a pick-up claims the message first:
+// rename that meets its target deletes it and renames again), two pick-ups
+// renaming one message onto one name lost it. So a pick-up first renames the
+// message to a name no one else uses, then to its mailbox name:
 //
-//   1. Create the directory EMAILnnn.YTP (the claim). Creating a directory is
-//      exclusive on every share; when the name is taken, another workstation
-//      is picking the message up: leave it to that one.
-//   2. Look whether EMAILnnn.YMS is still there: a workstation that picked it
-//      up a moment ago has renamed it before it gave its claim back.
-//   3. Rename it to EMAILnnn.YMM.
-//   4. Remove the claim.
+//   1. Claim: rename EMAILnnn.YMS to EMAILnnn.YTPxxxxxxxx (eight random hex
+//      digits). The target never exists, so nothing can be deleted; of two
+//      workstations claiming at once, one finds the message gone and leaves
+//      it to the other.
+//   2. Rename the claim to EMAILnnn.YMM. Only the holder of the claim ever
+//      renames onto that name, and the claim holds the number meanwhile, so
+//      no delivery takes it. Where this fails, the claim goes back to .YMS.
 //
-// A claim takes a moment; one untouched for kStalePickUpClaimSeconds belongs
-// to a workstation that stopped in the middle, and the next pick-up of that
-// message, or the sweep of stale reservations, takes it away.
+// A claim that a workstation leaves when it stops between the two steps holds
+// a whole message: the sweep of stale reservations gives it back as a new
+// message once it is older than kStalePickUpClaimSeconds, judged by the file
+// server's clock (store/Delivery.h).
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -42,18 +43,24 @@ QStringList ListNewMessages(Session &s);
 // The first of ListNewMessages, or an empty string when there is none.
 QString FindNewMessage(Session &s);
 
-// Extension of a pick-up's claim (a directory, see above). It begins with Y
-// like every file of the program's own and no listing of messages shows it;
+// Extension of a pick-up's claim, followed by its random part. It begins with
+// Y like every name of the program's own and no listing of messages shows it;
 // delivery counts it, as every EMAILnnn entry, as taking its number.
 inline const QString kPickUpClaimExtension = QStringLiteral("YTP");
 // A claim untouched for this long is left from a pick-up that will never end.
 inline constexpr qint64 kStalePickUpClaimSeconds = 10 * 60;
-bool IsStalePickUpClaim(const QDateTime &changed, const QDateTime &now);
+// Whether a name is a pick-up's claim: EMAILnnn.YTP and more, no further dot.
+bool IsPickUpClaimName(const QString &name);
+// Gives a stale claim (in directory, with its trailing backslash) back as the
+// new message EMAILnnn.YMS, claiming it anew first so that two workstations
+// doing so at once cannot meet. Nothing when it is gone already. Throws
+// SystemError.
+void GiveBackStaleClaim(Session &s, const QString &directory, const QString &claimName);
 
-// Steps 1-4 above: renames CurrentUserId\fileName to the same name with the
+// Steps 1-2 above: renames CurrentUserId\fileName to the same name with the
 // extension YMM, never replacing an existing file, and returns the new file
-// name; an empty string when another workstation of the user is picking the
-// message up or has taken it already (nothing to do, and no error). Makes
+// name; an empty string when another workstation of the user has taken the
+// message first (nothing to do, and no error). Makes
 // HomeDrive and PostOfficeDir current first. Throws SystemError.
 QString PickUpMessage(Session &s, const QString &fileName);
 

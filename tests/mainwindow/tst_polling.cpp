@@ -428,31 +428,35 @@ void TestPolling::stuckMessagePassedOver()
     QVERIFY(f.po.exists("JOHN/EMAIL001.YMS"));
 }
 
-// The user's other workstation is picking a message up (its claim is there):
-// this one shows no box and no line for it, and goes on with the next.
+// The user's other workstation claimed a message and stopped before it took
+// it in: this one shows no box for it, and the sweep gives it back as a new
+// message once the claim is ten minutes old on the server's clock; the next
+// tick takes it in.
 void TestPolling::messageTheOtherWorkstationTakes()
 {
     MailBoxFixture f;
+    f.po.clock().set(QDateTime::currentDateTime());
     MailBox &mb = f.open();
     mb.show();
-    f.po.addMessage("JOHN", "EMAIL001.YMS", "19-12-26", "MARY", "Drüben", "d");
-    f.po.makeDirectory("JOHN/EMAIL001.YTP");
-    f.po.setAge("JOHN/EMAIL001.YTP", 5);
+    f.po.writeFile("JOHN/EMAIL001.YTP5EED1234",
+                   TestPostOffice::messageRecord("19-12-26", "MARY", "Drüben", "d"));
     f.po.addMessage("JOHN", "EMAIL002.YMS", "19-12-26", "MARY", "Hier", "h");
 
     mb.Timer1Timer();
     mb.Timer1Timer();
     QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
-    QVERIFY(f.po.exists("JOHN/EMAIL001.YMS"));
+    QVERIFY(f.po.exists("JOHN/EMAIL001.YTP5EED1234"));
     QVERIFY(f.po.exists("JOHN/EMAIL002.YMM"));
     QCOMPARE(f.lines().size(), 1);
 
-    // The other workstation stopped half-way; its claim goes when it is stale.
-    f.po.clock().advanceSeconds(11 * 60);
+    // The hourly sweep, with the claim eleven minutes old by then.
+    f.po.clock().advanceSeconds(3600);
+    f.po.setAge("JOHN/EMAIL001.YTP5EED1234", 3600 + 11 * 60);
+    mb.Timer1Timer();
     mb.Timer1Timer();
     QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
     QVERIFY(f.po.exists("JOHN/EMAIL001.YMM"));
-    QVERIFY(!f.po.exists("JOHN/EMAIL001.YTP"));
+    QVERIFY(!f.po.exists("JOHN/EMAIL001.YTP5EED1234"));
     QCOMPARE(f.lines().size(), 2);
 }
 

@@ -529,11 +529,9 @@ void TestDelivery::staleReservations_data()
                                        << "" << 40 * 24 * 3600LL << 0LL << false;
     QTest::newRow("another user's reservation") << "JOHN/EMAIL001.YTM/"
                                                 << "EMAIL001.YMS" << limit + 60 << limit + 60 << false;
-    // A pick-up's claim takes a moment: one left for ten minutes goes.
-    QTest::newRow("a pick-up's claim, 9 minutes old") << "Mary/EMAIL009.YTP/"
-                                                      << "" << 9 * 60LL << 0LL << false;
-    QTest::newRow("a pick-up's claim, 11 minutes old") << "Mary/EMAIL009.YTP/"
-                                                       << "" << 11 * 60LL << 0LL << true;
+    // A directory under a claim's name is no claim (claims are files).
+    QTest::newRow("a directory named like a claim") << "Mary/EMAIL009.YTP0A1B2C3D/"
+                                                    << "" << limit + 60 << 0LL << true;
     // What a replacing write leaves when its workstation stops before the rename.
     QTest::newRow("a temporary file, 37 hours old") << "Mary/.Pref.yma.5e1f09.YTW"
                                                     << "" << limit + 3600 << 0LL << true;
@@ -708,59 +706,58 @@ void TestDelivery::pickUpMessage()
     QCOMPARE(po.readFile("Mary/EMAIL002.YMM"), QByteArray("a message already in the mailbox\r\n"));
 }
 
-// A user logged in on two workstations: each pick-up claims its message
-// first (EMAILnnn.YTP), and one that finds the claim taken, or the message
-// gone, leaves it to the other workstation without an error.
+// A user logged in on two workstations: each pick-up first renames its
+// message to a claim of its own (EMAILnnn.YTP and random digits), then to
+// .YMM. A message the other workstation has claimed or taken is left to it
+// without an error; a claim a stopped workstation left is given back as a new
+// message by the sweep once it is ten minutes old on the server's clock.
 void TestDelivery::pickUpClaims_data()
 {
-    QTest::addColumn<QString>("claim"); // "dir", "link" (to a directory outside) or empty: none
-    QTest::addColumn<qint64>("claimAge");
-    QTest::addColumn<bool>("waiting"); // EMAIL005.YMS still there
-    QTest::addColumn<bool>("picked");
+    QTest::addColumn<QString>("start");   // what Mary's directory holds of message 5
+    QTest::addColumn<qint64>("claimAge"); // seconds, by the real clock (the server's)
+    QTest::addColumn<QString>("picked");  // what PickUpMessage returns
+    QTest::addColumn<QString>("swept");   // what the directory holds after the sweep
 
-    QTest::newRow("no claim") << "" << 0LL << true << true;
-    QTest::newRow("the other workstation holds the claim") << "dir" << 5LL << true << false;
-    QTest::newRow("a claim left 11 minutes ago") << "dir" << 11 * 60LL << true << true;
-    QTest::newRow("an old link under the claim's name") << "link" << 11 * 60LL << true << true;
-    QTest::newRow("taken by the other workstation") << "" << 0LL << false << false;
+    QTest::newRow("waiting") << "EMAIL005.YMS" << 0LL << "EMAIL005.YMM" << "EMAIL005.YMM";
+    QTest::newRow("taken by the other workstation") << "EMAIL005.YMM" << 0LL << "" << "EMAIL005.YMM";
+    QTest::newRow("claimed by the other workstation a moment ago")
+        << "EMAIL005.YTP00C0FFEE" << 5LL << "" << "EMAIL005.YTP00C0FFEE";
+    QTest::newRow("claim left 9 minutes ago") << "EMAIL005.YTP00C0FFEE" << 9 * 60LL << "" << "EMAIL005.YTP00C0FFEE";
+    QTest::newRow("claim left 11 minutes ago") << "EMAIL005.YTP00C0FFEE" << 11 * 60LL << "" << "EMAIL005.YMS";
 }
 
 void TestDelivery::pickUpClaims()
 {
-    QFETCH(QString, claim);
+    QFETCH(QString, start);
     QFETCH(qint64, claimAge);
-    QFETCH(bool, waiting);
-    QFETCH(bool, picked);
+    QFETCH(QString, picked);
+    QFETCH(QString, swept);
     TestPostOffice po;
     setUpOffice(po);
+    po.session().CurrentUserId = QStringLiteral("Mary");
+    // The workstation's own clock is an hour ahead of the server's: by it
+    // every claim would look stale. Only the server's clock counts.
+    po.clock().set(QDateTime::currentDateTime().addSecs(3600));
     po.makeDirectory("Mary");
     const QByteArray record = TestPostOffice::messageRecord("06-03-95", "JOHN", "Eins", "1");
-    po.writeFile(waiting ? "Mary/EMAIL005.YMS" : "Mary/EMAIL005.YMM", record);
-    QTemporaryDir outside;
-    QVERIFY(outside.isValid());
-    if (claim == u"dir")
-        po.makeDirectory("Mary/EMAIL005.YTP");
-    else if (claim == u"link")
-        QVERIFY(QFile::link(outside.path(), po.hostPath("Mary/EMAIL005.YTP")));
-    if (!claim.isEmpty())
-        po.setAge("Mary/EMAIL005.YTP", claimAge);
+    po.writeFile("Mary/" + start, record);
+    if (claimAge > 0)
+        po.setAge("Mary/" + start, claimAge + 3600);
+    auto entries = [&] {
+        return QDir(po.hostPath("Mary"))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    };
 
-    QString result;
     try {
-        result = PickUpMessage(po.session(), "EMAIL005.YMS");
+        QCOMPARE(PickUpMessage(po.session(), "EMAIL005.YMS"), picked);
+        QCOMPARE(entries(), QStringList{picked.isEmpty() ? start : picked});
+        RemoveStaleReservations(po.session());
     } catch (const SystemError &e) {
         QFAIL(qPrintable(e.text()));
     }
 
-    QCOMPARE(result, picked ? QStringLiteral("EMAIL005.YMM") : QString());
-    const QStringList expected = picked || !waiting ? QStringList{"EMAIL005.YMM"}
-                                 : claim.isEmpty()  ? QStringList{"EMAIL005.YMS"}
-                                                    : QStringList{"EMAIL005.YMS", "EMAIL005.YTP"};
-    QCOMPARE(QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                                 QDir::Name),
-             expected);
-    QCOMPARE(po.readFile(picked || !waiting ? "Mary/EMAIL005.YMM" : "Mary/EMAIL005.YMS"), record);
-    QVERIFY(QFileInfo(outside.path()).isDir());
+    QCOMPARE(entries(), QStringList{swept});
+    QCOMPARE(po.readFile("Mary/" + swept), record);
 }
 
 QTEST_GUILESS_MAIN(TestDelivery)

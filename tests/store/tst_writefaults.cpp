@@ -50,7 +50,7 @@ bool isHolding(const QString &path)
 {
     for (const QString &part : path.split(u'/')) {
         const QString upper = part.toUpper();
-        if (upper.endsWith(u".YTM") || upper.endsWith(u".YTP") || upper.endsWith(u".YTU") ||
+        if (upper.endsWith(u".YTM") || upper.contains(u".YTP") || upper.endsWith(u".YTU") ||
             FileSystem::isReplaceTemporary(part))
             return true;
     }
