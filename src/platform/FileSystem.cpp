@@ -339,7 +339,7 @@ struct DosPath
 struct ParentDir
 {
     int fd = -1;
-    bool owned = false; // closed here; the post office's own descriptor is not
+    bool owned = false; // closed when this goes
     QByteArray leaf;
     QString host;       // the entry's host path, for errors
 
@@ -369,7 +369,6 @@ struct FileSystem::Private
     // The post office: below it no symbolic link is followed by an operation
     // that writes (confineTo). Empty: none set.
     QString confinedRoot;
-    int confinedFd = -1;
 
     DosPath parse(const QString &dosPath) const;
     QString root(QChar letter) const;
@@ -427,8 +426,17 @@ ParentDir FileSystem::Private::openParent(const QString &hostPath) const
     p.host = hostPath;
     p.leaf = encoded(lastComponent(hostPath));
     const QString parent = parentOf(hostPath);
-    if (confinedFd >= 0 && (parent == confinedRoot || parent.startsWith(confinedRoot + u'/'))) {
-        p.fd = confinedFd;
+    if (!confinedRoot.isEmpty() && (parent == confinedRoot || parent.startsWith(confinedRoot + u'/'))) {
+        // Opened afresh each time, as a path would be looked up: a post office
+        // put back in its place, or a share mounted again, is found.
+        p.fd = ::open(encoded(confinedRoot).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (p.fd < 0) {
+            const int err = errno;
+            if (err == ENOENT)
+                throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
+            throw SystemError::fromErrno(err);
+        }
+        p.owned = true;
         for (const QString &part : parent.mid(confinedRoot.size()).split(u'/', Qt::SkipEmptyParts)) {
             const QByteArray name = encoded(part);
             const int next = ::openat(p.fd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -442,7 +450,7 @@ ParentDir FileSystem::Private::openParent(const QString &hostPath) const
                 ::close(p.fd);
             if (next < 0) {
                 p.owned = false;
-                if (err == ENOENT || err == ENOTDIR)
+                if (err == ENOENT)
                     throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
                 throw SystemError::fromErrno(err);
             }
@@ -454,7 +462,7 @@ ParentDir FileSystem::Private::openParent(const QString &hostPath) const
     p.fd = ::open(encoded(parent).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (p.fd < 0) {
         const int err = errno;
-        if (err == ENOENT || err == ENOTDIR)
+        if (err == ENOENT)
             throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
         throw SystemError::fromErrno(err);
     }
@@ -583,11 +591,7 @@ FileSystem::FileSystem(DriveTable drives, const QString &startHostDir) : d(std::
     }
 }
 
-FileSystem::~FileSystem()
-{
-    if (d->confinedFd >= 0)
-        ::close(d->confinedFd);
-}
+FileSystem::~FileSystem() = default;
 
 DriveTable FileSystem::drivesFromSetting(const QString &setting)
 {
@@ -971,12 +975,8 @@ void FileSystem::writeReplace(const QString &dosPath, const QByteArray &bytes)
 void FileSystem::confineTo(const QString &dosDirectory)
 {
     const QString host = hostPath(dosDirectory);
-    const int fd = ::open(encoded(host).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        fail(errno, host);
-    if (d->confinedFd >= 0)
-        ::close(d->confinedFd);
-    d->confinedFd = fd;
+    if (!isHostDirectory(host))
+        throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
     d->confinedRoot = host;
 }
 

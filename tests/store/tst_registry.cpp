@@ -360,7 +360,7 @@ void TestRegistry::scanOneFile_data()
                                                  << "bad name";
     QTest::newRow("a registration in progress") << "JDOE.YTU/JDOE.USR" << QByteArray("\"Doe, Ja") << "-"
                                                 << "";
-    QTest::newRow("a replacement being written") << "ANNA.USR.x1Y2z3" << QByteArray("\"Adams, An") << "-"
+    QTest::newRow("a replacement being written") << ".ANNA.USR.5e1f09ab.YTW" << QByteArray("\"Adams, An") << "-"
                                                  << "";
 }
 
