@@ -974,6 +974,10 @@ void FileSystem::writeReplace(const QString &dosPath, const QByteArray &bytes)
 
 void FileSystem::confineTo(const QString &dosDirectory)
 {
+    if (dosDirectory.isEmpty()) {
+        d->confinedRoot.clear();
+        return;
+    }
     const QString host = hostPath(dosDirectory);
     if (!isHostDirectory(host))
         throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());

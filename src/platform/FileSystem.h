@@ -91,7 +91,7 @@ public:
     // follows a symbolic link on its way: a link in place of a directory
     // there is an error (ELOOP), never a way out. Called once the post office
     // is known; the directory itself may be reached through links. Throws
-    // SystemError when it cannot be opened.
+    // SystemError when it is no directory. An empty path lifts it.
     void confineTo(const QString &dosDirectory);
 
     // --- reading and writing -------------------------------------------------

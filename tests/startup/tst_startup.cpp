@@ -9,6 +9,9 @@
 #include "store/Mailbox.h"
 #include "support/TestPostOffice.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -16,6 +19,7 @@
 
 using namespace parcelo;
 using namespace parcelo::test;
+using platform::SystemError;
 using startup::StartupResult;
 
 namespace {
@@ -208,8 +212,23 @@ void TestStartup::settings()
         po.env().set(e.section('=', 0, 0), e.section('=', 1));
     po.env().setCommandLine(commandLine);
     RecordingWindows w(po.session());
+    // Start-up itself confines the file system to the post office it finds:
+    // a link planted there (LINKED, in both candidate directories) is then
+    // no way out for anything that writes.
+    po.fs().confineTo(QString());
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    QVERIFY(QFile::link(outside.path(), po.hostPath("LINKED")));
+    QVERIFY(QFile::link(outside.path(), po.hostPath("MAIL/LINKED")));
 
     QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
+    try {
+        po.fs().makeDirectory(po.session().PostOfficeDir + QStringLiteral("\\LINKED\\EMAIL001.YTM"));
+        QFAIL("a link in the post office led out of it");
+    } catch (const SystemError &e) {
+        QCOMPARE(e.text(), SystemError::fromErrno(ELOOP).text());
+    }
+    QVERIFY(QDir(outside.path()).isEmpty());
     QTEST(po.session().PostOfficeDir, "postOfficeDir");
     QTEST(po.session().HomeDrive, "homeDrive");
     QTEST(po.session().SlowPolling, "slowPolling");
