@@ -420,6 +420,23 @@ QString FileSystem::Private::root(QChar letter) const
 // the outgoing directory or a reservation is an error (ELOOP, "Too many
 // levels of symbolic links"), never a way out. Elsewhere (another drive, a
 // user's own directories) the parent is opened as the path names it.
+namespace {
+
+// An O_PATH descriptor of a host directory, as its path names it.
+int openDirectoryPath(const QString &hostDir)
+{
+    const int fd = ::open(encoded(hostDir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT)
+            throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
+        throw SystemError::fromErrno(err);
+    }
+    return fd;
+}
+
+} // namespace
+
 ParentDir FileSystem::Private::openParent(const QString &hostPath) const
 {
     ParentDir p;
@@ -429,13 +446,7 @@ ParentDir FileSystem::Private::openParent(const QString &hostPath) const
     if (!confinedRoot.isEmpty() && (parent == confinedRoot || parent.startsWith(confinedRoot + u'/'))) {
         // Opened afresh each time, as a path would be looked up: a post office
         // put back in its place, or a share mounted again, is found.
-        p.fd = ::open(encoded(confinedRoot).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (p.fd < 0) {
-            const int err = errno;
-            if (err == ENOENT)
-                throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
-            throw SystemError::fromErrno(err);
-        }
+        p.fd = openDirectoryPath(confinedRoot);
         p.owned = true;
         for (const QString &part : parent.mid(confinedRoot.size()).split(u'/', Qt::SkipEmptyParts)) {
             const QByteArray name = encoded(part);
@@ -459,13 +470,7 @@ ParentDir FileSystem::Private::openParent(const QString &hostPath) const
         }
         return p;
     }
-    p.fd = ::open(encoded(parent).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (p.fd < 0) {
-        const int err = errno;
-        if (err == ENOENT)
-            throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
-        throw SystemError::fromErrno(err);
-    }
+    p.fd = openDirectoryPath(parent);
     p.owned = true;
     return p;
 }

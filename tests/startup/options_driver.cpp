@@ -12,12 +12,8 @@
 // it goes on with the next record either way.
 #include "OptionsDriverRecord.h"
 
-#include "platform/Clock.h"
-#include "platform/Dialogs.h"
-#include "platform/Environment.h"
-#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
-#include "session/Session.h"
+#include "support/DriverWorkstation.h"
 #include "startup/OptionsFile.h"
 
 #include <QCoreApplication>
@@ -27,23 +23,6 @@
 #include <cstdio>
 
 using namespace parcelo;
-
-namespace {
-
-class NoDialogs : public platform::DialogServices
-{
-public:
-    platform::MsgResult messageBox(const QString &text, const QString &, platform::MsgButtons,
-                                   platform::MsgIcon) override
-    {
-        std::fprintf(stderr, "options_driver: message box \"%s\"\n", qPrintable(text));
-        return platform::MsgResult::Ok;
-    }
-    QString inputBox(const QString &, const QString &, bool) override { return QString(); }
-    void beep() override {}
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -56,16 +35,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: options_driver HOSTDIR USERID FIRST [LAST]\n");
         return 2;
     }
-    const QString hostDir = QFileInfo(args.at(1)).absoluteFilePath();
-
-    platform::FileSystem fs({{QChar(u'C'), QStringLiteral("/")}, {QChar(u'P'), hostDir}}, hostDir);
-    NoDialogs dialogs;
-    platform::SystemClock clock;
-    platform::SystemEnvironment env(args.mid(1));
-    Session s(platform::Services{fs, dialogs, clock, env});
-    s.PostOfficeDir = QStringLiteral("P:\\");
-    s.HomeDrive = QStringLiteral("P");
-    s.CurrentUserId = args.at(2);
+    test::PrintedDialogs dialogs("options_driver");
+    test::DriverWorkstation workstation(args.at(1), args.mid(1), dialogs, args.at(2));
+    Session &s = workstation.s;
 
     std::printf("ready\n");
     std::fflush(stdout);

@@ -14,13 +14,9 @@
 // end. With --each it also prints "sent I" (flushed) as soon as message I has
 // been confirmed, so that a test that kills it knows which ones were.
 #include "DeliveryDriverBody.h"
+#include "support/DriverWorkstation.h"
 
-#include "platform/Clock.h"
-#include "platform/Dialogs.h"
-#include "platform/Environment.h"
-#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
-#include "session/Session.h"
 #include "store/Delivery.h"
 #include "store/Registry.h"
 
@@ -84,19 +80,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: delivery_driver [--each] HOSTDIR RECIPIENT COUNT SENDER [BARRIER]\n");
         return 2;
     }
-    const QString hostDir = QFileInfo(args.at(1)).absoluteFilePath();
     const QString recipient = args.at(2);
     const QString sender = args.at(4);
 
-    platform::FileSystem fs({{QChar(u'C'), QStringLiteral("/")}, {QChar(u'P'), hostDir}}, hostDir);
     CountingDialogs dialogs;
-    platform::SystemClock clock;
-    platform::SystemEnvironment env(args.mid(1));
-    Session s(platform::Services{fs, dialogs, clock, env});
-    s.PostOfficeDir = QStringLiteral("P:\\");
-    s.HomeDrive = QStringLiteral("P");
-    fs.confineTo(s.PostOfficeDir);
-    s.CurrentUserId = sender;
+    test::DriverWorkstation workstation(args.at(1), args.mid(1), dialogs, sender);
+    Session &s = workstation.s;
 
     try {
         store::ScanRegistry(s, [&](const QString &fileName, const QString &errorText) {

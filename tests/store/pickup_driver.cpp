@@ -13,12 +13,8 @@
 // it in a box and tries again at its next tick; so does the driver at its
 // next listing) and "done" at the end. A listing that fails ends the driver
 // with 1.
-#include "platform/Clock.h"
-#include "platform/Dialogs.h"
-#include "platform/Environment.h"
-#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
-#include "session/Session.h"
+#include "support/DriverWorkstation.h"
 #include "store/PickUp.h"
 
 #include <QCoreApplication>
@@ -30,23 +26,6 @@
 
 using namespace parcelo;
 
-namespace {
-
-class NoDialogs : public platform::DialogServices
-{
-public:
-    platform::MsgResult messageBox(const QString &text, const QString &, platform::MsgButtons,
-                                   platform::MsgIcon) override
-    {
-        std::fprintf(stderr, "pickup_driver: message box \"%s\"\n", qPrintable(text));
-        return platform::MsgResult::Ok;
-    }
-    QString inputBox(const QString &, const QString &, bool) override { return QString(); }
-    void beep() override {}
-};
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -55,17 +34,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: pickup_driver HOSTDIR USERID BARRIER\n");
         return 2;
     }
-    const QString hostDir = QFileInfo(args.at(1)).absoluteFilePath();
-
-    platform::FileSystem fs({{QChar(u'C'), QStringLiteral("/")}, {QChar(u'P'), hostDir}}, hostDir);
-    NoDialogs dialogs;
-    platform::SystemClock clock;
-    platform::SystemEnvironment env(args.mid(1));
-    Session s(platform::Services{fs, dialogs, clock, env});
-    s.PostOfficeDir = QStringLiteral("P:\\");
-    s.HomeDrive = QStringLiteral("P");
-    fs.confineTo(s.PostOfficeDir);
-    s.CurrentUserId = args.at(2);
+    test::PrintedDialogs dialogs("pickup_driver");
+    test::DriverWorkstation workstation(args.at(1), args.mid(1), dialogs, args.at(2));
+    Session &s = workstation.s;
 
     std::printf("ready\n");
     std::fflush(stdout);
