@@ -218,7 +218,7 @@ private:
         int reservationsLeft = 0; // by killed deliveries, for the last sweep
         int claimsLeft = 0;       // by killed pick-ups
         int pickedAtTheEnd = 0;   // left for the user's own last pick-up
-        int pickersStopped = 0;   // still polling a claimed message at the end
+        int pickersStopped = 0;   // still picking up when its grace ran out
     } m_figures;
 };
 
@@ -323,8 +323,8 @@ void TestKillTrials::deliveryAndPickUp()
     qInfo("%s: %d kills (%d of delivery drivers, %d of the pick-up driver) in %.1f s; %d delivery drivers "
           "started; %d messages confirmed, %d in the mailboxes; deliveries cut by a kill: %d there whole, %d "
           "not there, %d kills after the last confirmation; left by the kills: %d reservations, %d claims; %d "
-          "messages left to the last pick-up; %d pick-up drivers stopped at the end, held by the claim of a "
-          "killed one",
+          "messages left to the last pick-up; %d pick-up drivers stopped at the end, still picking up when "
+          "their time was up",
           m_onShare ? "on the share" : "locally", kills, f.delivererKills, f.pickerKills,
           double(timer.elapsed()) / 1000, f.incarnations, f.confirmed, f.inMailbox, f.cutDelivered, f.cutAbsent,
           f.killedAfterAll, f.reservationsLeft, f.claimsLeft, f.pickedAtTheEnd, f.pickersStopped);
@@ -433,8 +433,8 @@ void TestKillTrials::deliveryRound(int round, int kills)
             return;
     }
     if (picker.running() && !picker.process->waitForFinished(m_shape.pickerGraceMs)) {
-        // A new message whose claim a killed pick-up left stays where it is
-        // until the claim is stale, and the driver keeps seeing it.
+        // On a slow share the driver may still be at work; what it leaves is
+        // the last pick-up's.
         picker.process->kill();
         picker.killed = true;
         ++m_figures.pickersStopped;
