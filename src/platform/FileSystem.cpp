@@ -422,6 +422,17 @@ QString FileSystem::Private::root(QChar letter) const
 // user's own directories) the parent is opened as the path names it.
 namespace {
 
+// Syncs the directory an O_PATH descriptor names (reopened for reading
+// through the descriptor, so no link is followed on the way). Best effort.
+void syncDirectoryAt(int dirFd)
+{
+    const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 // An O_PATH descriptor of a host directory, as its path names it.
 int openDirectoryPath(const QString &hostDir)
 {
@@ -974,7 +985,7 @@ void FileSystem::writeReplace(const QString &dosPath, const QByteArray &bytes)
     if (injectedFault(d->fault, FaultStep::Rename) ||
         ::renameat(dirFd, temporary.constData(), dirFd, name.constData()) != 0)
         throw failed(errno);
-    syncDirectory(parentOf(host)); // best effort, as for every new name
+    syncDirectoryAt(dirFd); // best effort, as for every new name
 }
 
 void FileSystem::confineTo(const QString &dosDirectory)
@@ -1034,7 +1045,7 @@ void FileSystem::createNew(const QString &dosPath, const QByteArray &bytes)
         ::unlinkat(parent.fd, parent.leaf.constData(), 0);
         throw SystemError::fromErrno(err);
     }
-    syncDirectory(parentOf(host)); // best effort: makes the new name survive a crash
+    syncDirectoryAt(parent.fd); // best effort: makes the new name survive a crash
 }
 
 void FileSystem::makeDirectory(const QString &dosPath)
@@ -1127,8 +1138,12 @@ void renameWithoutReplacing(const QString &from, const QString &to, NoReplaceRen
 void FileSystem::rename(const QString &fromDosPath, const QString &toDosPath)
 {
     const QString from = hostPath(fromDosPath);
-    if (!entryExists(from))
-        fail(ENOENT, from);
+    // The way to the source first, as every operation finds it; then the
+    // source itself in the directory that way led to.
+    const ParentDir fromDir = d->openParent(from);
+    struct stat st;
+    if (::fstatat(fromDir.fd, fromDir.leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        throw SystemError::fromErrno(errno);
     const DosPath target = d->parse(toDosPath);
     QString to = d->hostPath(target);
     if (to == from) {
@@ -1139,7 +1154,6 @@ void FileSystem::rename(const QString &fromDosPath, const QString &toDosPath)
             throw SystemError::fromErrno(EEXIST);
         to = joinHost(parentOf(from), spelled);
     }
-    const ParentDir fromDir = d->openParent(from);
     const ParentDir toDir = d->openParent(to);
     if (injectedFault(d->fault, FaultStep::Rename))
         throw SystemError::fromErrno(errno);

@@ -7,6 +7,8 @@
 
 #include "platform/Services.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +54,11 @@ struct Session
     // Composing.
     bool DistributionMode = false;
     QString PickedUserName, PickedUserId;
+    // Pick-up claims (store/PickUp.h) the sweep of stale reservations has
+    // seen, by directory and name in upper case, with when it first saw
+    // each (s.sys.clock): a claim seen again under the same name ten minutes
+    // on belongs to a workstation that stopped in the middle.
+    QHash<QString, QDateTime> SeenPickUpClaims;
     bool AttachMode = false;
     QString AttachedFile;
 

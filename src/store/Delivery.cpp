@@ -13,8 +13,6 @@
 #include "store/Records.h"
 #include "store/Registry.h"
 
-#include <QRandomGenerator>
-
 #include <array>
 #include <cerrno>
 #include <optional>
@@ -80,30 +78,9 @@ bool isStale(const QDateTime &changed, const QDateTime &now)
 // reservation, a pick-up's claim, a replacing write's temporary file.
 bool isHolding(const QString &name)
 {
-    return hasExtension(name, kReservationExtension) || IsPickUpClaimName(name) ||
-           platform::FileSystem::isReplaceTemporary(name);
-}
-
-// The file server's clock now, as the time of a file just created in the
-// directory shows it; invalid when none can be created. A pick-up's claim is
-// stale after minutes, and a workstation's clock may be off by as much.
-QDateTime serverNow(platform::FileSystem &fs, const QString &directory)
-{
-    const QString probe = directory + QStringLiteral(".sweep.%1.YTW").arg(QRandomGenerator::system()->generate(), 8,
-                                                                          16, QChar(u'0'));
-    try {
-        fs.createNew(probe, QByteArray());
-        const QDateTime now = fs.entryLastModified(probe);
-        fs.remove(probe);
-        return now;
-    } catch (const SystemError &) {
-        try {
-            if (fs.exists(probe))
-                fs.remove(probe);
-        } catch (const SystemError &) {
-        }
-        return QDateTime();
-    }
+    // EMAILnnn.YTP without more: a claim directory an earlier version left.
+    return hasExtension(name, kReservationExtension) || hasExtension(name, kPickUpClaimExtension) ||
+           IsPickUpClaimName(name) || platform::FileSystem::isReplaceTemporary(name);
 }
 
 // A user to deliver to: the name the boxes show and the id that names the
@@ -294,20 +271,23 @@ void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStri
     const QDateTime now = s.sys.clock.now();
     std::optional<SystemError> firstError;
 
-    QDateTime server; // asked once, when there is a claim
-    bool serverAsked = false;
+    // A claim keeps the time of the message it was renamed from, so its own
+    // time tells nothing of its age: a claim is given back when this
+    // workstation's sweep finds it again under the same name after
+    // kStalePickUpClaimSeconds (a pick-up holds its claim for a moment).
+    QHash<QString, QDateTime> seenClaims;
     for (const QString &name : names) {
         if (!isHolding(name))
             continue;
         const QString reservation = directory + name;
         try {
             if (IsPickUpClaimName(name) && !fs.isDirectoryEntry(reservation)) {
-                if (!serverAsked) {
-                    server = serverNow(fs, directory);
-                    serverAsked = true;
-                }
-                if (server.isValid() && fs.entryLastModified(reservation).secsTo(server) > kStalePickUpClaimSeconds)
+                const QString key = reservation.toUpper();
+                const QDateTime seen = s.SeenPickUpClaims.value(key, now);
+                if (seen.secsTo(now) > kStalePickUpClaimSeconds)
                     GiveBackStaleClaim(s, directory, name);
+                else
+                    seenClaims.insert(key, seen);
                 continue;
             }
             if (!isStale(fs.entryLastModified(reservation), now))
@@ -337,6 +317,13 @@ void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStri
                 firstError = e;
         }
     }
+    // Claims of other directories are remembered as they were.
+    const QString prefix = directory.toUpper();
+    for (auto it = s.SeenPickUpClaims.cbegin(); it != s.SeenPickUpClaims.cend(); ++it) {
+        if (!it.key().startsWith(prefix))
+            seenClaims.insert(it.key(), it.value());
+    }
+    s.SeenPickUpClaims = seenClaims;
     if (firstError)
         throw *firstError;
 }

@@ -118,7 +118,11 @@ QString PickUpMessage(Session &s, const QString &fileName)
         return QString();
     try {
         fs.rename(directory + claimed, directory + newName);
-    } catch (const SystemError &) {
+    } catch (const SystemError &e) {
+        // Gone from under the claim: another workstation's sweep took it for
+        // a stopped one's and gave it back; it comes again as a new message.
+        if (isGone(e) && !fs.exists(directory + claimed))
+            return QString();
         giveBack(fs, directory, claimed, fileName);
         throw;
     }

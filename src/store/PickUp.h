@@ -22,8 +22,9 @@
 //
 // A claim that a workstation leaves when it stops between the two steps holds
 // a whole message: the sweep of stale reservations gives it back as a new
-// message once it is older than kStalePickUpClaimSeconds, judged by the file
-// server's clock (store/Delivery.h).
+// message when it finds it again under the same name kStalePickUpClaimSeconds
+// or more after it first saw it (store/Delivery.h). The claim's own time is
+// no help: a rename keeps the message's time, and clocks differ.
 #pragma once
 
 #include <QString>

@@ -429,13 +429,11 @@ void TestPolling::stuckMessagePassedOver()
 }
 
 // The user's other workstation claimed a message and stopped before it took
-// it in: this one shows no box for it, and the sweep gives it back as a new
-// message once the claim is ten minutes old on the server's clock; the next
-// tick takes it in.
+// it in: this one shows no box for it, and the hourly sweep that finds the
+// claim again gives it back as a new message; the next tick takes it in.
 void TestPolling::messageTheOtherWorkstationTakes()
 {
     MailBoxFixture f;
-    f.po.clock().set(QDateTime::currentDateTime());
     MailBox &mb = f.open();
     mb.show();
     f.po.writeFile("JOHN/EMAIL001.YTP5EED1234",
@@ -449,9 +447,8 @@ void TestPolling::messageTheOtherWorkstationTakes()
     QVERIFY(f.po.exists("JOHN/EMAIL002.YMM"));
     QCOMPARE(f.lines().size(), 1);
 
-    // The hourly sweep, with the claim eleven minutes old by then.
+    // The next hourly sweep.
     f.po.clock().advanceSeconds(3600);
-    f.po.setAge("JOHN/EMAIL001.YTP5EED1234", 3600 + 11 * 60);
     mb.Timer1Timer();
     mb.Timer1Timer();
     QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));

@@ -529,9 +529,12 @@ void TestDelivery::staleReservations_data()
                                        << "" << 40 * 24 * 3600LL << 0LL << false;
     QTest::newRow("another user's reservation") << "JOHN/EMAIL001.YTM/"
                                                 << "EMAIL001.YMS" << limit + 60 << limit + 60 << false;
-    // A directory under a claim's name is no claim (claims are files).
+    // A directory under a claim's name is no claim (claims are files): it
+    // goes as a reservation does, and so does an earlier version's claim.
     QTest::newRow("a directory named like a claim") << "Mary/EMAIL009.YTP0A1B2C3D/"
                                                     << "" << limit + 60 << 0LL << true;
+    QTest::newRow("an earlier version's claim directory") << "Mary/EMAIL009.YTP/"
+                                                          << "" << limit + 60 << 0LL << true;
     // What a replacing write leaves when its workstation stops before the rename.
     QTest::newRow("a temporary file, 37 hours old") << "Mary/.Pref.yma.5e1f09.YTW"
                                                     << "" << limit + 3600 << 0LL << true;
@@ -709,40 +712,43 @@ void TestDelivery::pickUpMessage()
 // A user logged in on two workstations: each pick-up first renames its
 // message to a claim of its own (EMAILnnn.YTP and random digits), then to
 // .YMM. A message the other workstation has claimed or taken is left to it
-// without an error; a claim a stopped workstation left is given back as a new
-// message by the sweep once it is ten minutes old on the server's clock.
+// without an error. A claim a stopped workstation left is given back as a
+// new message by a sweep that finds it again ten minutes after an earlier
+// sweep saw it: its file time is the message's (a rename keeps it), so a
+// message delivered hours ago and claimed a moment ago is no stale claim.
 void TestDelivery::pickUpClaims_data()
 {
     QTest::addColumn<QString>("start");   // what Mary's directory holds of message 5
-    QTest::addColumn<qint64>("claimAge"); // seconds, by the real clock (the server's)
+    QTest::addColumn<qint64>("fileAge");  // of that file, seconds
+    QTest::addColumn<qint64>("sweepGap"); // seconds between two sweeps; 0: one sweep
     QTest::addColumn<QString>("picked");  // what PickUpMessage returns
-    QTest::addColumn<QString>("swept");   // what the directory holds after the sweep
+    QTest::addColumn<QString>("swept");   // what the directory holds after the sweeps
 
-    QTest::newRow("waiting") << "EMAIL005.YMS" << 0LL << "EMAIL005.YMM" << "EMAIL005.YMM";
-    QTest::newRow("taken by the other workstation") << "EMAIL005.YMM" << 0LL << "" << "EMAIL005.YMM";
-    QTest::newRow("claimed by the other workstation a moment ago")
-        << "EMAIL005.YTP00C0FFEE" << 5LL << "" << "EMAIL005.YTP00C0FFEE";
-    QTest::newRow("claim left 9 minutes ago") << "EMAIL005.YTP00C0FFEE" << 9 * 60LL << "" << "EMAIL005.YTP00C0FFEE";
-    QTest::newRow("claim left 11 minutes ago") << "EMAIL005.YTP00C0FFEE" << 11 * 60LL << "" << "EMAIL005.YMS";
+    const qint64 hours = 5 * 3600;
+    QTest::newRow("waiting") << "EMAIL005.YMS" << hours << 0LL << "EMAIL005.YMM" << "EMAIL005.YMM";
+    QTest::newRow("taken by the other workstation") << "EMAIL005.YMM" << 0LL << 0LL << "" << "EMAIL005.YMM";
+    QTest::newRow("an old message claimed a moment ago")
+        << "EMAIL005.YTP00C0FFEE" << hours << 0LL << "" << "EMAIL005.YTP00C0FFEE";
+    QTest::newRow("the same claim nine minutes on")
+        << "EMAIL005.YTP00C0FFEE" << hours << 9 * 60LL << "" << "EMAIL005.YTP00C0FFEE";
+    QTest::newRow("the same claim eleven minutes on")
+        << "EMAIL005.YTP00C0FFEE" << hours << 11 * 60LL << "" << "EMAIL005.YMS";
 }
 
 void TestDelivery::pickUpClaims()
 {
     QFETCH(QString, start);
-    QFETCH(qint64, claimAge);
+    QFETCH(qint64, fileAge);
+    QFETCH(qint64, sweepGap);
     QFETCH(QString, picked);
     QFETCH(QString, swept);
     TestPostOffice po;
     setUpOffice(po);
     po.session().CurrentUserId = QStringLiteral("Mary");
-    // The workstation's own clock is an hour ahead of the server's: by it
-    // every claim would look stale. Only the server's clock counts.
-    po.clock().set(QDateTime::currentDateTime().addSecs(3600));
     po.makeDirectory("Mary");
     const QByteArray record = TestPostOffice::messageRecord("06-03-95", "JOHN", "Eins", "1");
     po.writeFile("Mary/" + start, record);
-    if (claimAge > 0)
-        po.setAge("Mary/" + start, claimAge + 3600);
+    po.setAge("Mary/" + start, fileAge);
     auto entries = [&] {
         return QDir(po.hostPath("Mary"))
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
@@ -752,6 +758,10 @@ void TestDelivery::pickUpClaims()
         QCOMPARE(PickUpMessage(po.session(), "EMAIL005.YMS"), picked);
         QCOMPARE(entries(), QStringList{picked.isEmpty() ? start : picked});
         RemoveStaleReservations(po.session());
+        if (sweepGap > 0) {
+            po.clock().advanceSeconds(sweepGap);
+            RemoveStaleReservations(po.session());
+        }
     } catch (const SystemError &e) {
         QFAIL(qPrintable(e.text()));
     }

@@ -59,9 +59,6 @@
 #include <QTest>
 #include <QThread>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <memory>
 #include <optional>
 #include <random>
@@ -458,20 +455,13 @@ void TestKillTrials::deliveryRound(int round, int kills)
     QStringList pickedAtEnd;
     try {
         // What the kills left: reservations, and claims. A claim holds its
-        // message until the sweep gives it back, once it is ten minutes old
-        // on the server's clock: the claims are dated back by as much.
+        // message until a sweep finds it again ten minutes after an earlier
+        // one saw it, and gives it back.
         const QStringList holdings = fs.list(kRecipientId + QStringLiteral("\\EMAIL???.YT*"));
-        for (const QString &name : holdings) {
-            if (!store::IsPickUpClaimName(name)) {
-                ++m_figures.reservationsLeft;
-                continue;
-            }
-            ++m_figures.claimsLeft;
-            const qint64 when = QDateTime::currentSecsSinceEpoch() - store::kStalePickUpClaimSeconds - 60;
-            const struct timespec times[2] = {{static_cast<time_t>(when), 0}, {static_cast<time_t>(when), 0}};
-            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(fs.hostPath(kRecipientId + u'\\' + name)).constData(),
-                                times, AT_SYMLINK_NOFOLLOW) == 0);
-        }
+        for (const QString &name : holdings)
+            ++(store::IsPickUpClaimName(name) ? m_figures.claimsLeft : m_figures.reservationsLeft);
+        store::RemoveStaleReservations(s);
+        clock.advanceSeconds(store::kStalePickUpClaimSeconds + 60);
         store::RemoveStaleReservations(s);
         const QStringList waiting = store::ListNewMessages(s);
         for (const QString &name : waiting) {
