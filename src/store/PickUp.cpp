@@ -45,7 +45,8 @@ QString claim(platform::FileSystem &fs, const QString &directory, const QString 
     try {
         fs.rename(directory + from, directory + claimed);
     } catch (const SystemError &e) {
-        if (isGone(e) && !fs.exists(directory + from))
+        // Not there for the file server: taken, or about to show as taken.
+        if (isGone(e))
             return QString();
         throw;
     }
@@ -119,10 +120,14 @@ QString PickUpMessage(Session &s, const QString &fileName)
     try {
         fs.rename(directory + claimed, directory + newName);
     } catch (const SystemError &e) {
-        // Gone from under the claim: another workstation's sweep took it for
-        // a stopped one's and gave it back; it comes again as a new message.
-        if (isGone(e) && !fs.exists(directory + claimed))
+        // Gone from under the claim (another workstation's sweep took it for
+        // a stopped one's and gave it back), or not found for a moment: it
+        // comes again as a new message, without a box.
+        if (isGone(e)) {
+            if (fs.exists(directory + claimed))
+                giveBack(fs, directory, claimed, fileName);
             return QString();
+        }
         giveBack(fs, directory, claimed, fileName);
         throw;
     }
