@@ -341,7 +341,7 @@ struct ParentDir
     int fd = -1;
     bool owned = false; // closed when this goes
     QByteArray leaf;
-    QString host;       // the entry's host path, for errors
+    QString host; // the entry's host path, for errors
 
     ParentDir() = default;
     ParentDir(const ParentDir &) = delete;
@@ -363,9 +363,9 @@ struct FileSystem::Private
     QMap<QChar, QString> realRoots;   // the same with symbolic links resolved
     QMap<QChar, QStringList> current; // letter -> components of its current directory
     QChar currentDrive;
-    mutable QHash<QString, DirListing> listings;          // host directory -> its last listing
-    mutable qsizetype rememberedNames = 0;                // over all listings
-    std::optional<FileSystem::Fault> fault; // set by tests only
+    mutable QHash<QString, DirListing> listings; // host directory -> its last listing
+    mutable qsizetype rememberedNames = 0;       // over all listings
+    std::optional<FileSystem::Fault> fault;      // set by tests only
     // The post office: below it no symbolic link is followed by an operation
     // that writes (confineTo). Empty: none set.
     QString confinedRoot;
@@ -1019,17 +1019,16 @@ void FileSystem::createNew(const QString &dosPath, const QByteArray &bytes)
 {
     const QString host = hostPath(dosPath);
     const ParentDir parent = d->openParent(host);
-    const int fd = injectedFault(d->fault, FaultStep::Create)
-                       ? -1
-                       : ::openat(parent.fd, parent.leaf.constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd =
+        injectedFault(d->fault, FaultStep::Create)
+            ? -1
+            : ::openat(parent.fd, parent.leaf.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         throw SystemError::fromErrno(errno);
     // All or nothing: a file that could not be written whole is taken away
     // again, so that no reader ever finds a short record under the new name.
     int err = writeChecked(fd, bytes, d->fault);
-    if (err == 0 && (injectedFault(d->fault, FaultStep::Sync) || ::fsync(fd) != 0) && errno != EINVAL &&
-        errno != EROFS)
+    if (err == 0 && (injectedFault(d->fault, FaultStep::Sync) || ::fsync(fd) != 0) && errno != EINVAL && errno != EROFS)
         err = errno;
     if (err != 0) {
         ::close(fd);
@@ -1091,8 +1090,7 @@ namespace detail {
 //     protected_hardlinks), a check that the target is free right before a
 //     plain rename(). Two workstations could still meet between the two
 //     calls; no cheaper guarantee exists on such shares.
-void renameWithoutReplacingAt(int fromDir, const QByteArray &f, int toDir, const QByteArray &t,
-                              NoReplaceRename start)
+void renameWithoutReplacingAt(int fromDir, const QByteArray &f, int toDir, const QByteArray &t, NoReplaceRename start)
 {
     if (start == NoReplaceRename::RenameAt2) {
         if (::renameat2(fromDir, f.constData(), toDir, t.constData(), RENAME_NOREPLACE) == 0)

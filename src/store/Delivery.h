@@ -115,11 +115,12 @@ void GiveBackReservation(platform::FileSystem &fs, const QString &reservation, c
 // changed for kStaleReservationSeconds (against s.sys.clock), with what they
 // hold, and the temporary files a replacing write left
 // (FileSystem::isReplaceTemporary) untouched as long; a pick-up's claim
-// (store/PickUp.h) that an earlier sweep of this session saw under the same
+// (store/PickUp.h) that an earlier sweep of this run saw under the same
 // name kStalePickUpClaimSeconds or more before (s.SeenPickUpClaims, against
-// s.sys.clock) is given back as a new message. Makes HomeDrive and PostOfficeDir current first. A reservation that
-// cannot be removed is left for the next sweep and its error thrown once the
-// others are done; SystemError also when the directory cannot be listed.
+// s.sys.clock) is given back as a new message. Makes HomeDrive and
+// PostOfficeDir current first. A reservation that cannot be removed is left
+// for the next sweep and its error thrown once the others are done;
+// SystemError also when the directory cannot be listed.
 void RemoveStaleReservations(Session &s);
 
 // The same sweep over the reservations among `names` (entries of `directory`,

@@ -14,8 +14,8 @@
 // next listing) and "done" at the end. A listing that fails ends the driver
 // with 1.
 #include "platform/SystemError.h"
-#include "support/DriverWorkstation.h"
 #include "store/PickUp.h"
+#include "support/DriverWorkstation.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

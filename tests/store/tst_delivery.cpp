@@ -725,14 +725,16 @@ void TestDelivery::pickUpClaims_data()
     QTest::addColumn<QString>("swept");   // what the directory holds after the sweeps
 
     const qint64 hours = 5 * 3600;
-    QTest::newRow("waiting") << "EMAIL005.YMS" << hours << 0LL << "EMAIL005.YMM" << "EMAIL005.YMM";
-    QTest::newRow("taken by the other workstation") << "EMAIL005.YMM" << 0LL << 0LL << "" << "EMAIL005.YMM";
-    QTest::newRow("an old message claimed a moment ago")
-        << "EMAIL005.YTP00C0FFEE" << hours << 0LL << "" << "EMAIL005.YTP00C0FFEE";
-    QTest::newRow("the same claim nine minutes on")
-        << "EMAIL005.YTP00C0FFEE" << hours << 9 * 60LL << "" << "EMAIL005.YTP00C0FFEE";
-    QTest::newRow("the same claim eleven minutes on")
-        << "EMAIL005.YTP00C0FFEE" << hours << 11 * 60LL << "" << "EMAIL005.YMS";
+    QTest::newRow("waiting") << "EMAIL005.YMS" << hours << 0LL << "EMAIL005.YMM"
+                             << "EMAIL005.YMM";
+    QTest::newRow("taken by the other workstation") << "EMAIL005.YMM" << 0LL << 0LL << ""
+                                                    << "EMAIL005.YMM";
+    QTest::newRow("an old message claimed a moment ago") << "EMAIL005.YTP00C0FFEE" << hours << 0LL << ""
+                                                         << "EMAIL005.YTP00C0FFEE";
+    QTest::newRow("the same claim nine minutes on") << "EMAIL005.YTP00C0FFEE" << hours << 9 * 60LL << ""
+                                                    << "EMAIL005.YTP00C0FFEE";
+    QTest::newRow("the same claim eleven minutes on") << "EMAIL005.YTP00C0FFEE" << hours << 11 * 60LL << ""
+                                                      << "EMAIL005.YMS";
 }
 
 void TestDelivery::pickUpClaims()

@@ -344,8 +344,9 @@ void TestDeliveryLoad::doublePickUp()
         QVERIFY(QDir().mkpath(mailbox));
         QMap<QString, QByteArray> sent; // name after the pick-up -> record
         for (int n = 1; n <= kMessages; ++n) {
-            const QByteArray bytes = TestPostOffice::messageRecord(
-                "03-04-95", "D1", test::DriverSubject(QStringLiteral("D1"), n), test::DriverBody(QStringLiteral("D1"), n));
+            const QByteArray bytes =
+                TestPostOffice::messageRecord("03-04-95", "D1", test::DriverSubject(QStringLiteral("D1"), n),
+                                              test::DriverBody(QStringLiteral("D1"), n));
             QFile file(mailbox + u'/' + store::MessageFileName(n, QStringLiteral("YMS")));
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
             sent.insert(store::MessageFileName(n, QStringLiteral("YMM")), bytes);
@@ -412,7 +413,8 @@ void TestDeliveryLoad::doublePickUp()
         for (const QString &name : entries)
             QVERIFY2(sent.contains(name), qPrintable(QStringLiteral("round %1: %2 left behind").arg(round).arg(name)));
         for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
-            QVERIFY2(entries.contains(it.key()), qPrintable(QStringLiteral("round %1: %2 lost").arg(round).arg(it.key())));
+            QVERIFY2(entries.contains(it.key()),
+                     qPrintable(QStringLiteral("round %1: %2 lost").arg(round).arg(it.key())));
             QVERIFY2(pickedBy.contains(it.key()),
                      qPrintable(QStringLiteral("round %1: %2 picked up by no one").arg(round).arg(it.key())));
             QFile file(mailbox + u'/' + it.key());

@@ -33,15 +33,14 @@ using platform::FileSystem;
 using platform::SystemError;
 using test::TestPostOffice;
 
-
 namespace {
 
 using Step = FileSystem::FaultStep;
 using Snapshot = QMap<QString, QByteArray>; // path below the post office -> bytes, or "<dir>"
 
 const QList<std::pair<Step, const char *>> kSteps = {
-    {Step::Create, "create"},       {Step::Write, "write"},   {Step::Sync, "sync"},
-    {Step::Close, "close"},         {Step::Rename, "rename"}, {Step::Remove, "remove"},
+    {Step::Create, "create"},       {Step::Write, "write"},           {Step::Sync, "sync"},
+    {Step::Close, "close"},         {Step::Rename, "rename"},         {Step::Remove, "remove"},
     {Step::MakeDirectory, "mkdir"}, {Step::RemoveDirectory, "rmdir"},
 };
 
