@@ -23,6 +23,7 @@
 #include "store/PickUp.h"
 #include "store/Records.h"
 #include "support/FakeDialogs.h"
+#include "support/ShareDirs.h"
 #include "support/TestPostOffice.h"
 
 #include <QDeadlineTimer>
@@ -56,10 +57,6 @@ constexpr int kPerDriverShare = 40;
 const QString kRecipientId = QStringLiteral("ERNA");
 const QString kRecipientName = QStringLiteral("Müller, Grete");
 
-bool isCi()
-{
-    return qEnvironmentVariable("CI") == u"true";
-}
 
 struct Driver
 {
@@ -95,19 +92,13 @@ void TestDeliveryLoad::initTestCase()
     m_base = qEnvironmentVariable("PARCELO_SHARE_DIR");
     m_base2 = qEnvironmentVariable("PARCELO_SHARE_DIR2");
     if (qEnvironmentVariable("PARCELO_LOAD_ON_SHARE") == u"1") {
-        const char *missing = m_base.isEmpty()    ? "PARCELO_SHARE_DIR"
-                              : m_base2.isEmpty() ? "PARCELO_SHARE_DIR2"
-                                                  : nullptr;
-        if (missing && (isCi() || m_base.isEmpty())) {
-            const QString why = QStringLiteral("%1 is not set: start the share with scripts/smbshare.sh start DIR "
-                                               "(and attach DIR for the second mount) and export the directories "
-                                               "it prints as PARCELO_SHARE_DIR and PARCELO_SHARE_DIR2")
-                                    .arg(QLatin1String(missing));
-            if (isCi())
+        bool secondMissing = false;
+        if (const QString why = test::MissingShare(m_base, m_base2, &secondMissing); !why.isEmpty()) {
+            if (test::IsCi())
                 QFAIL(qPrintable(why));
             QSKIP(qPrintable(why));
         }
-        if (missing)
+        if (secondMissing)
             qWarning("PARCELO_SHARE_DIR2 is not set: every driver delivers through the one mount");
     }
     if (!m_base.isEmpty())

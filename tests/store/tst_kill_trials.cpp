@@ -43,6 +43,7 @@
 #include "store/PickUp.h"
 #include "store/Records.h"
 #include "support/FakeDialogs.h"
+#include "support/ShareDirs.h"
 #include "support/TestPostOffice.h"
 
 #include <QDeadlineTimer>
@@ -74,10 +75,6 @@ const QString kRecipientId = QStringLiteral("ERNA");
 const QString kRecipientName = QStringLiteral("Müller, Grete");
 const QString kOptionsUserId = QStringLiteral("JOHN");
 
-bool isCi()
-{
-    return qEnvironmentVariable("CI") == u"true";
-}
 
 bool longForm()
 {
@@ -231,23 +228,17 @@ void TestKillTrials::initTestCase()
     if (qEnvironmentVariable("PARCELO_KILL_ON_SHARE") == u"1") {
         m_base = qEnvironmentVariable("PARCELO_SHARE_DIR");
         m_base2 = qEnvironmentVariable("PARCELO_SHARE_DIR2");
-        const char *missing = m_base.isEmpty()    ? "PARCELO_SHARE_DIR"
-                              : m_base2.isEmpty() ? "PARCELO_SHARE_DIR2"
-                                                  : nullptr;
-        if (missing && (isCi() || m_base.isEmpty())) {
-            const QString why = QStringLiteral("%1 is not set: start the share with scripts/smbshare.sh start DIR "
-                                               "(and attach DIR for the second mount) and export the directories "
-                                               "it prints as PARCELO_SHARE_DIR and PARCELO_SHARE_DIR2")
-                                    .arg(QLatin1String(missing));
-            if (isCi())
+        bool secondMissing = false;
+        if (const QString why = test::MissingShare(m_base, m_base2, &secondMissing); !why.isEmpty()) {
+            if (test::IsCi())
                 QFAIL(qPrintable(why));
             QSKIP(qPrintable(why));
         }
-        if (missing)
+        if (secondMissing)
             qWarning("PARCELO_SHARE_DIR2 is not set: every driver works through the one mount");
         if (!QDir(m_base).exists() || (!m_base2.isEmpty() && !QDir(m_base2).exists())) {
             const QString why = QStringLiteral("the share's directory %1 is missing").arg(m_base);
-            if (isCi())
+            if (test::IsCi())
                 QFAIL(qPrintable(why));
             QSKIP(qPrintable(why));
         }
