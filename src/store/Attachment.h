@@ -45,6 +45,9 @@ bool CopyFile(Session &s, const QString &source, const QString &destination, con
 // drive, no directory, not "." or "..") whose extension does not begin with
 // Y in either case.
 bool IsSendableFileName(const QString &fileName);
+// The text of the box that refuses such a name (title "Verbundene Datei",
+// exclamation icon), the same wherever the refusal is made.
+QString NotSendableFileText(const QString &fileName);
 
 // Sends the file at fullPath (a DOS path) to one recipient, under the name of
 // its last component. The recipient is the registered user of recipientId

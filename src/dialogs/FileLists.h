@@ -1,0 +1,142 @@
+// The three lists through which a window lets the user pick a drive, a
+// directory and a file on any mapped drive: DriveList (a drop-down of the
+// mapped drives), DirList (the path of one directory, from the drive's root
+// down, and the subdirectories below it) and FileList (the files of one
+// directory that match a pattern). They speak DOS paths and read the disk
+// only through the platform's FileSystem, so that they show the drives and
+// names the post office speaks of, in the order the listings give (by name,
+// without regard to case).
+//
+// The lists do not follow one another by themselves: each window wires them
+// (drive -> directory -> files) and decides what a click, a double click or
+// Enter does, since the windows differ there. Each list reads its directory
+// once per change of path, never once per name.
+#pragma once
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QString>
+#include <QStringList>
+
+namespace parcelo::platform {
+class FileSystem;
+}
+
+namespace parcelo {
+
+// The mapped drives, in letter order, each shown as its lower-case letter and
+// a colon with its host directory beside it ("c:  /", "f:  /srv/post").
+class DriveList : public QComboBox
+{
+    Q_OBJECT
+public:
+    DriveList(QWidget *parent, platform::FileSystem &fs, const char *name);
+
+    // The drive selected, upper case.
+    QChar drive() const;
+    // Selects a drive ("c", "C", "c:", "c:\" and "C:\MAIL" all name C).
+    // Returns false, changing nothing, for a drive that is not mapped.
+    // driveChanged follows when the selection changes.
+    bool setDrive(const QString &drive);
+
+signals:
+    // The selection changed, by the program or by the user (a click in the
+    // drop-down, a letter typed, the arrow keys).
+    void driveChanged(QChar letter);
+    // After every key press the list handled (Enter or any other): the
+    // windows move the focus on from here.
+    void keyPressed(int key);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    platform::FileSystem &m_fs;
+};
+
+// One directory's path and what lies below it: one line per component of
+// the path from the drive's root ("C:\", then "MAIL", then "JOHN", each
+// indented one step further), then the subdirectories of the directory
+// itself, indented below it. A click (or an arrow key) highlights a line; a
+// double click or Enter makes the highlighted directory the path.
+class DirList : public QListWidget
+{
+    Q_OBJECT
+public:
+    DirList(QWidget *parent, platform::FileSystem &fs, const char *name);
+
+    // The full DOS path shown ("C:\MAIL\JOHN", a root as "C:\").
+    QString path() const;
+    // Shows a directory: an absolute DOS path, or one relative to the current
+    // directory ("\" is the root of the current drive). Reads it again even
+    // when it is the path shown. Throws SystemError when it is no directory
+    // or cannot be read; the list then stays as it was. pathChanged follows
+    // when the path differs from the one shown before.
+    void setPath(const QString &dosPath);
+    // The directory of the highlighted line; path() when none is highlighted.
+    QString highlightedPath() const;
+
+signals:
+    void pathChanged(const QString &path);
+    // A line was highlighted by a click or by the keyboard.
+    void entryHighlighted(const QString &path);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void openHighlighted();
+
+    platform::FileSystem &m_fs;
+    QString m_path;
+};
+
+// The regular files of one directory whose names match the pattern, one
+// name per line (directories, links that lead nowhere, FIFOs and devices
+// are not shown).
+class FileList : public QListWidget
+{
+    Q_OBJECT
+public:
+    FileList(QWidget *parent, platform::FileSystem &fs, const char *name);
+
+    // The directory shown, as a full DOS path.
+    QString path() const;
+    // Shows the files of a directory (absolute, or relative to the current
+    // directory), read anew even when it is the directory shown. Throws
+    // SystemError when it is no directory or cannot be read; the list is
+    // then empty.
+    void setPath(const QString &dosPath);
+    // DOS wildcards, several separated by ";" (blanks around each are
+    // ignored; an empty pattern is "*.*"). A part that holds a character no
+    // file name can hold ("\", "/", ":", "<", ">", "|", '"' or a control
+    // character) matches nothing, so a pattern can never reach another
+    // directory. Shows the files anew.
+    void setPattern(const QString &pattern);
+    QString pattern() const;
+
+    // The selected file's name, empty when none is selected.
+    QString fileName() const;
+    QStringList fileNames() const;
+    // Selects a line by its position (-1: none).
+    void selectFile(int index);
+    int selectedIndex() const;
+
+signals:
+    // A file was selected by a click or by the keyboard.
+    void fileClicked();
+    // A double click or Enter on a file.
+    void fileActivated();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void reread();
+
+    platform::FileSystem &m_fs;
+    QString m_path;
+    QString m_pattern = QStringLiteral("*.*");
+};
+
+} // namespace parcelo
