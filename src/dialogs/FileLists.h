@@ -49,6 +49,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     platform::FileSystem &m_fs;
@@ -80,20 +81,28 @@ signals:
     void pathChanged(const QString &path);
     // A line was highlighted by a click or by the keyboard.
     void entryHighlighted(const QString &path);
+    // A double click or Enter chose a directory that cannot be read (it has
+    // gone, or access is denied): the system's text. The list stays at its
+    // path, read anew.
+    void readFailed(const QString &systemText);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void openHighlighted();
+    void highlight(QListWidgetItem *item);
 
     platform::FileSystem &m_fs;
     QString m_path;
+    QListWidgetItem *m_highlighted = nullptr; // the line last reported
 };
 
 // The regular files of one directory whose names match the pattern, one
-// name per line (directories, links that lead nowhere, FIFOs and devices
-// are not shown).
+// name per line (directories, symbolic links, FIFOs and devices are not
+// shown: none of them is a file the program copies). Selecting a line by
+// the program (selectFile) sends no fileClicked; the windows run their
+// click rule themselves where it follows.
 class FileList : public QListWidget
 {
     Q_OBJECT
@@ -111,7 +120,8 @@ public:
     // ignored; an empty pattern is "*.*"). A part that holds a character no
     // file name can hold ("\", "/", ":", "<", ">", "|", '"' or a control
     // character) matches nothing, so a pattern can never reach another
-    // directory. Shows the files anew.
+    // directory. Shows the files anew; never throws (a directory that can no
+    // longer be read leaves the list empty).
     void setPattern(const QString &pattern);
     QString pattern() const;
 

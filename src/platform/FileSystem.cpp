@@ -756,7 +756,10 @@ QDateTime FileSystem::entryLastModified(const QString &dosPath) const
     return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
 }
 
-QStringList FileSystem::list(const QString &dosPattern) const
+namespace {
+// A DOS pattern split into its directory (with its backslash, or a bare
+// drive "F:", or empty) and its last component ("*.*" when empty).
+std::pair<QString, QString> splitPattern(const QString &dosPattern)
 {
     QString s = dosPattern;
     s.replace(u'/', u'\\');
@@ -773,7 +776,52 @@ QStringList FileSystem::list(const QString &dosPattern) const
     }
     if (pattern.isEmpty())
         pattern = QStringLiteral("*.*"); // a bare directory lists all of it
+    return {dirPart, pattern};
+}
+} // namespace
 
+QStringList FileSystem::list(const QString &dosPattern, EntryKind kind) const
+{
+    const auto [dirPart, pattern] = splitPattern(dosPattern);
+    const QString hostDir = hostPath(dirPart);
+    DIR *dir = ::opendir(encoded(hostDir).constData());
+    if (!dir) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(err).text());
+        fail(err, hostDir);
+    }
+    const int fd = ::dirfd(dir);
+    QStringList names;
+    while (const dirent *e = ::readdir(dir)) {
+        const char *name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        const QString entry = QFile::decodeName(name);
+        if (!matchesDosPattern(entry, pattern))
+            continue;
+        unsigned char type = e->d_type;
+        struct stat st;
+        if (type == DT_UNKNOWN && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            type = S_ISREG(st.st_mode)   ? DT_REG
+                   : S_ISDIR(st.st_mode) ? DT_DIR
+                   : S_ISLNK(st.st_mode) ? DT_LNK
+                                         : DT_UNKNOWN;
+        const bool wanted =
+            kind == EntryKind::Files
+                ? type == DT_REG
+                : type == DT_DIR || (type == DT_LNK && ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode));
+        if (wanted)
+            names.append(entry);
+    }
+    ::closedir(dir);
+    sortByName(names);
+    return names;
+}
+
+QStringList FileSystem::list(const QString &dosPattern) const
+{
+    const auto [dirPart, pattern] = splitPattern(dosPattern);
     const QString hostDir = hostPath(dirPart);
     // The next lookup of a name that is missing here need not list again.
     const DirStamps stamps = stampsOf(hostDir);

@@ -85,6 +85,13 @@ public:
     // sorted by name without regard to case. PathNotFound when the directory
     // does not exist.
     QStringList list(const QString &dosPattern) const;
+    // The same listing of one kind of entry only, for the lists a user picks
+    // from: Files are regular files themselves (a symbolic link is none, as
+    // openRead reads none); Directories are directories and links that lead
+    // to one. Read with one listing; the kind comes with each entry where the
+    // file system gives it, else from the entry itself.
+    enum class EntryKind { Files, Directories };
+    QStringList list(const QString &dosPattern, EntryKind kind) const;
 
     // --- the post office ------------------------------------------------------
     // Below this directory no operation that writes, removes or renames
