@@ -1,0 +1,568 @@
+// Attachment transfer, one post office per case: CopyFile's bytes at the
+// block boundaries, every way a copy can fail (each leaving the earlier
+// copy as it was and no temporary file), SendAttachment's choice of the
+// recipient and its boxes, the names that are never sent, and the sweep
+// that takes away what a copy stopped dead left behind.
+//
+// The post office is F:; H: (drive-h below it) is a user's own drive that
+// the files come from. Mary sends; John, two users named Meier, Hans, and
+// Ghost (registered, no directory) receive.
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+#include "store/Attachment.h"
+#include "store/Delivery.h"
+#include "store/Registry.h"
+#include "support/TestPostOffice.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMap>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace parcelo;
+using namespace parcelo::store;
+using platform::FileSystem;
+using platform::SystemError;
+using test::MsgIcon;
+using test::TestPostOffice;
+
+namespace {
+
+using Tree = QMap<QString, QByteArray>; // path below the post office -> bytes, "<dir>" for a directory
+
+Tree snapshot(const TestPostOffice &po)
+{
+    Tree tree;
+    QDirIterator it(po.root(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = path.mid(po.root().size() + 1);
+        const QFileInfo info(path);
+        tree.insert(rel, info.isDir() ? QByteArray("<dir>") : info.isFile() ? po.readFile(rel) : QByteArray("<other>"));
+    }
+    return tree;
+}
+
+// Bytes that differ from block to block and from one length to the next, so
+// that a block written at the wrong place or twice shows.
+QByteArray pattern(qint64 length, int seed = 0)
+{
+    QByteArray bytes(length, Qt::Uninitialized);
+    for (qint64 i = 0; i < length; ++i)
+        bytes[i] = char((i * 7 + i / 32000 * 13 + seed) % 251);
+    return bytes;
+}
+
+QString errnoText(int err)
+{
+    return SystemError::fromErrno(err).text();
+}
+
+const QString kSelf = QStringLiteral("Quelle und Ziel sind dieselbe Datei; sie wird nicht auf sich selbst kopiert.");
+
+// The office of every case: Mary at work on drive H, where her files are.
+void setUpOffice(TestPostOffice &po)
+{
+    Session &s = po.session();
+    s.CurrentUserId = QStringLiteral("MARY");
+    s.CurrentUserName = QStringLiteral("Schmidt, Mary");
+    s.HomeDrive = QStringLiteral("F");
+    po.makeDirectory("MARY");
+    for (const auto &[name, id] : {std::pair{QStringLiteral("Miller, John"), QStringLiteral("JOHN")},
+                                   {QStringLiteral("Meier, Hans"), QStringLiteral("HMEIER")},
+                                   {QStringLiteral("Meier, Hans"), QStringLiteral("HMEIER2")}}) {
+        po.addUser(id, name);
+        InsertRegistryLine(s.Registry, RegistryLine(name, id));
+    }
+    po.writeFile("GHOST.USR", TestPostOffice::registryRecord("Geist, Gustav"));
+    InsertRegistryLine(s.Registry, RegistryLine("Geist, Gustav", "GHOST"));
+    po.makeDirectory("drive-h/DOCS");
+    // Where Mary stands: the program does not stand in the post office.
+    po.fs().changeDrive(u'H');
+    po.fs().changeDirectory("H:\\DOCS");
+}
+
+// Mounts a small file system over a directory of the post office, for a
+// disk that fills or cannot be written. Needs the superuser.
+struct Mount
+{
+    QByteArray dir;
+    QString why; // why it could not be mounted, or empty
+
+    Mount(const QString &hostDir, const char *options) : dir(QFile::encodeName(hostDir))
+    {
+        if (::geteuid() != 0)
+            why = QStringLiteral("mounting a small disk needs the superuser");
+        else if (::mount("tmpfs", dir.constData(), "tmpfs", 0, options) != 0)
+            why = QStringLiteral("no tmpfs: ") + QString::fromLocal8Bit(std::strerror(errno));
+    }
+    bool remountReadOnly() { return ::mount("tmpfs", dir.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+    ~Mount()
+    {
+        if (why.isEmpty())
+            ::umount2(dir.constData(), MNT_DETACH);
+    }
+};
+
+} // namespace
+
+// A case's preparation, run on the office before the copy: why the case
+// cannot run here, or empty.
+using Prepare = std::function<QString(TestPostOffice &, std::unique_ptr<Mount> &)>;
+Q_DECLARE_METATYPE(Prepare)
+
+class TestAttachment : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void blocks_data();
+    void blocks();
+    void copyErrors_data();
+    void copyErrors();
+    void sendAttachment_data();
+    void sendAttachment();
+    void resendReplacesWithExactlyTheNewContent();
+    void sendableNames_data();
+    void sendableNames();
+    void refusedFilesAreNotSent_data();
+    void refusedFilesAreNotSent();
+    void sweepTakesAStoppedCopyAway();
+};
+
+void TestAttachment::blocks_data()
+{
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<QList<qint64>>("told"); // bytes done, after each block
+    QTest::newRow("empty") << 0LL << QList<qint64>{};
+    QTest::newRow("one byte") << 1LL << QList<qint64>{1};
+    QTest::newRow("a byte short of a block") << 31999LL << QList<qint64>{31999};
+    QTest::newRow("one block") << 32000LL << QList<qint64>{32000};
+    QTest::newRow("a block and a byte") << 32001LL << QList<qint64>{32000, 32001};
+    QTest::newRow("two blocks and a byte") << 64001LL << QList<qint64>{32000, 64000, 64001};
+}
+
+void TestAttachment::blocks()
+{
+    QFETCH(qint64, length);
+    QFETCH(QList<qint64>, told);
+    TestPostOffice po(u'F', {u'H'});
+    setUpOffice(po);
+    const QByteArray source = pattern(length);
+    po.writeFile("drive-h/DOCS/REPORT.DOC", source);
+    // An earlier, longer copy: nothing of it may be left behind.
+    po.writeFile("JOHN/REPORT.DOC", pattern(100000, 1));
+
+    QList<qint64> done;
+    const bool copied =
+        CopyFile(po.session(), "H:\\DOCS\\REPORT.DOC", "F:\\JOHN\\REPORT.DOC", [&](qint64 bytes, qint64 total) {
+            QCOMPARE(total, length);
+            done.append(bytes);
+        });
+
+    QVERIFY(copied);
+    QCOMPARE(done, told);
+    QCOMPARE(po.readFile("JOHN/REPORT.DOC"), source);
+    QCOMPARE(po.readFile("drive-h/DOCS/REPORT.DOC"), source);
+    QCOMPARE(QDir(po.hostPath("JOHN")).entryList(QDir::Files | QDir::Hidden), QStringList{"REPORT.DOC"});
+}
+
+void TestAttachment::copyErrors_data()
+{
+    QTest::addColumn<Prepare>("prepare");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("error"); // the text after "Error in CopyFile: "
+
+    // Every case starts with H:\DOCS\REPORT.DOC (three blocks and a bit) and
+    // John's earlier copy of it.
+    const QString source = QStringLiteral("H:\\DOCS\\REPORT.DOC");
+    const QString destination = QStringLiteral("F:\\JOHN\\REPORT.DOC");
+    const Prepare nothing = [](TestPostOffice &, std::unique_ptr<Mount> &) { return QString(); };
+    auto fault = [](FileSystem::FaultStep step, int err, int nth = 1) {
+        return Prepare([=](TestPostOffice &po, std::unique_ptr<Mount> &) {
+            po.fs().setFault(FileSystem::Fault{step, err, nth});
+            return QString();
+        });
+    };
+    using S = FileSystem::FaultStep;
+
+    QTest::newRow("source vanished") << nothing << "H:\\DOCS\\GONE.DOC" << destination << errnoText(ENOENT);
+    QTest::newRow("source directory missing")
+        << nothing << "H:\\NOWHERE\\REPORT.DOC" << destination << errnoText(ENOENT);
+    QTest::newRow("source is a directory") << Prepare([](TestPostOffice &po, std::unique_ptr<Mount> &) {
+        po.makeDirectory("drive-h/DOCS/SUB.DOC");
+        return QString();
+    }) << "H:\\DOCS\\SUB.DOC" << destination
+                                           << errnoText(EISDIR);
+    // A FIFO would block an open for reading until a writer comes.
+    QTest::newRow("source is a FIFO") << Prepare([](TestPostOffice &po, std::unique_ptr<Mount> &) {
+        const bool made = ::mkfifo(QFile::encodeName(po.hostPath("drive-h/DOCS/PIPE.DOC")).constData(), 0644) == 0;
+        return made ? QString() : QStringLiteral("no FIFO: ") + QString::fromLocal8Bit(std::strerror(errno));
+    }) << "H:\\DOCS\\PIPE.DOC" << destination
+                                      << "Not a regular file";
+    QTest::newRow("source on a drive not mapped") << nothing << "Q:\\REPORT.DOC" << destination << errnoText(ENODEV);
+    QTest::newRow("destination directory missing")
+        << nothing << source << "F:\\NOBODY\\REPORT.DOC" << errnoText(ENOENT);
+    QTest::newRow("destination is a directory") << Prepare([](TestPostOffice &po, std::unique_ptr<Mount> &) {
+        po.makeDirectory("JOHN/OLD.DOC");
+        return QString();
+    }) << source << "F:\\JOHN\\OLD.DOC" << errnoText(EISDIR);
+    QTest::newRow("destination on a drive not mapped") << nothing << source << "Q:\\REPORT.DOC" << errnoText(ENODEV);
+    QTest::newRow("destination not writable") << Prepare([](TestPostOffice &po, std::unique_ptr<Mount> &mount) {
+        // The superuser writes through any permission; a read-only disk stops it.
+        if (::geteuid() == 0) {
+            const QByteArray earlier = po.readFile("JOHN/REPORT.DOC");
+            mount = std::make_unique<Mount>(po.hostPath("JOHN"), "size=1m");
+            if (!mount->why.isEmpty())
+                return mount->why;
+            po.writeFile("JOHN/REPORT.DOC", earlier);
+            if (!mount->remountReadOnly())
+                return QStringLiteral("cannot make the disk read-only");
+        } else if (!QFile::setPermissions(po.hostPath("JOHN"), QFile::ReadOwner | QFile::ExeOwner)) {
+            return QStringLiteral("cannot take the right to write away");
+        }
+        return QString();
+    }) << source << destination << errnoText(::geteuid() == 0 ? EROFS : EACCES);
+    QTest::newRow("disk full") << Prepare([](TestPostOffice &po, std::unique_ptr<Mount> &mount) {
+        const QByteArray earlier = po.readFile("JOHN/REPORT.DOC");
+        mount = std::make_unique<Mount>(po.hostPath("JOHN"), "size=256k");
+        if (!mount->why.isEmpty())
+            return mount->why;
+        po.writeFile("JOHN/REPORT.DOC", earlier);
+        // Room for the earlier copy and less than the new one.
+        po.writeFile("JOHN/filler", QByteArray(256 * 1024 - 2 * 4096 - earlier.size(), 'x'));
+        return QString();
+    }) << source << destination << errnoText(ENOSPC);
+    QTest::newRow("creating the temporary file fails")
+        << fault(S::Create, EACCES) << source << destination << errnoText(EACCES);
+    QTest::newRow("the first block cannot be written")
+        << fault(S::Write, ENOSPC) << source << destination << errnoText(ENOSPC);
+    QTest::newRow("the third block cannot be written")
+        << fault(S::Write, ENOSPC, 3) << source << destination << errnoText(ENOSPC);
+    QTest::newRow("sync fails") << fault(S::Sync, EIO) << source << destination << errnoText(EIO);
+    QTest::newRow("close reports a late write error")
+        << fault(S::Close, EDQUOT) << source << destination << errnoText(EDQUOT);
+    QTest::newRow("rename onto a file held open on a share")
+        << fault(S::Rename, EEXIST) << source << destination << errnoText(EEXIST);
+    QTest::newRow("onto itself") << nothing << source << source << kSelf;
+    QTest::newRow("onto itself, in another letter case") << nothing << source << "h:\\docs\\report.doc" << kSelf;
+    QTest::newRow("onto itself, relative to where the program stands") << nothing << source << "REPORT.DOC" << kSelf;
+}
+
+// Each failure is shown once as "Error in CopyFile: " with the system's
+// text, and changes nothing: no temporary file, the earlier copy and the
+// source as they were.
+void TestAttachment::copyErrors()
+{
+    QFETCH(Prepare, prepare);
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    QFETCH(QString, error);
+    TestPostOffice po(u'F', {u'H'});
+    setUpOffice(po);
+    po.writeFile("drive-h/DOCS/REPORT.DOC", pattern(3 * 32000 + 17));
+    po.writeFile("JOHN/REPORT.DOC", pattern(40000, 5));
+    std::unique_ptr<Mount> mount;
+    if (const QString why = prepare(po, mount); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    const Tree before = snapshot(po);
+    po.dialogs().expectMessage("Error in CopyFile: " + error);
+
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!CopyFile(po.session(), source, destination));
+
+    QVERIFY2(timer.elapsed() < 10000, "the copy waited");
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    QCOMPARE(po.dialogs().messages(), QStringList{"Error in CopyFile: " + error});
+    QCOMPARE(po.dialogs().shown().at(0).title, QStringLiteral("Email"));
+    QVERIFY(!po.fs().faultPending());
+    QCOMPARE(snapshot(po), before);
+}
+
+void TestAttachment::sendAttachment_data()
+{
+    QTest::addColumn<QString>("recipient");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("pickName"); // the address book's choice; empty: cancelled
+    QTest::addColumn<QString>("pickId");
+    QTest::addColumn<bool>("distribution");
+    QTest::addColumn<bool>("bookOpens");
+    QTest::addColumn<QString>("directory"); // where the file lands; empty: nowhere
+    QTest::addColumn<QStringList>("editorGot");
+    QTest::addColumn<QStringList>("boxes");
+
+    const QStringList none;
+    const QString sent = QStringLiteral("Diese Datei wurde gesendet an %1.");
+    QTest::newRow("by name") << "Miller, John"
+                             << ""
+                             << ""
+                             << "" << false << false << "JOHN" << none << QStringList{sent.arg("Miller, John")};
+    QTest::newRow("by name, in lower case, with trailing blanks")
+        << "miller, john  "
+        << ""
+        << ""
+        << "" << false << false << "JOHN" << none << QStringList{sent.arg("miller, john  ")};
+    QTest::newRow("by name: the first of two")
+        << "Meier, Hans"
+        << ""
+        << ""
+        << "" << false << false << "HMEIER" << none << QStringList{sent.arg("Meier, Hans")};
+    QTest::newRow("by id: the second of two")
+        << "Meier, Hans"
+        << "hmeier2"
+        << ""
+        << "" << false << false << "HMEIER2" << none << QStringList{sent.arg("Meier, Hans")};
+    QTest::newRow("by id: the id, not the name")
+        << "Miller, John"
+        << "HMEIER2"
+        << ""
+        << "" << false << false << "HMEIER2" << none << QStringList{sent.arg("Meier, Hans")};
+    QTest::newRow("an id not registered: by name")
+        << "Miller, John"
+        << "OTTO"
+        << ""
+        << "" << false << false << "JOHN" << none << QStringList{sent.arg("Miller, John")};
+    QTest::newRow("an id that is no valid id: by name")
+        << "Miller, John"
+        << "..\\MARY"
+        << ""
+        << "" << false << false << "JOHN" << none << QStringList{sent.arg("Miller, John")};
+    QTest::newRow("unknown name: the picked entry")
+        << "Meir"
+        << ""
+        << "Meier, Hans"
+        << "HMEIER2" << false << true << "HMEIER2" << QStringList{"Meier, Hans"}
+        << QStringList{sent.arg("Meier, Hans")};
+    QTest::newRow("unknown name, cancelled") << "Meir"
+                                             << ""
+                                             << ""
+                                             << "" << false << true << "" << none << none;
+    QTest::newRow("distribution: no confirmation") << "Miller, John"
+                                                   << ""
+                                                   << ""
+                                                   << "" << true << false << "JOHN" << none << none;
+    QTest::newRow("registered without a directory")
+        << "Geist, Gustav"
+        << ""
+        << ""
+        << "" << false << false << "" << none << QStringList{"Error in CopyFile: " + errnoText(ENOENT)};
+}
+
+void TestAttachment::sendAttachment()
+{
+    QFETCH(QString, recipient);
+    QFETCH(QString, id);
+    QFETCH(QString, pickName);
+    QFETCH(QString, pickId);
+    QFETCH(bool, distribution);
+    QFETCH(bool, bookOpens);
+    QFETCH(QString, directory);
+    QFETCH(QStringList, editorGot);
+    QFETCH(QStringList, boxes);
+    TestPostOffice po(u'F', {u'H'});
+    setUpOffice(po);
+    Session &s = po.session();
+    s.DistributionMode = distribution;
+    // A choice left from an earlier use of the address book.
+    s.PickedUserName = QStringLiteral("Miller, John");
+    s.PickedUserId = QStringLiteral("JOHN");
+    bool opened = false;
+    s.PickRecipient = [&] {
+        opened = true;
+        s.PickedUserName = pickName;
+        s.PickedUserId = pickId;
+    };
+    QStringList intoEditor;
+    s.SetEditorRecipient = [&](const QString &name) { intoEditor.append(name); };
+    const QByteArray file = pattern(70000, 3);
+    po.writeFile("drive-h/DOCS/Report.doc", file);
+    Tree expected = snapshot(po);
+    if (!directory.isEmpty())
+        expected.insert(directory + "/Report.doc", file);
+    for (const QString &box : boxes)
+        po.dialogs().expectMessage(box);
+
+    QList<qint64> done;
+    // The path as the dialog gives it: relative to where the program stands.
+    QCOMPARE(SendAttachment(s, "Report.doc", recipient, id, [&](qint64 bytes, qint64) { done.append(bytes); }),
+             !directory.isEmpty());
+
+    QCOMPARE(opened, bookOpens);
+    QCOMPARE(intoEditor, editorGot);
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    QCOMPARE(po.dialogs().messages(), boxes);
+    for (const test::ShownBox &box : po.dialogs().shown()) {
+        QCOMPARE(box.title,
+                 box.text.startsWith(u"Error") ? QStringLiteral("Email") : QStringLiteral("Verbundene Datei"));
+        QCOMPARE(box.icon, MsgIcon::None);
+    }
+    QCOMPARE(snapshot(po), expected);
+    const QList<qint64> blocks = directory.isEmpty() ? QList<qint64>() : QList<qint64>{32000, 64000, 70000};
+    QCOMPARE(done, blocks);
+}
+
+void TestAttachment::resendReplacesWithExactlyTheNewContent()
+{
+    TestPostOffice po(u'F', {u'H'});
+    setUpOffice(po);
+    Session &s = po.session();
+    s.DistributionMode = true;
+    po.writeFile("drive-h/DOCS/REPORT.DOC", pattern(64001, 1));
+    QVERIFY(SendAttachment(s, "H:\\DOCS\\REPORT.DOC", "Miller, John"));
+    QCOMPARE(po.readFile("JOHN/REPORT.DOC"), pattern(64001, 1));
+    // A shorter version, sent again under the name in another case.
+    po.writeFile("drive-h/DOCS/report.doc", pattern(31999, 2));
+    QVERIFY(SendAttachment(s, "H:\\DOCS\\report.doc", "Miller, John"));
+    QCOMPARE(po.readFile("JOHN/REPORT.DOC"), pattern(31999, 2));
+    QCOMPARE(QDir(po.hostPath("JOHN")).entryList(QDir::Files | QDir::Hidden), QStringList{"REPORT.DOC"});
+}
+
+void TestAttachment::sendableNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("sendable");
+    // The program's own files in a user's directory, in any letter case.
+    QTest::newRow("password file") << "pref.ymp" << false;
+    QTest::newRow("options file") << "Pref.YMA" << false;
+    QTest::newRow("mailbox message") << "EMAIL001.YMM" << false;
+    QTest::newRow("new message") << "email002.yms" << false;
+    QTest::newRow("a replacing write's temporary file") << ".REPORT.DOC.5e1f.YTW" << false;
+    QTest::newRow("extension y") << "x.y" << false;
+    QTest::newRow("extension Y1") << "x.Y1" << false;
+    // No plain file name.
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("dot") << "." << false;
+    QTest::newRow("dot dot") << ".." << false;
+    QTest::newRow("a directory, backslash") << "..\\JOHN\\REPORT.DOC" << false;
+    QTest::newRow("a directory, slash") << "JOHN/REPORT.DOC" << false;
+    QTest::newRow("a drive") << "C:REPORT.DOC" << false;
+    QTest::newRow("wildcard") << "*.DOC" << false;
+    QTest::newRow("control character") << "RE\nPORT.DOC" << false;
+    // A Windows server drops trailing dots and blanks.
+    QTest::newRow("trailing dot") << "pref.ymp." << false;
+    QTest::newRow("trailing blank") << "Pref.yma " << false;
+    // What may be sent.
+    QTest::newRow("document") << "REPORT.DOC" << true;
+    QTest::newRow("y inside the extension") << "DATA.XYZ" << true;
+    QTest::newRow("y before the extension") << "Y.DOC" << true;
+    QTest::newRow("a Y extension followed by another") << "EMAIL001.YMM.TXT" << true;
+    QTest::newRow("no extension") << "README" << true;
+    QTest::newRow("digits") << "DATA.123" << true;
+    QTest::newRow("blanks and umlauts") << "Bericht März 1995.doc" << true;
+}
+
+void TestAttachment::sendableNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, sendable);
+    QCOMPARE(IsSendableFileName(name), sendable);
+}
+
+void TestAttachment::refusedFilesAreNotSent_data()
+{
+    QTest::addColumn<QString>("fileName"); // written in H:\DOCS
+    QTest::addColumn<QString>("fullPath");
+    QTest::addColumn<QString>("shownName");
+    QTest::newRow("password file") << "pref.ymp"
+                                   << "H:\\DOCS\\pref.ymp"
+                                   << "pref.ymp";
+    QTest::newRow("options file") << "Pref.YMA"
+                                  << "H:\\DOCS\\Pref.YMA"
+                                  << "Pref.YMA";
+    QTest::newRow("a message") << "EMAIL001.YMM"
+                               << "H:\\DOCS\\EMAIL001.YMM"
+                               << "EMAIL001.YMM";
+    QTest::newRow("extension y") << "x.y"
+                                 << "x.y"
+                                 << "x.y";
+    QTest::newRow("extension Y1") << "x.Y1"
+                                  << "H:x.Y1"
+                                  << "x.Y1";
+    QTest::newRow("trailing dot") << "pref.ymp."
+                                  << "H:\\DOCS\\pref.ymp."
+                                  << "pref.ymp.";
+    QTest::newRow("a directory's path") << ""
+                                        << "H:\\DOCS\\"
+                                        << "";
+    QTest::newRow("a drive") << ""
+                             << "H:"
+                             << "";
+    QTest::newRow("dot dot") << ""
+                             << "H:\\DOCS\\.."
+                             << "..";
+}
+
+// Refused before anything else: no address book, nothing into the editor,
+// nothing copied, one box that names the file.
+void TestAttachment::refusedFilesAreNotSent()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, fullPath);
+    QFETCH(QString, shownName);
+    TestPostOffice po(u'F', {u'H'});
+    setUpOffice(po);
+    Session &s = po.session();
+    bool opened = false;
+    s.PickRecipient = [&] { opened = true; };
+    s.SetEditorRecipient = [&](const QString &) { QFAIL("the editor was changed"); };
+    if (!fileName.isEmpty())
+        po.writeFile("drive-h/DOCS/" + fileName, "\"-1\",\"-1\"\r\n");
+    const Tree before = snapshot(po);
+    po.dialogs().expectMessage("Die Datei \"" + shownName + "\" wird nicht gesendet: ");
+
+    QVERIFY(!SendAttachment(s, fullPath, "Unbekannt"));
+
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    QCOMPARE(po.dialogs().shown().size(), 1);
+    QCOMPARE(po.dialogs().shown().at(0).title, QStringLiteral("Verbundene Datei"));
+    QCOMPARE(po.dialogs().shown().at(0).icon, MsgIcon::Exclamation);
+    QVERIFY(!opened);
+    QCOMPARE(snapshot(po), before);
+}
+
+// A copy stopped dead leaves its temporary file in the recipient's
+// directory; the recipient's sweep keeps it while it is fresh (the copy may
+// still be running) and takes it away once it is stale.
+void TestAttachment::sweepTakesAStoppedCopyAway()
+{
+    TestPostOffice po(u'F', {u'H'});
+    setUpOffice(po);
+    po.writeFile("JOHN/REPORT.DOC", "earlier copy");
+    po.writeFile("JOHN/EMAIL001.YMM", TestPostOffice::messageRecord("07-03-95", "MARY", "Hallo", "Text"));
+    Session john(po.services());
+    john.PostOfficeDir = po.session().PostOfficeDir;
+    john.CurrentUserId = QStringLiteral("JOHN");
+    john.HomeDrive = QStringLiteral("F");
+
+    platform::ReplaceWriter writer = po.fs().beginReplace("F:\\JOHN\\REPORT.DOC");
+    writer.write(pattern(32000).constData(), 32000);
+    const QStringList entries = QDir(po.hostPath("JOHN")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QCOMPARE(entries.size(), 3);
+    const QString temporary = entries.at(0);
+    QVERIFY2(temporary.startsWith(".REPORT.DOC.") && FileSystem::isReplaceTemporary(temporary), qPrintable(temporary));
+    const Tree withTemporary = snapshot(po);
+
+    po.setAge("JOHN/" + temporary, kStaleReservationSeconds - 60);
+    RemoveStaleReservations(john);
+    QCOMPARE(snapshot(po), withTemporary);
+
+    po.setAge("JOHN/" + temporary, kStaleReservationSeconds + 60);
+    RemoveStaleReservations(john);
+    Tree swept = withTemporary;
+    swept.remove("JOHN/" + temporary);
+    QCOMPARE(snapshot(po), swept);
+}
+
+QTEST_GUILESS_MAIN(TestAttachment)
+#include "tst_attachment.moc"
