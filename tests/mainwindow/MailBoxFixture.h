@@ -27,7 +27,9 @@ struct MailBoxFixture
     std::unique_ptr<AddrBook> book;
     std::unique_ptr<MailBox> mb;
 
-    MailBoxFixture()
+    // moreDrives: drives mapped onto directories below the post office (see
+    // TestPostOffice).
+    explicit MailBoxFixture(const QList<QChar> &moreDrives = {}) : po(u'F', moreDrives)
     {
         po.addUser(QStringLiteral("JOHN"), QStringLiteral("Miller, John"));
         po.addUser(QStringLiteral("MARY"), QStringLiteral("Müller, Mary"));

@@ -30,6 +30,11 @@ void FakeDialogs::expectMessage(const QString &textOrPrefix, MsgResult answer)
     m_queue.append({ShownBox::Message, textOrPrefix, answer, QString()});
 }
 
+void FakeDialogs::expectMessageFirst(const QString &textOrPrefix, MsgResult answer)
+{
+    m_queue.prepend({ShownBox::Message, textOrPrefix, answer, QString()});
+}
+
 void FakeDialogs::expectInput(const QString &prompt, const QString &answer)
 {
     m_queue.append({ShownBox::Input, prompt, MsgResult::Ok, answer});

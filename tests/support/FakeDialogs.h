@@ -48,6 +48,9 @@ public:
     // The next box must be a message box whose text starts with textOrPrefix
     // (an exact text is its own prefix); it is answered with answer.
     void expectMessage(const QString &textOrPrefix, MsgResult answer = MsgResult::Ok);
+    // The same, before every expectation queued so far: for a box that a
+    // step played inside the code under test shows first.
+    void expectMessageFirst(const QString &textOrPrefix, MsgResult answer = MsgResult::Ok);
     // The next box must be an input box with exactly this prompt; it is
     // answered with answer (an empty answer is a cancel).
     void expectInput(const QString &prompt, const QString &answer);
