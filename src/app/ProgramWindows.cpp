@@ -5,6 +5,7 @@
 #include "compose/Distribution.h"
 #include "compose/Editor.h"
 #include "compose/Reply.h"
+#include "compose/SendFileForm.h"
 #include "mainwindow/MailBox.h"
 #include "session/Session.h"
 
@@ -23,9 +24,11 @@ ProgramWindows::~ProgramWindows()
     // The secondary windows own themselves while the program runs (they are
     // unloaded and loaded again); whatever is loaded at the end goes here.
     // The main window goes before the address book: it may still refer to it.
+    delete m_windows.sendFileForm;
     delete m_windows.distribution;
     delete m_windows.editor;
     delete m_windows.reply;
+    m_windows.sendFileForm = nullptr;
     m_windows.distribution = nullptr;
     m_windows.editor = nullptr;
     m_windows.reply = nullptr;

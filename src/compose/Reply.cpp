@@ -344,15 +344,17 @@ void Reply::SendButtonClick()
     const QString typed = CrLfText(*ReplyText);
     QString body = typed;
 
-    // The attach-file dialog, when there is one to show, and its note.
-    if (m_s.AttachMode && m_s.windows && m_s.windows->attachFileDialog) {
+    // The attach-file dialog and its note. The file goes to the answered
+    // message's sender; cancelling gives up the file only, and the window
+    // stays open as it is. A dialog closed without a file sends nothing.
+    if (m_s.AttachMode) {
         try {
-            m_s.windows->attachFileDialog();
+            ShowAttachFileDialog(m_s, AttachCaller::Reply);
         } catch (const SystemError &e) {
             showSendError(e.text());
         }
-        if (!m_s.AttachMode)
-            return; // cancelled: the window stays open as it is
+        if (!m_s.AttachMode || m_s.AttachedFile.isEmpty())
+            return;
         if (m_s.AttachOption) {
             body += QStringLiteral("\r\n\r\n(Verbundene Datei: ") + m_s.AttachedFile.toUpper() + u')';
             setAnswer(body);

@@ -55,6 +55,9 @@ public:
     // characters of the sender's name, which another user's name can share.
     void SetAnsweredMessage(const QString &listLine, const QString &listKind);
     QString AnsweredFile() const { return m_answeredFile; }
+    // The answered message's sender id as its record holds it; empty when it
+    // could not be read.
+    QString AnsweredSenderId() const { return m_answeredSenderId; }
 
     // True while ReplyText was the last of the two text fields to get the
     // focus; false after MsgText got it.

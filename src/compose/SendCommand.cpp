@@ -139,19 +139,18 @@ void SendCommand(Session &s, Editor &editor)
     }
 
     // 5: the file goes first, to the recipient or to every entry of the list.
-    // A build without the attach-file dialog (WindowSet::attachFileDialog not
-    // set) skips the whole step: no dialog, no file and no note, and the
-    // message goes as if no file had been chosen.
+    // The dialog leaves AttachedFile empty unless a file went; one closed
+    // without a file (after an error of its own) sends nothing either.
     bool fileSent = false;
-    if (s.AttachMode && s.windows && s.windows->attachFileDialog) {
+    if (s.AttachMode) {
         if (editor.MsgTo->text().isEmpty()) {
             hourglass.done();
             showBox(s, QStringLiteral("Bitte zuerst Empfänger wählen."), kProgramTitle);
             return;
         }
-        trapped(s, [&] { s.windows->attachFileDialog(); });
-        if (!s.AttachMode)
-            return; // cancelled
+        trapped(s, [&] { ShowAttachFileDialog(s, AttachCaller::Editor); });
+        if (!s.AttachMode || s.AttachedFile.isEmpty())
+            return; // cancelled, or no file went
         fileSent = true;
     }
 
@@ -180,8 +179,8 @@ void SendCommand(Session &s, Editor &editor)
         int editorFlag = -1;
         // Without a picked entry the id is empty and the name decides.
         trapped(s, [&] {
-            delivered = store::SendMailById(s, editor.PickedRecipientId(), editor.MsgTo->text(), subject, body,
-                                            editorFlag);
+            delivered =
+                store::SendMailById(s, editor.PickedRecipientId(), editor.MsgTo->text(), subject, body, editorFlag);
         });
     } else {
         delivered = true;

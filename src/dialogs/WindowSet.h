@@ -27,6 +27,11 @@ class Distribution;
 class Editor;
 class MailBox;
 class Reply;
+class SendFileForm;
+
+// Who shows the attach-file dialog: the editor's send command or the reply
+// window's.
+enum class AttachCaller { Editor, Reply };
 
 struct WindowSet
 {
@@ -36,15 +41,12 @@ struct WindowSet
     Reply *reply = nullptr;
     // The editor's distribution list, loaded while the editor needs it.
     Distribution *distribution = nullptr;
-    // Later windows join here as they are built: OptionsForm, ViewAttachForm,
-    // SendFileForm.
+    SendFileForm *sendFileForm = nullptr;
+    // Later windows join here as they are built: OptionsForm, ViewAttachForm.
 
     // When set, every modal show (ShowModal) shows the dialog and calls this
     // instead of running the dialog's own event loop; it stands for the user.
     std::function<void(QDialog &)> modalHook;
-
-    // Shows the attach-file dialog modally for a send; unset while there is none.
-    std::function<void()> attachFileDialog;
 };
 
 // --- the main window (mainwindow/MailBox.cpp) ------------------------------------
@@ -139,5 +141,19 @@ Distribution &LoadDistribution(Session &s);
 void UnloadDistribution(Session &s);
 // Hides it and, unless FastMode is set, unloads it with its list.
 void CloseDistribution(Session &s);
+
+// --- the attach-file dialog (compose/SendFileForm.cpp) ------------------------------
+
+// The loaded dialog, loading it when it is not.
+SendFileForm &LoadSendFileForm(Session &s);
+// Hides it, forgets it and destroys it once control is back in the event loop.
+void UnloadSendFileForm(Session &s);
+// Hides it and, unless FastMode is set, unloads it.
+void CloseSendFileForm(Session &s);
+// A send command's attach step: the dialog loaded and shown modally for this
+// caller (the reply window disables its attach button first; the editor
+// leaves it as it is). AttachedFile is empty on return unless a file went;
+// AttachMode is false when the user cancelled.
+void ShowAttachFileDialog(Session &s, AttachCaller caller);
 
 } // namespace parcelo

@@ -9,6 +9,7 @@
 #include "compose/AddrBook.h"
 #include "compose/Distribution.h"
 #include "compose/Editor.h"
+#include "compose/SendFileForm.h"
 #include "mainwindow/MailBoxFixture.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,7 @@ struct EditorFixture : MailBoxFixture
     std::deque<std::function<void(QDialog &)>> modalSteps;
     QStringList modalsShown; // object names of the dialogs shown modally, in order
 
-    EditorFixture()
+    explicit EditorFixture(const QList<QChar> &moreDrives = {}) : MailBoxFixture(moreDrives)
     {
         po.addUser(QStringLiteral("ZANDER"), QStringLiteral("Zander, Zoe"));
         po.addUser(QStringLiteral("ADAMS"), QStringLiteral("Adams, Al"));
@@ -52,6 +53,7 @@ struct EditorFixture : MailBoxFixture
 
     ~EditorFixture()
     {
+        delete windows.sendFileForm;
         delete windows.editor;
         delete windows.distribution;
         // What was unloaded is destroyed now, while the session still exists.

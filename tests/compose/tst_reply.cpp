@@ -3,6 +3,7 @@
 // answered text, the edit menu that follows the focus, the archive and delete
 // boxes, sending the answer to the sender and what then happens to the
 // answered message, cancel, the view menu, fast mode and the layout.
+#include "AttachPlayer.h"
 #include "Typing.h"
 #include "compose/Reply.h"
 #include "dialogs/WindowHelpers.h"
@@ -90,7 +91,7 @@ void selectRange(QPlainTextEdit *t, int from, int to)
 }
 
 // How a test plays the attach-file dialog.
-enum class AttachDialog { None, Attaches, Cancelled };
+enum class AttachDialog { Attaches, Cancelled };
 
 } // namespace
 
@@ -971,13 +972,18 @@ private slots:
         Session &s = f.s();
         s.NoConfirmOption = true;
         s.AttachOption = true;
-        f.windows.attachFileDialog = [&s] { s.AttachedFile = QStringLiteral("a.txt"); };
         s.PickRecipient = [&s] { PickRecipientInAddressBook(s); };
         int addressBookShown = 0;
         f.windows.modalHook = [&](QDialog &) {
             ++addressBookShown;
             f.book->CancelClick();
         };
+        test::AttachPlayer attach(f.po, f.windows);
+        // The file reaches a full mailbox; for an unknown sender the address
+        // book is cancelled and nothing goes (nor, then, the answer).
+        attach.boxes =
+            why == u"full" ? QStringList{QStringLiteral("Diese Datei wurde gesendet an Müller, Mary.")} : QStringList{};
+        attach.install();
         f.message(fileName(1));
         if (why == u"unknown")
             f.po.addMessage(QStringLiteral("JOHN"), fileName(2), QStringLiteral("07-03-95"), QStringLiteral("OTTO"),
@@ -998,12 +1004,16 @@ private slots:
         typeAnswer(reply, QStringLiteral("Meine Antwort"));
         if (!report.isEmpty())
             f.po.dialogs().expectMessage(report);
-        const auto before = f.snapshot();
+        auto before = f.snapshot();
 
         reply.SendButtonClick();
 
         QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
         QCOMPARE(addressBookShown, why == u"unknown" ? 1 : 0);
+        QCOMPARE(attach.shown, withFile ? 1 : 0);
+        // A file already copied stays delivered.
+        if (withFile && why == u"full")
+            before.insert(QStringLiteral("/MARY/bericht.txt"), test::AttachPlayer::kContent);
         QCOMPARE(f.snapshot(), before);
         QCOMPARE(f.lines().size(), 2);
         // The answer is still there to be sent again or cancelled.
@@ -1098,8 +1108,7 @@ private slots:
         QTest::addColumn<int>("shown");    // times the dialog was shown
         QTest::addColumn<QString>("body"); // delivered, or empty: nothing delivered
         const QString plain = QStringLiteral("Anbei");
-        const QString noted = QStringLiteral("Anbei\r\n\r\n(Verbundene Datei: BERICHT 1.TXT)");
-        QTest::newRow("no dialog to show") << AttachDialog::None << true << true << 0 << plain;
+        const QString noted = QStringLiteral("Anbei\r\n\r\n(Verbundene Datei: BERICHT.TXT)");
         QTest::newRow("box not ticked") << AttachDialog::Attaches << false << true << 0 << plain;
         QTest::newRow("attached, with note") << AttachDialog::Attaches << true << true << 1 << noted;
         QTest::newRow("attached, no note") << AttachDialog::Attaches << true << false << 1 << plain;
@@ -1116,16 +1125,9 @@ private slots:
         MailBoxFixture f;
         Session &s = f.s();
         s.AttachOption = note;
-        int calls = 0;
-        if (dialog != AttachDialog::None) {
-            f.windows.attachFileDialog = [&, dialog] {
-                ++calls;
-                if (dialog == AttachDialog::Attaches)
-                    s.AttachedFile = QStringLiteral("Bericht 1.txt");
-                else
-                    s.AttachMode = false;
-            };
-        }
+        test::AttachPlayer attach(f.po, f.windows);
+        attach.cancel = dialog == AttachDialog::Cancelled;
+        attach.install();
         mainWindow(f, 2);
         Reply &reply = openReply(f);
         reply.AttachCheck->setChecked(ticked);
@@ -1136,7 +1138,8 @@ private slots:
         reply.SendButtonClick();
 
         QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
-        QCOMPARE(calls, shown);
+        QCOMPARE(attach.shown, shown);
+        QCOMPARE(f.po.exists(QStringLiteral("MARY/bericht.txt")), shown == 1 && !body.isEmpty());
         if (body.isEmpty()) {
             QVERIFY(!f.po.exists(QStringLiteral("MARY/EMAIL001.YMS")));
             QCOMPARE(f.windows.reply, &reply);
@@ -1158,14 +1161,17 @@ private slots:
         mainWindow(f, 2);
         Reply &reply = openReply(f);
         typeAnswer(reply, QStringLiteral("Einmal"));
-        f.windows.attachFileDialog = [&] { reply.SendButtonClick(); };
+        test::AttachPlayer attach(f.po, f.windows);
+        attach.during = [&] { reply.SendButtonClick(); };
+        attach.install();
         reply.AttachCheck->setChecked(true);
         f.po.dialogs().expectMessage(kSent);
 
         reply.SendButtonClick();
 
         QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
-        QCOMPARE(filesOf(f, QStringLiteral("MARY")), QStringList{fileName(1, QStringLiteral("YMS"))});
+        QCOMPARE(filesOf(f, QStringLiteral("MARY")),
+                 QStringList({fileName(1, QStringLiteral("YMS")), QStringLiteral("bericht.txt")}));
     }
 
     // --- closing ------------------------------------------------------------------------

@@ -2,8 +2,9 @@
 // (byte for byte where the body matters), which boxes the user sees, and the
 // state the editor is left in, for every way the command can go: one
 // recipient, a distribution list, remote mail, a file sent first, and each
-// way it can be refused or cancelled. The attach-file dialog is played by a
-// fake behind its seam that attaches or cancels as the real one does.
+// way it can be refused or cancelled. The attach-file dialog is the real one,
+// played by a user who picks a file or cancels.
+#include "AttachPlayer.h"
 #include "EditorFixture.h"
 #include "Typing.h"
 
@@ -34,33 +35,11 @@ QByteArray record(const QString &subject, const QString &body)
     return TestPostOffice::messageRecord("07-03-95", "JOHN", subject, body);
 }
 
-// The attach-file dialog as the send command sees it: it notes who the file
-// went to and names the file, or cancels as the real dialog does.
-struct FakeAttachDialog
+// The attach-file dialog, played through its real controls: it picks
+// F:\FILES\bericht.txt or cancels (see AttachPlayer.h).
+struct FakeAttachDialog : test::AttachPlayer
 {
-    explicit FakeAttachDialog(EditorFixture &fixture) : f(fixture) {}
-    EditorFixture &f;
-    bool cancel = false;
-    QStringList sentTo; // MsgTo, or each list entry, at the time of the showing
-    int shown = 0;
-
-    void install()
-    {
-        f.windows.attachFileDialog = [this] {
-            ++shown;
-            Editor &e = *f.windows.editor;
-            if (cancel) {
-                e.AttachCheck->setChecked(false);
-                e.DistribCheck->setChecked(false);
-                e.MsgTo->clear();
-                f.s().AttachMode = false;
-                f.s().DistributionMode = false;
-                return;
-            }
-            sentTo = f.s().DistributionMode ? f.windows.distribution->Entries() : QStringList{e.MsgTo->text()};
-            f.s().AttachedFile = "bericht.txt";
-        };
-    }
+    explicit FakeAttachDialog(EditorFixture &f) : AttachPlayer(f.po, f.windows) {}
 };
 
 void tick(QCheckBox *box)
@@ -457,40 +436,25 @@ private slots:
         QVERIFY(e.cursor().shape() != Qt::WaitCursor);
     }
 
-    // Without an attach-file dialog in the build the file step is passed
-    // over: no dialog, no note, the message goes as without a file, even
-    // with no recipient typed.
-    void noAttachDialog()
+    // A failing attach step shows "Error in SendButton: " and, with no file
+    // gone, sends nothing: the message would otherwise go without the file
+    // it was written for.
+    void failedAttachStepSendsNothing()
     {
         EditorFixture f;
-        f.s().AttachOption = true;
-        Editor &e = f.openEditor();
-        tick(e.AttachCheck);
-        write(e, "", "Betreff", "Hallo");
-        f.pickInAddressBook("ANNA");
-        f.po.dialogs().expectMessage(kSent);
-        QTest::mouseClick(e.SendButton, Qt::LeftButton);
-        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
-        QCOMPARE(f.po.readFile("ANNA/EMAIL001.YMS"), record("Betreff", "Hallo"));
-    }
-
-    // A step that fails shows "Error in SendButton: " and the command goes
-    // on with the next one.
-    void failedStepGoesOn()
-    {
-        EditorFixture f;
-        f.windows.attachFileDialog = [&] {
-            throw platform::SystemError(platform::ErrorKind::AccessDenied, "Permission denied");
-        };
+        f.onModal(
+            [](QDialog &) { throw platform::SystemError(platform::ErrorKind::AccessDenied, "Permission denied"); });
         Editor &e = f.openEditor();
         tick(e.AttachCheck);
         write(e, "Schmidt, Anna", "Betreff", "Hallo");
+        const auto before = f.snapshot();
         f.po.dialogs().expectMessage("Error in SendButton: Permission denied");
-        f.po.dialogs().expectMessage(kSent);
         QTest::mouseClick(e.SendButton, Qt::LeftButton);
         QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
         QCOMPARE(f.po.dialogs().shown().at(0).title, kProgramTitle);
-        QCOMPARE(f.po.readFile("ANNA/EMAIL001.YMS"), record("Betreff", "Hallo"));
+        QCOMPARE(f.snapshot(), before);
+        QVERIFY(e.isVisible());
+        QCOMPARE(e.MessageText(), QString("Hallo"));
     }
 
     // A second send started while the first one waits for the user (here in
@@ -498,17 +462,17 @@ private slots:
     void noSendInsideASend()
     {
         EditorFixture f;
+        FakeAttachDialog attach(f);
+        attach.install();
         Editor &e = f.openEditor();
-        f.windows.attachFileDialog = [&] {
-            QTest::mouseClick(e.SendButton, Qt::LeftButton);
-            f.s().AttachedFile = "a.txt";
-        };
+        attach.during = [&] { QTest::mouseClick(e.SendButton, Qt::LeftButton); };
         tick(e.AttachCheck);
         write(e, "Schmidt, Anna", "Betreff", "Hallo");
         f.po.dialogs().expectMessage(kSent);
         QTest::mouseClick(e.SendButton, Qt::LeftButton);
         QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
-        QCOMPARE(f.filesOf("ANNA"), QStringList{"EMAIL001.YMS"});
+        QCOMPARE(attach.shown, 1);
+        QCOMPARE(f.filesOf("ANNA"), QStringList({"EMAIL001.YMS", "bericht.txt"}));
     }
 
     // --- failed deliveries --------------------------------------------------------------------
@@ -519,36 +483,47 @@ private slots:
         QTest::addColumn<QString>("pick"); // in the address book: an id, "-" cancelled, empty: not shown
         QTest::addColumn<bool>("withFile");
         QTest::addColumn<bool>("fastMode");
-        QTest::addColumn<QString>("box"); // SendMail's report, or empty
+        QTest::addColumn<QStringList>("boxes"); // of the attach-file dialog and SendMail, in order
+        QTest::addColumn<QString>("fileStays"); // the user a copy of the file reached, or empty
         for (const bool fast : {false, true}) {
             const QByteArray mode = fast ? ", fast mode" : "";
-            QTest::newRow("full mailbox" + mode) << "Schmidt, Anna"
-                                                 << "" << true << fast << "Schmidt, Anna's Mailbox is Full";
-            QTest::newRow("recipient's directory missing" + mode) << "Geist, Gustav"
-                                                                  << "" << true << fast << "Error in SendMail: ";
+            QTest::newRow("full mailbox" + mode)
+                << "Schmidt, Anna"
+                << "" << true << fast
+                << QStringList{"Diese Datei wurde gesendet an Schmidt, Anna.", "Schmidt, Anna's Mailbox is Full"}
+                << "ANNA";
+            QTest::newRow("recipient's directory missing" + mode)
+                << "Geist, Gustav"
+                << "" << false << fast << QStringList{"Error in SendMail: "} << "";
+            // The file reached nobody: the message, which would announce it,
+            // is not sent either.
+            QTest::newRow("file not copied" + mode) << "Geist, Gustav"
+                                                    << "" << true << fast << QStringList{"Error in CopyFile: "} << "";
             QTest::newRow("address book cancelled" + mode) << "Nemo"
-                                                           << "-" << true << fast << "";
+                                                           << "-" << true << fast << QStringList{} << "";
             QTest::newRow("picked a full mailbox" + mode)
                 << ""
-                << "ANNA" << false << fast << "Schmidt, Anna's Mailbox is Full";
+                << "ANNA" << false << fast << QStringList{"Schmidt, Anna's Mailbox is Full"} << "";
         }
     }
 
-    // Nothing delivered (reported by delivery, or the address book
-    // cancelled): the editor stays open with recipient, subject and text as
-    // they were before the command, the file note taken out again, and its
-    // boxes as they were.
+    // Nothing delivered (reported by the file's copy or by delivery, or the
+    // address book cancelled): the editor stays open with recipient, subject
+    // and text as they were before the command, the file note taken out
+    // again, and its boxes as they were. A file already copied stays.
     void failedDelivery()
     {
         QFETCH(QString, to);
         QFETCH(QString, pick);
         QFETCH(bool, withFile);
         QFETCH(bool, fastMode);
-        QFETCH(QString, box);
+        QFETCH(QStringList, boxes);
+        QFETCH(QString, fileStays);
         EditorFixture f;
         f.s().FastMode = fastMode;
         f.s().AttachOption = true;
         FakeAttachDialog attach(f);
+        attach.boxes = QStringList();
         attach.install();
         for (int n = 1; n <= 999; ++n)
             f.po.writeFile("ANNA/" + store::MessageFileName(n, "YMM"), "x");
@@ -562,8 +537,8 @@ private slots:
             f.cancelAddressBook();
         else if (!pick.isEmpty())
             f.pickInAddressBook(pick);
-        const auto before = f.snapshot();
-        if (!box.isEmpty())
+        auto before = f.snapshot();
+        for (const QString &box : boxes)
             f.po.dialogs().expectMessage(box);
         QPointer<Editor> editor(&e);
 
@@ -571,6 +546,9 @@ private slots:
 
         QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
         QVERIFY(f.modalSteps.empty());
+        QCOMPARE(attach.shown, withFile ? 1 : 0);
+        if (!fileStays.isEmpty())
+            before.insert("/" + fileStays + "/bericht.txt", FakeAttachDialog::kContent);
         QCOMPARE(f.snapshot(), before);
         f.settle();
         QVERIFY(editor);
