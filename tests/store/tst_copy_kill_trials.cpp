@@ -204,8 +204,10 @@ void TestCopyKillTrials::sweep()
 
 void TestCopyKillTrials::killedCopies()
 {
-    const int kills =
-        qEnvironmentVariableIsSet("PARCELO_COPY_KILLS") ? qEnvironmentVariableIntValue("PARCELO_COPY_KILLS") : 200;
+    // An empty setting (as the test's registration gives) is the default.
+    bool given = false;
+    const int asked = qEnvironmentVariableIntValue("PARCELO_COPY_KILLS", &given);
+    const int kills = given && asked > 0 ? asked : 200;
     const QString destination = m_office + QStringLiteral("/JOHN/BIG.DAT");
     {
         QFile earlier(destination);
