@@ -1,7 +1,8 @@
 // Kill trials of the attachment copy: a workstation that stops dead (SIGKILL,
 // a machine switched off) while it copies a 200 MB file into a user's
 // directory, again and again at random moments, alternating two sources of
-// different lengths and bytes. After each kill the destination holds exactly
+// different lengths and bytes (each copy is of the source the destination
+// does not hold, so that every outcome tells which it is). After each kill the destination holds exactly
 // one of them: the one being copied, or the earlier complete copy; never a
 // torn or mixed file. What the kills leave beside it are the copy's own
 // temporary files only, and one sweep with a clock past the stale limit
@@ -14,8 +15,13 @@
 // kills (200 by default). The post office is made below PARCELO_KILL_DIR
 // when that is set, otherwise in a temporary directory. A failed run leaves
 // its post office where it was (below a temporary directory only until the
-// test ends); a run that passed takes it away. Every 20 kills the sweep runs as well, so that the temporary
-// files of 200 cut copies never fill the disk.
+// test ends); a run that passed takes it away. Every 10 kills the sweep
+// runs as well, so that the temporary files of 200 cut copies never fill
+// the disk.
+//
+// Locally 200 kills take about 45 s, under the sanitizers too (the copy's
+// time is the kernel's). On a slow disk the kills stretch with the measured
+// copy; the budget (15 minutes) leaves room for a copy of several seconds.
 #include "platform/Clock.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
@@ -198,8 +204,10 @@ void TestCopyKillTrials::sweep()
 
 void TestCopyKillTrials::killedCopies()
 {
-    const int kills =
-        qEnvironmentVariableIsSet("PARCELO_COPY_KILLS") ? qEnvironmentVariableIntValue("PARCELO_COPY_KILLS") : 200;
+    // An empty setting (as the test's registration gives) is the default.
+    bool given = false;
+    const int asked = qEnvironmentVariableIntValue("PARCELO_COPY_KILLS", &given);
+    const int kills = given && asked > 0 ? asked : 200;
     const QString destination = m_office + QStringLiteral("/JOHN/BIG.DAT");
     {
         QFile earlier(destination);
@@ -257,7 +265,7 @@ void TestCopyKillTrials::killedCopies()
         QString stranger;
         const int left = temporaries(&stranger);
         QVERIFY2(left >= 0, qPrintable(where(kill) + stranger + " is left beside BIG.DAT"));
-        if (kill % 20 == 0 && kill != kills) {
+        if (kill % 10 == 0 && kill != kills) {
             sweep();
             QCOMPARE(temporaries(&stranger), 0);
             sweptAway += left;
@@ -280,6 +288,8 @@ void TestCopyKillTrials::killedCopies()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(15 * 60 * 1000));
     TestCopyKillTrials test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
