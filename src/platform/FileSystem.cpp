@@ -951,11 +951,9 @@ QByteArray temporaryNameFor(const QString &name)
 
 // Writes bytes to fd, in pieces, each write checked; 0 or the errno of the
 // write that failed.
-int writeChecked(int fd, const QByteArray &bytes, std::optional<FileSystem::Fault> &fault)
+int writeChecked(int fd, const char *p, qint64 left, std::optional<FileSystem::Fault> &fault)
 {
-    constexpr qsizetype kPiece = 65536;
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
+    constexpr qint64 kPiece = 65536;
     while (left > 0) {
         const ssize_t n = injectedFault(fault, FileSystem::FaultStep::Write)
                               ? -1
@@ -971,16 +969,99 @@ int writeChecked(int fd, const QByteArray &bytes, std::optional<FileSystem::Faul
     return 0;
 }
 
+int writeChecked(int fd, const QByteArray &bytes, std::optional<FileSystem::Fault> &fault)
+{
+    return writeChecked(fd, bytes.constData(), bytes.size(), fault);
+}
+
 } // namespace
 
-void FileSystem::writeReplace(const QString &dosPath, const QByteArray &bytes)
+// The temporary file of a replacing write, in the directory held open.
+struct ReplaceWriter::State
 {
-    const QString host = hostPath(dosPath);
+    explicit State(ParentDir dir) : parent(std::move(dir)) {}
+
+    ParentDir parent;
+    QByteArray temporary;
+    int fd = -1;
+    bool pending = true; // the temporary file is there and not renamed yet
+    std::optional<FileSystem::Fault> *fault = nullptr;
+
+    // Closes and takes the temporary file away; the destination is untouched.
+    void discard()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        if (pending)
+            ::unlinkat(parent.fd, temporary.constData(), 0);
+        pending = false;
+    }
+    [[noreturn]] void fail(int err)
+    {
+        discard();
+        throw SystemError::fromErrno(err);
+    }
+    void checkPending() const
+    {
+        if (!pending)
+            throw SystemError::fromErrno(EBADF);
+    }
+};
+
+ReplaceWriter::ReplaceWriter(std::unique_ptr<State> state) : d(std::move(state)) {}
+
+ReplaceWriter::ReplaceWriter(ReplaceWriter &&other) noexcept = default;
+
+ReplaceWriter::~ReplaceWriter()
+{
+    if (d)
+        d->discard();
+}
+
+void ReplaceWriter::write(const char *data, qint64 size)
+{
+    if (!d)
+        throw SystemError::fromErrno(EBADF);
+    d->checkPending();
+    if (const int err = writeChecked(d->fd, data, size, *d->fault); err != 0)
+        d->fail(err);
+}
+
+void ReplaceWriter::commit()
+{
+    if (!d)
+        throw SystemError::fromErrno(EBADF);
+    d->checkPending();
+    std::optional<FileSystem::Fault> &fault = *d->fault;
+    if ((injectedFault(fault, FileSystem::FaultStep::Sync) || ::fsync(d->fd) != 0) && errno != EINVAL && errno != EROFS)
+        d->fail(errno);
+    // Network file systems report failed writes as late as close(); the
+    // descriptor is gone either way.
+    int closed = ::close(d->fd);
+    d->fd = -1;
+    if (injectedFault(fault, FileSystem::FaultStep::Close))
+        closed = -1;
+    if (closed != 0 && errno != EINTR)
+        d->fail(errno);
+    // A plain rename replaces the entry, a link included, never its target.
+    // An SMB share refuses it (EEXIST) while another process holds the old
+    // file open; the old file stays then.
+    if (injectedFault(fault, FileSystem::FaultStep::Rename) ||
+        ::renameat(d->parent.fd, d->temporary.constData(), d->parent.fd, d->parent.leaf.constData()) != 0)
+        d->fail(errno);
+    d->pending = false;
+    syncDirectoryAt(d->parent.fd); // best effort, as for every new name
+}
+
+ReplaceWriter FileSystem::beginReplace(const QString &dosPath)
+{
     // Everything below happens in this one directory, whatever is renamed
     // around it meanwhile.
-    const ParentDir parent = d->openParent(host);
-    const int dirFd = parent.fd;
-    const QByteArray &name = parent.leaf;
+    auto state = std::make_unique<ReplaceWriter::State>(d->openParent(hostPath(dosPath)));
+    state->fault = &d->fault;
+    const int dirFd = state->parent.fd;
+    const QByteArray &name = state->parent.leaf;
 
     // The entry itself, not what a link under its name points at.
     struct stat old;
@@ -994,46 +1075,38 @@ void FileSystem::writeReplace(const QString &dosPath, const QByteArray &bytes)
     if (oldFile && ::faccessat(dirFd, name.constData(), W_OK, AT_EACCESS) != 0)
         throw SystemError::fromErrno(errno);
 
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = temporaryNameFor(lastComponent(host));
-        fd = injectedFault(d->fault, FaultStep::Create)
-                 ? -1
-                 : ::openat(dirFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt == 16))
+    for (int attempt = 0; state->fd < 0; ++attempt) {
+        state->temporary = temporaryNameFor(QFile::decodeName(name));
+        state->fd = injectedFault(d->fault, FaultStep::Create)
+                        ? -1
+                        : ::openat(dirFd, state->temporary.constData(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (state->fd < 0 && (errno != EEXIST || attempt == 16))
             throw SystemError::fromErrno(errno);
     }
-    // Takes the temporary file away again; the old file is untouched.
-    auto failed = [&](int err) -> SystemError {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlinkat(dirFd, temporary.constData(), 0);
-        return SystemError::fromErrno(err);
-    };
     // The new file keeps the old one's permissions where the share lets it.
     if (oldFile)
-        ::fchmod(fd, old.st_mode & 07777);
+        ::fchmod(state->fd, old.st_mode & 07777);
+    return ReplaceWriter(std::move(state));
+}
 
-    if (const int err = writeChecked(fd, bytes, d->fault); err != 0)
-        throw failed(err);
-    if ((injectedFault(d->fault, FaultStep::Sync) || ::fsync(fd) != 0) && errno != EINVAL && errno != EROFS)
-        throw failed(errno);
-    // Network file systems report failed writes as late as close(); the
-    // descriptor is gone either way.
-    int closed = ::close(fd);
-    fd = -1;
-    if (injectedFault(d->fault, FaultStep::Close))
-        closed = -1;
-    if (closed != 0 && errno != EINTR)
-        throw failed(errno);
-    // A plain rename replaces the entry, a link included, never its target.
-    // An SMB share refuses it (EEXIST) while another process holds the old
-    // file open; the old file stays then.
-    if (injectedFault(d->fault, FaultStep::Rename) ||
-        ::renameat(dirFd, temporary.constData(), dirFd, name.constData()) != 0)
-        throw failed(errno);
-    syncDirectoryAt(dirFd); // best effort, as for every new name
+void FileSystem::writeReplace(const QString &dosPath, const QByteArray &bytes)
+{
+    ReplaceWriter writer = beginReplace(dosPath);
+    writer.write(bytes.constData(), bytes.size());
+    writer.commit();
+}
+
+bool FileSystem::sameFile(const QString &dosPathA, const QString &dosPathB) const
+{
+    try {
+        struct stat a, b;
+        return ::lstat(encoded(hostPath(dosPathA)).constData(), &a) == 0 &&
+               ::lstat(encoded(hostPath(dosPathB)).constData(), &b) == 0 && a.st_dev == b.st_dev &&
+               a.st_ino == b.st_ino;
+    } catch (const SystemError &) {
+        return false; // an unmapped drive
+    }
 }
 
 void FileSystem::confineTo(const QString &dosDirectory)

@@ -30,6 +30,36 @@ namespace parcelo::platform {
 
 using DriveTable = QMap<QChar, QString>; // upper-case letter -> absolute host directory
 
+class FileSystem;
+
+// A replacing write of a file too big to hold in memory (FileSystem::
+// beginReplace): the content is written piece by piece into a temporary file
+// in the destination's directory, and commit() syncs it and renames it over
+// the destination. Until then the destination is untouched; a writer dropped
+// without commit(), or one whose write() or commit() failed, takes its
+// temporary file away again. After an error the writer is spent: every
+// further call throws. It must not outlive the FileSystem that made it.
+class ReplaceWriter
+{
+public:
+    ReplaceWriter(ReplaceWriter &&other) noexcept;
+    ReplaceWriter &operator=(ReplaceWriter &&) = delete;
+    ReplaceWriter(const ReplaceWriter &) = delete;
+    ReplaceWriter &operator=(const ReplaceWriter &) = delete;
+    ~ReplaceWriter();
+
+    // Appends the bytes; every byte is written or SystemError is thrown.
+    void write(const char *data, qint64 size);
+    // Syncs and closes the temporary file and renames it over the destination.
+    void commit();
+
+private:
+    friend class FileSystem;
+    struct State;
+    explicit ReplaceWriter(std::unique_ptr<State> state);
+    std::unique_ptr<State> d;
+};
+
 class FileSystem
 {
 public:
@@ -107,6 +137,11 @@ public:
     // under the name is an error at once, never a wait.
     std::unique_ptr<QIODevice> openRead(const QString &dosPath) const;
     QByteArray readAll(const QString &dosPath) const;
+    // Whether two paths name one existing entry (the same device and inode;
+    // a symbolic link is an entry of its own, never what it points at):
+    // another spelling, another letter case or another drive onto the same
+    // directory, or a hard link. False when either is missing.
+    bool sameFile(const QString &dosPathA, const QString &dosPathB) const;
     // Replaces a file as a whole: written under a temporary name in the same
     // directory, synced, then renamed over the old one, so that a crash leaves
     // either the old or the new content, never a short file. A symbolic link
@@ -114,6 +149,10 @@ public:
     // written. On failure the old file stays as it was and the temporary file
     // is gone.
     void writeReplace(const QString &dosPath, const QByteArray &bytes);
+    // The same for content written piece by piece (see ReplaceWriter): the
+    // checks on the destination (a directory, a write-protected file) and
+    // the creation of the temporary file happen here, and throw SystemError.
+    ReplaceWriter beginReplace(const QString &dosPath);
     // Whether a name is one that writeReplace gives its temporary file (a
     // dot, the name replaced, a dot, a random part, ".YTW"): one that a crash
     // between the write and the rename left behind, for the sweeps.
@@ -136,9 +175,10 @@ public:
     // Makes the nth call of one step fail with errorNumber, as a full disk, a
     // broken share or a file held open elsewhere would; cleared once it has
     // fired. Steps are counted over every operation that writes: Create is
-    // the opening of a new file (createNew, writeReplace's temporary file),
-    // Write each write() into it, Sync its fsync, Close its close(); Rename
-    // is rename() and writeReplace's final rename, Remove is remove(),
+    // the opening of a new file (createNew, the temporary file of
+    // writeReplace and beginReplace), Write each write() into it, Sync its
+    // fsync, Close its close(); Rename is rename() and the final rename of a
+    // replacing write, Remove is remove(),
     // MakeDirectory and RemoveDirectory the calls of those names.
     enum class FaultStep { Create, Write, Sync, Close, Rename, Remove, MakeDirectory, RemoveDirectory };
     struct Fault

@@ -83,34 +83,10 @@ bool isHolding(const QString &name)
            IsPickUpClaimName(name) || platform::FileSystem::isReplaceTemporary(name);
 }
 
-// A user to deliver to: the name the boxes show and the id that names the
-// directory.
-struct Recipient
-{
-    QString name;
-    QString id;
-};
-
-// The registry entry of a valid id (the registry's spelling and name), or the
-// user's own id and name; an empty id when there is none.
-Recipient registeredEntry(const Session &s, const QString &id)
-{
-    if (!IsValidUserId(id))
-        return {};
-    for (const QString &line : s.Registry) {
-        const QString entryId = RegistryLineId(line);
-        if (entryId.compare(id, Qt::CaseInsensitive) == 0)
-            return {RegistryLineName(line), entryId};
-    }
-    if (id.compare(s.CurrentUserId, Qt::CaseInsensitive) == 0)
-        return {s.CurrentUserName, s.CurrentUserId};
-    return {};
-}
-
 // Writes the message into the recipient's directory and reports the outcome
 // (the full mailbox, an error, or, unless DistributionMode is set, the
 // confirmation). True when it was published.
-bool deliver(Session &s, const Recipient &to, const QString &subject, const QString &body)
+bool deliver(Session &s, const RegisteredUser &to, const QString &subject, const QString &body)
 {
     platform::DialogServices &dialogs = s.sys.dialogs;
     QString stored = body;
@@ -143,6 +119,20 @@ bool deliver(Session &s, const Recipient &to, const QString &subject, const QStr
 }
 
 } // namespace
+
+RegisteredUser FindRegisteredUser(const Session &s, const QString &id)
+{
+    if (!IsValidUserId(id))
+        return {};
+    for (const QString &line : s.Registry) {
+        const QString entryId = RegistryLineId(line);
+        if (entryId.compare(id, Qt::CaseInsensitive) == 0)
+            return {RegistryLineName(line), entryId};
+    }
+    if (id.compare(s.CurrentUserId, Qt::CaseInsensitive) == 0)
+        return {s.CurrentUserName, s.CurrentUserId};
+    return {};
+}
 
 QList<int> FreeNumbers(const QStringList &listing, int firstNumber)
 {
@@ -240,7 +230,7 @@ bool SendMail(Session &s, const QString &recipient, const QString &subject, cons
 bool SendMailById(Session &s, const QString &recipientId, const QString &recipient, const QString &subject,
                   const QString &body, int &editorFlag)
 {
-    const Recipient registered = registeredEntry(s, recipientId);
+    const RegisteredUser registered = FindRegisteredUser(s, recipientId);
     if (registered.id.isEmpty())
         return SendMail(s, recipient, subject, body, editorFlag);
     return deliver(s, registered, subject, body);

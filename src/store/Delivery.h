@@ -81,6 +81,17 @@ bool SendMail(Session &s, const QString &recipient, const QString &subject, cons
 bool SendMailById(Session &s, const QString &recipientId, const QString &recipient, const QString &subject,
                   const QString &body, int &editorFlag);
 
+// A user as a delivery by id takes them: the registry entry of a valid id
+// (IsValidUserId) that equals the id without regard to case, with the
+// registry's spelling of the id and its name, or CurrentUserId with
+// CurrentUserName; empty (an empty id) when there is none.
+struct RegisteredUser
+{
+    QString name;
+    QString id;
+};
+RegisteredUser FindRegisteredUser(const Session &s, const QString &id);
+
 // Numbers of a mailbox; the outgoing directory starts at 0.
 inline constexpr int kFirstMessageNumber = 1;
 inline constexpr int kLastFileNumber = 999;

@@ -23,6 +23,8 @@ using namespace parcelo;
 using namespace parcelo::platform;
 using parcelo::test::TestPostOffice;
 
+Q_DECLARE_METATYPE(std::optional<parcelo::platform::FileSystem::Fault>)
+
 using FileOperation = std::function<void(FileSystem &)>;
 Q_DECLARE_METATYPE(FileOperation)
 
@@ -122,6 +124,11 @@ private slots:
     void writeReplaceFailureKeepsOldFile_data();
     void writeReplaceFailureKeepsOldFile();
     void writeReplaceOnFullDisk();
+    void replaceWriterStreams();
+    void replaceWriterDroppedOrSpentKeepsOldFile_data();
+    void replaceWriterDroppedOrSpentKeepsOldFile();
+    void sameFile_data();
+    void sameFile();
     void createNew();
     void createNewRefusesTakenName_data();
     void createNewRefusesTakenName();
@@ -722,6 +729,96 @@ void TestFileSystem::writeReplaceOnFullDisk()
     }
     QCOMPARE(po.readFile("JOHN/Pref.yma"), old);
     QCOMPARE(hostEntries(po.hostPath("JOHN")), (QStringList{"Pref.yma", "filler"}));
+}
+
+void TestFileSystem::replaceWriterStreams()
+{
+    TestPostOffice po;
+    po.writeFile("JOHN/report.doc", "old");
+    {
+        ReplaceWriter writer = po.fs().beginReplace("F:\\JOHN\\REPORT.DOC");
+        writer.write("first ", 6);
+        writer.write("", 0);
+        writer.write("second", 6);
+        // Until the commit the old file stands; the new one is a hidden
+        // temporary file that the sweeps recognise.
+        QCOMPARE(po.readFile("JOHN/report.doc"), QByteArray("old"));
+        const QStringList entries = hostEntries(po.hostPath("JOHN"));
+        QCOMPARE(entries.size(), 2);
+        QVERIFY2(FileSystem::isReplaceTemporary(entries.at(0)) && entries.at(0).startsWith(".report.doc."),
+                 qPrintable(entries.at(0)));
+        writer.commit();
+        // Spent once committed.
+        QCOMPARE(kindThrown([&] { writer.write("x", 1); }), ErrorKind::Other);
+    }
+    QCOMPARE(hostEntries(po.hostPath("JOHN")), QStringList{"report.doc"});
+    QCOMPARE(po.readFile("JOHN/report.doc"), QByteArray("first second"));
+}
+
+void TestFileSystem::replaceWriterDroppedOrSpentKeepsOldFile_data()
+{
+    QTest::addColumn<std::optional<FileSystem::Fault>>("fault");
+    using S = FileSystem::FaultStep;
+    QTest::newRow("dropped without commit") << std::optional<FileSystem::Fault>();
+    QTest::newRow("write failed, then written again") << std::optional(FileSystem::Fault{S::Write, ENOSPC, 2});
+}
+
+void TestFileSystem::replaceWriterDroppedOrSpentKeepsOldFile()
+{
+    QFETCH(std::optional<FileSystem::Fault>, fault);
+    TestPostOffice po;
+    po.writeFile("JOHN/report.doc", "old");
+    po.fs().setFault(fault);
+    {
+        ReplaceWriter writer = po.fs().beginReplace("F:\\JOHN\\report.doc");
+        writer.write("a", 1);
+        if (fault) {
+            QCOMPARE(kindThrown([&] { writer.write("b", 1); }), ErrorKind::DiskFull);
+            // A writer that failed once writes nothing more and commits nothing.
+            QCOMPARE(kindThrown([&] { writer.write("c", 1); }), ErrorKind::Other);
+            QCOMPARE(kindThrown([&] { writer.commit(); }), ErrorKind::Other);
+            QCOMPARE(hostEntries(po.hostPath("JOHN")), QStringList{"report.doc"});
+        }
+    }
+    QCOMPARE(hostEntries(po.hostPath("JOHN")), QStringList{"report.doc"});
+    QCOMPARE(po.readFile("JOHN/report.doc"), QByteArray("old"));
+}
+
+void TestFileSystem::sameFile_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+
+    // F: is the post office, G: is F:\JOHN mapped once more; JOHN\HARD is a
+    // hard link of JOHN\REPORT.DOC, JOHN\LINK a symbolic one.
+    QTest::newRow("one path") << "F:\\JOHN\\REPORT.DOC" << "F:\\JOHN\\REPORT.DOC" << true;
+    QTest::newRow("other letter case") << "F:\\JOHN\\REPORT.DOC" << "f:\\john\\report.doc" << true;
+    QTest::newRow("relative and with dots") << "F:\\JOHN\\REPORT.DOC" << "JOHN\\..\\JOHN\\.\\Report.Doc" << true;
+    QTest::newRow("another drive onto the directory") << "F:\\JOHN\\REPORT.DOC" << "G:\\REPORT.DOC" << true;
+    QTest::newRow("hard link") << "F:\\JOHN\\REPORT.DOC" << "F:\\JOHN\\HARD" << true;
+    QTest::newRow("symbolic link") << "F:\\JOHN\\REPORT.DOC" << "F:\\JOHN\\LINK" << false;
+    QTest::newRow("same name elsewhere") << "F:\\JOHN\\REPORT.DOC" << "F:\\MARY\\REPORT.DOC" << false;
+    QTest::newRow("one missing") << "F:\\JOHN\\REPORT.DOC" << "F:\\JOHN\\MISSING.DOC" << false;
+    QTest::newRow("both missing") << "F:\\JOHN\\MISSING.DOC" << "F:\\JOHN\\MISSING.DOC" << false;
+    QTest::newRow("unmapped drive") << "F:\\JOHN\\REPORT.DOC" << "Q:\\REPORT.DOC" << false;
+}
+
+void TestFileSystem::sameFile()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+    TestPostOffice po;
+    po.writeFile("JOHN/REPORT.DOC", "report");
+    po.writeFile("MARY/REPORT.DOC", "report");
+    QCOMPARE(::link(QFile::encodeName(po.hostPath("JOHN/REPORT.DOC")).constData(),
+                    QFile::encodeName(po.hostPath("JOHN/HARD")).constData()),
+             0);
+    QCOMPARE(::symlink("REPORT.DOC", QFile::encodeName(po.hostPath("JOHN/LINK")).constData()), 0);
+    FileSystem fs({{QChar(u'F'), po.root()}, {QChar(u'G'), po.hostPath("JOHN")}}, po.root());
+    QCOMPARE(fs.sameFile(a, b), same);
+    QCOMPARE(fs.sameFile(b, a), same);
 }
 
 void TestFileSystem::createNew()

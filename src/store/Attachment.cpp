@@ -1,0 +1,197 @@
+// CopyFile and SendAttachment (see Attachment.h). The copy reads the source
+// in blocks at their positions and streams them into FileSystem's replacing
+// write, so that neither a big file is ever held in memory nor a torn one
+// ever stands under the destination's name; the caller hears of each block,
+// for a progress display.
+#include "store/Attachment.h"
+
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+#include "session/Session.h"
+#include "store/Delivery.h"
+#include "store/Mailbox.h"
+#include "store/Registry.h"
+
+#include <QIODevice>
+
+#include <cerrno>
+#include <memory>
+
+namespace parcelo::store {
+
+using platform::ErrorKind;
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::SystemError;
+
+namespace {
+
+const QString kAttachmentTitle = QStringLiteral("Verbundene Datei");
+
+// Characters no file name on the shares may hold, besides the separators.
+bool isForbiddenInName(QChar c)
+{
+    return c.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(c);
+}
+
+// The last component of a DOS path: after the last backslash, slash or the
+// colon of a drive ("C:REPORT.DOC").
+QString lastComponent(const QString &dosPath)
+{
+    qsizetype cut = -1;
+    for (const QChar separator : {u'\\', u'/', u':'})
+        cut = qMax(cut, dosPath.lastIndexOf(separator));
+    return dosPath.mid(cut + 1);
+}
+
+// Reads exactly `size` bytes at `position`; a source that ends early changed
+// while it was copied, and the copy must not pass for the whole file.
+void readBlock(QIODevice &source, qint64 position, char *buffer, qint64 size)
+{
+    if (!source.seek(position))
+        throw SystemError(ErrorKind::Other, source.errorString());
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 n = source.read(buffer + done, size - done);
+        if (n < 0)
+            throw SystemError(ErrorKind::Other, source.errorString());
+        if (n == 0)
+            throw SystemError(ErrorKind::Other,
+                              QStringLiteral("Die Quelldatei ist während des Kopierens kürzer geworden."));
+        done += n;
+    }
+}
+
+void copy(platform::FileSystem &fs, const QString &source, const QString &destination, const CopyProgress &progress)
+{
+    // Replacing a file by itself would leave it whole, but a move deletes its
+    // source after the copy: the file would be gone.
+    if (fs.sameFile(source, destination))
+        throw SystemError(
+            ErrorKind::Other,
+            QStringLiteral("Quelle und Ziel sind dieselbe Datei; sie wird nicht auf sich selbst kopiert."));
+    const std::unique_ptr<QIODevice> in = fs.openRead(source);
+    const qint64 length = in->size();
+    platform::ReplaceWriter out = fs.beginReplace(destination);
+    const auto buffer = std::make_unique<char[]>(kCopyBlockBytes);
+    for (qint64 position = 0; position < length;) {
+        const qint64 block = qMin(kCopyBlockBytes, length - position);
+        readBlock(*in, position, buffer.get(), block);
+        out.write(buffer.get(), block);
+        position += block;
+        if (progress)
+            progress(position, length);
+    }
+    out.commit();
+}
+
+// A name that stands for itself in one directory: no drive, no directory,
+// not "." or "..", nothing a name on the shares may not hold.
+bool isPlainFileName(const QString &fileName)
+{
+    if (fileName.isEmpty() || fileName == u"." || fileName == u"..")
+        return false;
+    for (const QChar c : fileName) {
+        if (isForbiddenInName(c))
+            return false;
+    }
+    // A Windows server drops trailing dots and blanks: "pref.ymp." would be
+    // stored as pref.ymp.
+    return !fileName.endsWith(u'.') && !fileName.endsWith(u' ');
+}
+
+// The refusal of a file that must not be sent, with the reason.
+void refuse(Session &s, const QString &fileName)
+{
+    const QString text =
+        isPlainFileName(fileName)
+            ? QStringLiteral("Die Datei \"%1\" wird nicht gesendet: Dateien, deren Erweiterung mit Y beginnt, "
+                             "gehören dem Programm selbst und würden beim Empfänger seine Mitteilungen, "
+                             "Optionen oder sein Kennwort ersetzen.")
+                  .arg(fileName)
+            : QStringLiteral("Die Datei \"%1\" wird nicht gesendet: Ihr Name ist kein einfacher Dateiname.")
+                  .arg(fileName);
+    s.sys.dialogs.messageBox(text, kAttachmentTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+}
+
+} // namespace
+
+bool CopyFile(Session &s, const QString &source, const QString &destination, const CopyProgress &progress)
+{
+    try {
+        copy(s.sys.fs, source, destination, progress);
+        return true;
+    } catch (const SystemError &e) {
+        s.sys.dialogs.messageBox(QStringLiteral("Error in CopyFile: ") + e.text(), kProgramTitle, MsgButtons::Ok,
+                                 MsgIcon::None);
+        return false;
+    }
+}
+
+bool IsSendableFileName(const QString &fileName)
+{
+    if (!isPlainFileName(fileName))
+        return false;
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return dot < 0 || fileName.at(dot + 1).toLower() != u'y';
+}
+
+bool SendAttachment(Session &s, const QString &fullPath, const QString &recipient, const QString &recipientId,
+                    const CopyProgress &progress)
+{
+    const QString fileName = lastComponent(fullPath);
+    if (!IsSendableFileName(fileName)) {
+        refuse(s, fileName);
+        return false;
+    }
+
+    RegisteredUser to = FindRegisteredUser(s, recipientId);
+    if (to.id.isEmpty()) {
+        const int entry = FindUserByName(s.Registry, recipient);
+        if (entry >= 0) {
+            to = {recipient, RegistryLineId(s.Registry.at(entry))};
+        } else {
+            // A choice left from an earlier pick must not stand in for this one.
+            s.PickedUserName.clear();
+            s.PickedUserId.clear();
+            if (s.PickRecipient)
+                s.PickRecipient();
+            if (s.PickedUserName.isEmpty())
+                return false;
+            if (s.SetEditorRecipient)
+                s.SetEditorRecipient(s.PickedUserName);
+            // The entry picked is the recipient, and the name the box shows.
+            to = {s.PickedUserName, s.PickedUserId};
+        }
+    }
+
+    QString source;
+    try {
+        // The path is taken where the caller meant it, before the post
+        // office is made current.
+        source = s.sys.fs.absolute(fullPath);
+        if (!s.HomeDrive.isEmpty())
+            s.sys.fs.changeDrive(s.HomeDrive.at(0));
+        MakePostOfficeCurrent(s);
+    } catch (const SystemError &e) {
+        s.sys.dialogs.messageBox(QStringLiteral("Error in SendAttachment: ") + e.text(), kProgramTitle, MsgButtons::Ok,
+                                 MsgIcon::None);
+        return false;
+    }
+    // An id that could name a directory outside the user's own is a
+    // directory that is not there.
+    const QString destination = IsValidUserId(to.id) ? to.id + u'\\' + fileName : QString();
+    if (destination.isEmpty()) {
+        s.sys.dialogs.messageBox(QStringLiteral("Error in CopyFile: ") + SystemError::fromErrno(ENOENT).text(),
+                                 kProgramTitle, MsgButtons::Ok, MsgIcon::None);
+        return false;
+    }
+    if (!CopyFile(s, source, destination, progress))
+        return false;
+    if (!s.DistributionMode)
+        s.sys.dialogs.messageBox(QStringLiteral("Diese Datei wurde gesendet an ") + to.name + u'.', kAttachmentTitle,
+                                 MsgButtons::Ok, MsgIcon::None);
+    return true;
+}
+
+} // namespace parcelo::store
