@@ -140,26 +140,28 @@ void DirList::setPath(const QString &dosPath)
 
     // The path from the root down, one line per component, then what lies
     // below its last component; the last component is the line highlighted.
-    const QSignalBlocker quiet(this);
-    clear();
-    m_highlighted = nullptr;
-    const QString root = path.left(3); // "C:\"
-    const QStringList components = path.mid(3).split(u'\\', Qt::SkipEmptyParts);
-    auto addLine = [this](const QString &text, int depth, const QString &full) {
-        auto *item = new QListWidgetItem(QString(depth * 2, u' ') + text, this);
-        item->setData(Qt::UserRole, full);
-        return item;
-    };
-    QListWidgetItem *current = addLine(root.toLower(), 0, root);
-    QString full = root;
-    for (qsizetype i = 0; i < components.size(); ++i) {
-        full = below(full, components.at(i));
-        current = addLine(components.at(i), int(i) + 1, full);
+    {
+        const QSignalBlocker quiet(this);
+        clear();
+        m_highlighted = nullptr;
+        const QString root = path.left(3); // "C:\"
+        const QStringList components = path.mid(3).split(u'\\', Qt::SkipEmptyParts);
+        auto addLine = [this](const QString &text, int depth, const QString &full) {
+            auto *item = new QListWidgetItem(QString(depth * 2, u' ') + text, this);
+            item->setData(Qt::UserRole, full);
+            return item;
+        };
+        QListWidgetItem *current = addLine(root.toLower(), 0, root);
+        QString full = root;
+        for (qsizetype i = 0; i < components.size(); ++i) {
+            full = below(full, components.at(i));
+            current = addLine(components.at(i), int(i) + 1, full);
+        }
+        for (const QString &name : subdirectories)
+            addLine(name, int(components.size()) + 1, below(path, name));
+        setCurrentItem(current);
+        m_highlighted = current;
     }
-    for (const QString &name : subdirectories)
-        addLine(name, int(components.size()) + 1, below(path, name));
-    setCurrentItem(current);
-    m_highlighted = current;
 
     const bool changed = path != m_path;
     m_path = path;
