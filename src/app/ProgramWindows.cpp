@@ -5,6 +5,7 @@
 #include "compose/Distribution.h"
 #include "compose/Editor.h"
 #include "compose/Reply.h"
+#include "dialogs/ViewAttachForm.h"
 #include "mainwindow/MailBox.h"
 #include "session/Session.h"
 
@@ -26,6 +27,7 @@ ProgramWindows::~ProgramWindows()
     delete m_windows.distribution;
     delete m_windows.editor;
     delete m_windows.reply;
+    delete m_windows.viewAttachForm;
     m_windows.distribution = nullptr;
     m_windows.editor = nullptr;
     m_windows.reply = nullptr;
@@ -56,7 +58,7 @@ void ProgramWindows::PreloadWindows()
 {
     LoadEditor(m_s);
     LoadReply(m_s);
-    // The attachment viewer joins here once it exists.
+    LoadViewAttach(m_s);
 }
 
 void ProgramWindows::LoadMainWindow()
