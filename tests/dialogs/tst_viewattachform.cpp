@@ -534,18 +534,43 @@ private slots:
         QCOMPARE(v.Label3->text(), QString("Zielpfad: = H:\\SUB"));
     }
 
+    // A directory chosen in the list that has gone meanwhile: the system's
+    // text, and the target stays where it was.
+    void targetDirectoryThatHasGone()
+    {
+        ViewerFixture f;
+        f.po.makeDirectory("drive-h/SUB");
+        ViewAttachForm &v = f.open();
+        v.MoveDrive->setDrive("h");
+        QCOMPARE(v.MoveDir->path(), QString("H:\\"));
+        const QList<QListWidgetItem *> found = v.MoveDir->findItems("SUB", Qt::MatchEndsWith);
+        QCOMPARE(found.size(), 1);
+        v.MoveDir->setCurrentItem(found.front());
+        QVERIFY(QDir(f.po.hostPath("drive-h/SUB")).removeRecursively());
+        f.po.dialogs().expectMessage("No such file or directory");
+        QTest::keyClick(v.MoveDir, Qt::Key_Return);
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(f.po.dialogs().shown().at(0).title, QString("Email"));
+        QCOMPARE(v.MoveDir->path(), QString("H:\\"));
+        QCOMPARE(v.Label3->text(), QString("Zielpfad: = H:\\"));
+    }
+
     // --- OK and the life between openings ----------------------------------------------
 
     void okAndTheNextOpening_data()
     {
         QTest::addColumn<bool>("fastMode");
-        QTest::newRow("fast mode: hidden, the target kept") << true;
-        QTest::newRow("without fast mode: unloaded, back at C:\\") << false;
+        QTest::addColumn<bool>("closeBox"); // the window manager's close instead of OK
+        QTest::newRow("fast mode: hidden, the target kept") << true << false;
+        QTest::newRow("without fast mode: unloaded, back at C:\\") << false << false;
+        QTest::newRow("window manager's close, fast mode") << true << true;
+        QTest::newRow("window manager's close, without fast mode") << false << true;
     }
 
     void okAndTheNextOpening()
     {
         QFETCH(bool, fastMode);
+        QFETCH(bool, closeBox);
         ViewerFixture f(fastMode);
         f.po.makeDirectory("drive-h/SUB");
         f.file("A.DOC");
@@ -554,7 +579,10 @@ private slots:
         v.MoveDir->setPath("H:\\SUB");
         f.click("A.DOC");
         QVERIFY(f.commandsEnabled());
-        QTest::mouseClick(v.Command1, Qt::LeftButton);
+        if (closeBox)
+            v.close();
+        else
+            QTest::mouseClick(v.Command1, Qt::LeftButton);
         QVERIFY(!v.isVisible());
         QVERIFY(!v.MoveButton->isEnabled() && !v.DeleteButton->isEnabled());
         f.settle();
