@@ -254,14 +254,16 @@ void ViewAttachForm::MoveButtonClick()
     // itself (a move into the directory the file is in): the source is
     // removed only once the whole copy is in place elsewhere.
     CopyProgressDialog progress(this, QStringLiteral("Verschiebe ") + name);
+    // A source that cannot be removed leaves the file in both places: that
+    // is no move, and the report would say it was.
     if (store::CopyFile(m_s, source, target, progress.callback())) {
         try {
             m_s.sys.fs.remove(source);
+            m_s.sys.dialogs.messageBox(source + QStringLiteral(" wurde verschoben nach ") + target, kProgramTitle,
+                                       MsgButtons::Ok, MsgIcon::None);
         } catch (const SystemError &e) {
             showError(QStringLiteral("ErrorIn ViewAttachForm ") + e.text());
         }
-        m_s.sys.dialogs.messageBox(source + QStringLiteral(" wurde verschoben nach ") + target, kProgramTitle,
-                                   MsgButtons::Ok, MsgIcon::None);
     }
     refresh(p, QStringLiteral("ErrorIn ViewAttachForm "));
     m_busy = false;

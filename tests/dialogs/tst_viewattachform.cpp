@@ -448,6 +448,25 @@ private slots:
         QVERIFY(v.cursor().shape() != Qt::WaitCursor);
     }
 
+    // A copy in place whose source cannot be removed: the file is in both
+    // places, which is no move; the error says so, and no report claims it.
+    void moveWhoseSourceStays()
+    {
+        ViewerFixture f;
+        f.s().NoConfirmOption = true;
+        f.po.makeDirectory("drive-c");
+        f.file("REPORT.DOC", payload(100));
+        ViewAttachForm &v = f.open();
+        f.click("REPORT.DOC");
+        f.po.fs().setFault(platform::FileSystem::Fault{platform::FileSystem::FaultStep::Remove, EACCES});
+        f.po.dialogs().expectMessage("ErrorIn ViewAttachForm Permission denied");
+        QTest::mouseClick(v.MoveButton, Qt::LeftButton);
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(f.po.dialogs().shown().size(), 1);
+        QCOMPARE(f.po.readFile("drive-c/REPORT.DOC"), payload(100));
+        QCOMPARE(v.AttachFile->fileNames(), QStringList{"REPORT.DOC"});
+    }
+
     // No to either question: the file, the list, its selection and the
     // pointer as they were.
     void noChangesNothing_data()
