@@ -6,6 +6,7 @@
 #include "compose/Editor.h"
 #include "compose/Reply.h"
 #include "compose/SendFileForm.h"
+#include "dialogs/ViewAttachForm.h"
 #include "mainwindow/MailBox.h"
 #include "session/Session.h"
 
@@ -28,6 +29,7 @@ ProgramWindows::~ProgramWindows()
     delete m_windows.distribution;
     delete m_windows.editor;
     delete m_windows.reply;
+    delete m_windows.viewAttachForm;
     m_windows.sendFileForm = nullptr;
     m_windows.distribution = nullptr;
     m_windows.editor = nullptr;
@@ -59,7 +61,7 @@ void ProgramWindows::PreloadWindows()
 {
     LoadEditor(m_s);
     LoadReply(m_s);
-    // The attachment viewer joins here once it exists.
+    LoadViewAttach(m_s);
 }
 
 void ProgramWindows::LoadMainWindow()

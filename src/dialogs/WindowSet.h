@@ -28,6 +28,7 @@ class Editor;
 class MailBox;
 class Reply;
 class SendFileForm;
+class ViewAttachForm;
 
 // Who shows the attach-file dialog: the editor's send command or the reply
 // window's.
@@ -41,8 +42,9 @@ struct WindowSet
     Reply *reply = nullptr;
     // The editor's distribution list, loaded while the editor needs it.
     Distribution *distribution = nullptr;
+    ViewAttachForm *viewAttachForm = nullptr;
     SendFileForm *sendFileForm = nullptr;
-    // Later windows join here as they are built: OptionsForm, ViewAttachForm.
+    // Later windows join here as they are built: OptionsForm.
 
     // When set, every modal show (ShowModal) shows the dialog and calls this
     // instead of running the dialog's own event loop; it stands for the user.
@@ -141,6 +143,25 @@ Distribution &LoadDistribution(Session &s);
 void UnloadDistribution(Session &s);
 // Hides it and, unless FastMode is set, unloads it with its list.
 void CloseDistribution(Session &s);
+
+// --- the attachment viewer (dialogs/ViewAttachForm.cpp) ----------------------------
+
+// The loaded viewer, loading it (hidden) when it is not loaded.
+ViewAttachForm &LoadViewAttach(Session &s);
+// Hides it, forgets it and destroys it once control is back in the event loop.
+void UnloadViewAttach(Session &s);
+// Hides it and, unless FastMode is set, unloads it.
+void CloseViewAttach(Session &s);
+// The main window's "&Verbundene Dateien...": shows the viewer (loading it
+// first if needed) on the user's directory below PostOfficeDir, both commands
+// disabled, with the hourglass over the main window meanwhile; a directory
+// that cannot be read gets "Error in FileAttached: " and the path tried.
+void OpenViewAttachForUser(Session &s);
+// Whether the viewer is loaded and visible.
+bool ViewAttachVisible(const Session &s);
+// Hide and show a loaded viewer as it is; nothing when it is not loaded.
+void HideViewAttach(Session &s);
+void ShowViewAttach(Session &s);
 
 // --- the attach-file dialog (compose/SendFileForm.cpp) ------------------------------
 

@@ -210,9 +210,10 @@ void MailBox::buildMenus()
     for (int scheme : {0, 2, 3, 4})
         connect(ColorItem(*this, scheme), &QAction::triggered, this,
                 [this, scheme] { ChooseColorScheme(m_s, *this, scheme); });
-    // FilePrint (printing), FileAttached (the attachment viewer), ViewBB (the
-    // bulletin board), OptionsOther (the options dialog), HelpIndex and
-    // HelpAbout are connected when their parts exist.
+    connect(FileAttached, &QAction::triggered, this, [this] { OpenViewAttachForUser(m_s); });
+    // FilePrint (printing), ViewBB (the bulletin board), OptionsOther (the
+    // options dialog), HelpIndex and HelpAbout are connected when their parts
+    // exist.
 }
 
 void MailBox::paintFrames(QPainter &painter)
@@ -456,13 +457,23 @@ void MailBox::Resize()
             UpdateListCommands();
             if (ReplyButton->isEnabled() && isVisible())
                 ReplyButton->setFocus();
-            // The attachment viewer comes back here once it exists: shown
-            // again in fast mode when AttachViewWasVisible, else hidden (fast
-            // mode) or unloaded.
+            if (AttachViewWasVisible) {
+                if (m_s.FastMode)
+                    ShowViewAttach(m_s);
+            } else if (m_s.FastMode) {
+                LoadViewAttach(m_s);
+                HideViewAttach(m_s);
+            } else {
+                UnloadViewAttach(m_s);
+            }
         } else {
             setWindowTitle(m_s.MailWaiting ? QStringLiteral("Sie Haben Alte Post") : QStringLiteral("Keine Post"));
-            // And goes here: in fast mode AttachViewWasVisible = whether it is
-            // visible, then hidden; otherwise unloaded.
+            if (m_s.FastMode) {
+                AttachViewWasVisible = ViewAttachVisible(m_s);
+                HideViewAttach(m_s);
+            } else {
+                UnloadViewAttach(m_s);
+            }
         }
     } catch (const SystemError &e) {
         showError(QStringLiteral("Error in MailBox Resize: ") + e.text());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "compose/AddrBook.h"
+#include "dialogs/ViewAttachForm.h"
 #include "dialogs/WindowSet.h"
 #include "mainwindow/MailBox.h"
 #include "session/Session.h"
@@ -43,6 +44,8 @@ struct MailBoxFixture
     }
     ~MailBoxFixture()
     {
+        // A restore in fast mode loads the attachment viewer.
+        delete windows.viewAttachForm;
         mb.reset();
         book.reset();
     }
