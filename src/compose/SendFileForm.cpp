@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <exception>
 
 namespace parcelo {
@@ -278,8 +279,13 @@ bool SendFileForm::sendToRecipients(const QString &fullPath)
     const Distribution *list = w->distribution;
     const QStringList entries = list ? list->Entries() : QStringList();
     const QStringList ids = list ? list->EntryIds() : QStringList();
+    // A name that would land as one of the program's own files (or is no
+    // plain name) is refused by the transfer with its box, before any copy:
+    // once, not once more for every entry.
+    const qsizetype tried =
+        store::IsSendableFileName(AttachFile->fileName()) ? entries.size() : std::min<qsizetype>(entries.size(), 1);
     qsizetype delivered = 0;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
+    for (qsizetype i = 0; i < tried; ++i) {
         if (store::SendAttachment(m_s, fullPath, withoutTrailingBlanks(entries.at(i)), ids.value(i), progress))
             ++delivered;
     }
@@ -305,14 +311,6 @@ void SendFileForm::AttachFileButtonClick()
     HourglassPointer hourglass(this);
     bool sent = false;
     try {
-        // A name that would land as one of the program's own files (or is no
-        // plain name) is refused once, before any copy; the user may choose
-        // another file.
-        if (!store::IsSendableFileName(name)) {
-            hourglass.done();
-            showBox(m_s, store::NotSendableFileText(name), QStringLiteral("Verbundene Datei"), MsgIcon::Exclamation);
-            return;
-        }
         // 11.3: a root ("C:\") already ends with its backslash.
         const QString directory = AttachFile->path();
         const QString fullPath = directory + (directory.endsWith(u'\\') ? QString() : QStringLiteral("\\")) + name;

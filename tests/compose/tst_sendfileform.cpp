@@ -388,10 +388,12 @@ private slots:
         QTest::addColumn<bool>("toList"); // to a distribution list of three instead
         QTest::newRow("the password file")
             << "pref.ymp"
-            << "Schmidt, Anna" << store::NotSendableFileText("pref.ymp") << MsgIcon::Exclamation << false;
+            << "Schmidt, Anna"
+            << "Die Datei \"pref.ymp\" wird nicht gesendet" << MsgIcon::Exclamation << false;
         QTest::newRow("a message file to a list")
             << "EMAIL001.YMM"
-            << "" << store::NotSendableFileText("EMAIL001.YMM") << MsgIcon::Exclamation << true;
+            << ""
+            << "Die Datei \"EMAIL001.YMM\" wird nicht gesendet" << MsgIcon::Exclamation << true;
         QTest::newRow("the recipient's directory missing") << "notiz.txt"
                                                            << "Geist, Gustav"
                                                            << "Error in CopyFile: " << MsgIcon::None << false;
