@@ -144,6 +144,37 @@ private slots:
                                           d.AttachFileButton}));
     }
 
+    // The two groups raised, 120 twips outside their corners; each list and
+    // the pattern field in a sunken border 18 twips above and left of it.
+    void frames()
+    {
+        Fixture f;
+        SetFrameHighlight(f.s(), QColor(255, 0, 255));
+        SendFileForm &d = f.form();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        const QImage image = d.grab().toImage();
+        const QColor highlight(255, 0, 255), black(0, 0, 0);
+        const auto pixel = [&](int x, int y) {
+            return image.pixelColor(platform::twipsToPixelsX(x), platform::twipsToPixelsY(y));
+        };
+        // AttachFile to AttachDir: (120,120)-(5172,2964).
+        QCOMPARE(pixel(2600, 120), highlight);
+        QCOMPARE(pixel(120, 1500), highlight);
+        QCOMPARE(pixel(5172, 1500), black);
+        QCOMPARE(pixel(2600, 2964), black);
+        // AttachFileButton to CancelButton: (120,3240)-(5172,3852).
+        QCOMPARE(pixel(2000, 3240), highlight);
+        QCOMPARE(pixel(2000, 3852), black);
+        for (QWidget *w : std::initializer_list<QWidget *>{d.AttachFileBox, d.AttachFile, d.AttachDir, d.AttachDrive}) {
+            const QRect r = ControlRectTwips(w);
+            QCOMPARE(pixel(r.x() + r.width() / 2, r.y() - 18), black);
+            QCOMPARE(pixel(r.x() - 18, r.y() + r.height() / 2), black);
+        }
+        const QPoint centre = CenteredPositionTwips(QSize(5280, 3960), platform::screenSizeTwips());
+        QCOMPARE(d.pos(), QPoint(platform::twipsToPixelsX(centre.x()), platform::twipsToPixelsY(centre.y())));
+    }
+
     void colourSchemes_data()
     {
         QTest::addColumn<int>("scheme");
