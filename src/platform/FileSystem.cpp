@@ -903,6 +903,48 @@ std::unique_ptr<QIODevice> FileSystem::openRead(const QString &dosPath) const
     return file;
 }
 
+PositionedReader FileSystem::openPositioned(const QString &dosPath) const
+{
+    const int fd = openForReading(hostPath(dosPath));
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw SystemError::fromErrno(err);
+    }
+    // The source is read once, front to back.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return PositionedReader(fd, st.st_size);
+}
+
+PositionedReader::PositionedReader(PositionedReader &&other) noexcept : m_fd(other.m_fd), m_size(other.m_size)
+{
+    other.m_fd = -1;
+}
+
+PositionedReader::~PositionedReader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+qint64 PositionedReader::readAt(qint64 position, char *data, qint64 size) const
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(m_fd, data + done, static_cast<size_t>(size - done), position + done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw SystemError::fromErrno(errno);
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
 QByteArray FileSystem::readAll(const QString &dosPath) const
 {
     const int fd = openForReading(hostPath(dosPath));
@@ -976,6 +1018,11 @@ int writeChecked(int fd, const QByteArray &bytes, std::optional<FileSystem::Faul
 
 } // namespace
 
+// A replacing write goes to the file in aligned pieces of this size, and is
+// handed to the disk every kWriteBehindBytes.
+constexpr qint64 kGatherBytes = 1 << 20;
+constexpr qint64 kWriteBehindBytes = 8 << 20;
+
 // The temporary file of a replacing write, in the directory held open.
 struct ReplaceWriter::State
 {
@@ -985,6 +1032,9 @@ struct ReplaceWriter::State
     QByteArray temporary;
     int fd = -1;
     bool pending = true; // the temporary file is there and not renamed yet
+    qint64 written = 0;  // bytes written to the file so far
+    qint64 started = 0;  // bytes handed to the disk so far (sync_file_range)
+    QByteArray gathered; // what is not written yet, less than kGatherBytes
     std::optional<FileSystem::Fault> *fault = nullptr;
 
     // Closes and takes the temporary file away; the destination is untouched.
@@ -1007,6 +1057,21 @@ struct ReplaceWriter::State
         if (!pending)
             throw SystemError::fromErrno(EBADF);
     }
+    // Writes bytes to the file, every write checked.
+    void writeOut(const char *data, qint64 size)
+    {
+        if (const int err = writeChecked(fd, data, size, *fault); err != 0)
+            fail(err);
+        written += size;
+        // A big file is handed to the disk while it is written, the way the
+        // kernel would do it later anyway, but at once: the commit's sync
+        // then finds little left to write, and the dirty pages of a file of
+        // a gigabyte never pile up. A hint only; the sync is the proof.
+        if (written - started >= kWriteBehindBytes) {
+            ::sync_file_range(fd, started, written - started, SYNC_FILE_RANGE_WRITE);
+            started = written;
+        }
+    }
 };
 
 ReplaceWriter::ReplaceWriter(std::unique_ptr<State> state) : d(std::move(state)) {}
@@ -1024,8 +1089,24 @@ void ReplaceWriter::write(const char *data, qint64 size)
     if (!d)
         throw SystemError::fromErrno(EBADF);
     d->checkPending();
-    if (const int err = writeChecked(d->fd, data, size, *d->fault); err != 0)
-        d->fail(err);
+    while (size > 0) {
+        if (d->gathered.isEmpty() && size >= kGatherBytes) {
+            // Whole mebibytes straight from the caller's bytes.
+            const qint64 whole = size - size % kGatherBytes;
+            d->writeOut(data, whole);
+            data += whole;
+            size -= whole;
+            continue;
+        }
+        const qint64 take = qMin(size, kGatherBytes - d->gathered.size());
+        d->gathered.append(data, take);
+        data += take;
+        size -= take;
+        if (d->gathered.size() == kGatherBytes) {
+            d->writeOut(d->gathered.constData(), kGatherBytes);
+            d->gathered.resize(0); // keeps its room for the next mebibyte
+        }
+    }
 }
 
 void ReplaceWriter::commit()
@@ -1033,6 +1114,8 @@ void ReplaceWriter::commit()
     if (!d)
         throw SystemError::fromErrno(EBADF);
     d->checkPending();
+    d->writeOut(d->gathered.constData(), d->gathered.size());
+    d->gathered = QByteArray();
     std::optional<FileSystem::Fault> &fault = *d->fault;
     if ((injectedFault(fault, FileSystem::FaultStep::Sync) || ::fsync(d->fd) != 0) && errno != EINVAL && errno != EROFS)
         d->fail(errno);

@@ -32,6 +32,30 @@ using DriveTable = QMap<QChar, QString>; // upper-case letter -> absolute host d
 
 class FileSystem;
 
+// A file opened for reads at given positions (FileSystem::openPositioned),
+// regular files only, as openRead opens them. Dropped, it is closed.
+class PositionedReader
+{
+public:
+    PositionedReader(PositionedReader &&other) noexcept;
+    PositionedReader &operator=(PositionedReader &&) = delete;
+    PositionedReader(const PositionedReader &) = delete;
+    PositionedReader &operator=(const PositionedReader &) = delete;
+    ~PositionedReader();
+
+    // The file's length when it was opened.
+    qint64 size() const { return m_size; }
+    // Reads up to size bytes at position; fewer only where the file ends.
+    // Throws SystemError.
+    qint64 readAt(qint64 position, char *data, qint64 size) const;
+
+private:
+    friend class FileSystem;
+    PositionedReader(int fd, qint64 size) : m_fd(fd), m_size(size) {}
+    int m_fd = -1;
+    qint64 m_size = 0;
+};
+
 // A replacing write of a file too big to hold in memory (FileSystem::
 // beginReplace): the content is written piece by piece into a temporary file
 // in the destination's directory, and commit() syncs it and renames it over
@@ -39,6 +63,12 @@ class FileSystem;
 // without commit(), or one whose write() or commit() failed, takes its
 // temporary file away again. After an error the writer is spent: every
 // further call throws. It must not outlive the FileSystem that made it.
+//
+// What write() is given goes to the file in whole, aligned mebibytes (the
+// rest at commit()), whatever the size of the pieces: the page cache writes
+// a file much faster in big aligned pieces than in small odd ones. A write
+// error therefore shows at the write() that completes a mebibyte, or at
+// commit().
 class ReplaceWriter
 {
 public:
@@ -137,6 +167,8 @@ public:
     // under the name is an error at once, never a wait.
     std::unique_ptr<QIODevice> openRead(const QString &dosPath) const;
     QByteArray readAll(const QString &dosPath) const;
+    // The same file for reads at positions, a big one block by block.
+    PositionedReader openPositioned(const QString &dosPath) const;
     // Whether two paths name one existing entry (the same device and inode;
     // a symbolic link is an entry of its own, never what it points at):
     // another spelling, another letter case or another drive onto the same

@@ -12,8 +12,6 @@
 #include "store/Mailbox.h"
 #include "store/Registry.h"
 
-#include <QIODevice>
-
 #include <cerrno>
 #include <memory>
 
@@ -46,20 +44,11 @@ QString lastComponent(const QString &dosPath)
 
 // Reads exactly `size` bytes at `position`; a source that ends early changed
 // while it was copied, and the copy must not pass for the whole file.
-void readBlock(QIODevice &source, qint64 position, char *buffer, qint64 size)
+void readBlock(const platform::PositionedReader &source, qint64 position, char *buffer, qint64 size)
 {
-    if (!source.seek(position))
-        throw SystemError(ErrorKind::Other, source.errorString());
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 n = source.read(buffer + done, size - done);
-        if (n < 0)
-            throw SystemError(ErrorKind::Other, source.errorString());
-        if (n == 0)
-            throw SystemError(ErrorKind::Other,
-                              QStringLiteral("Die Quelldatei ist während des Kopierens kürzer geworden."));
-        done += n;
-    }
+    if (source.readAt(position, buffer, size) != size)
+        throw SystemError(ErrorKind::Other,
+                          QStringLiteral("Die Quelldatei ist während des Kopierens kürzer geworden."));
 }
 
 void copy(platform::FileSystem &fs, const QString &source, const QString &destination, const CopyProgress &progress)
@@ -70,13 +59,13 @@ void copy(platform::FileSystem &fs, const QString &source, const QString &destin
         throw SystemError(
             ErrorKind::Other,
             QStringLiteral("Quelle und Ziel sind dieselbe Datei; sie wird nicht auf sich selbst kopiert."));
-    const std::unique_ptr<QIODevice> in = fs.openRead(source);
-    const qint64 length = in->size();
+    const platform::PositionedReader in = fs.openPositioned(source);
+    const qint64 length = in.size();
     platform::ReplaceWriter out = fs.beginReplace(destination);
     const auto buffer = std::make_unique<char[]>(kCopyBlockBytes);
     for (qint64 position = 0; position < length;) {
         const qint64 block = qMin(kCopyBlockBytes, length - position);
-        readBlock(*in, position, buffer.get(), block);
+        readBlock(in, position, buffer.get(), block);
         out.write(buffer.get(), block);
         position += block;
         if (progress)

@@ -23,8 +23,6 @@ using namespace parcelo;
 using namespace parcelo::platform;
 using parcelo::test::TestPostOffice;
 
-Q_DECLARE_METATYPE(std::optional<parcelo::platform::FileSystem::Fault>)
-
 using FileOperation = std::function<void(FileSystem &)>;
 Q_DECLARE_METATYPE(FileOperation)
 
@@ -124,6 +122,7 @@ private slots:
     void writeReplaceFailureKeepsOldFile_data();
     void writeReplaceFailureKeepsOldFile();
     void writeReplaceOnFullDisk();
+    void replaceWriterStreams_data();
     void replaceWriterStreams();
     void replaceWriterDroppedOrSpentKeepsOldFile_data();
     void replaceWriterDroppedOrSpentKeepsOldFile();
@@ -731,15 +730,33 @@ void TestFileSystem::writeReplaceOnFullDisk()
     QCOMPARE(hostEntries(po.hostPath("JOHN")), (QStringList{"Pref.yma", "filler"}));
 }
 
+void TestFileSystem::replaceWriterStreams_data()
+{
+    QTest::addColumn<QList<qint64>>("pieces"); // sizes of the write() calls, in order
+    const qint64 mib = 1 << 20;
+    QTest::newRow("small pieces") << QList<qint64>{6, 0, 6};
+    QTest::newRow("blocks of 32000 across mebibytes") << QList<qint64>(70, 32000);
+    QTest::newRow("a mebibyte, then odd pieces") << QList<qint64>{mib, 1, mib - 1, 5};
+    QTest::newRow("odd, then more than two mebibytes at once") << QList<qint64>{7, 2 * mib + 3, mib - 10, 32000};
+}
+
 void TestFileSystem::replaceWriterStreams()
 {
+    QFETCH(QList<qint64>, pieces);
     TestPostOffice po;
     po.writeFile("JOHN/report.doc", "old");
+    QByteArray content;
+    for (const qint64 piece : pieces) {
+        for (qint64 i = 0; i < piece; ++i)
+            content.append(char((content.size() * 7 + content.size() / 4096) % 253));
+    }
     {
         ReplaceWriter writer = po.fs().beginReplace("F:\\JOHN\\REPORT.DOC");
-        writer.write("first ", 6);
-        writer.write("", 0);
-        writer.write("second", 6);
+        qint64 at = 0;
+        for (const qint64 piece : pieces) {
+            writer.write(content.constData() + at, piece);
+            at += piece;
+        }
         // Until the commit the old file stands; the new one is a hidden
         // temporary file that the sweeps recognise.
         QCOMPARE(po.readFile("JOHN/report.doc"), QByteArray("old"));
@@ -752,32 +769,46 @@ void TestFileSystem::replaceWriterStreams()
         QCOMPARE(kindThrown([&] { writer.write("x", 1); }), ErrorKind::Other);
     }
     QCOMPARE(hostEntries(po.hostPath("JOHN")), QStringList{"report.doc"});
-    QCOMPARE(po.readFile("JOHN/report.doc"), QByteArray("first second"));
+    QCOMPARE(po.readFile("JOHN/report.doc"), content);
 }
 
 void TestFileSystem::replaceWriterDroppedOrSpentKeepsOldFile_data()
 {
-    QTest::addColumn<std::optional<FileSystem::Fault>>("fault");
-    using S = FileSystem::FaultStep;
-    QTest::newRow("dropped without commit") << std::optional<FileSystem::Fault>();
-    QTest::newRow("write failed, then written again") << std::optional(FileSystem::Fault{S::Write, ENOSPC, 2});
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<qint64>("second"); // size of the second write
+    QTest::addColumn<bool>("secondFails");
+    QTest::newRow("dropped without commit") << false << 1LL << false;
+    // A write error shows where bytes go to the file: at the write that
+    // completes a mebibyte, or at the commit that writes the rest.
+    QTest::newRow("the write of a mebibyte fails") << true << qint64(1 << 20) << true;
+    QTest::newRow("the rest fails at commit") << true << 1LL << false;
 }
 
 void TestFileSystem::replaceWriterDroppedOrSpentKeepsOldFile()
 {
-    QFETCH(std::optional<FileSystem::Fault>, fault);
+    QFETCH(bool, fails);
+    QFETCH(qint64, second);
+    QFETCH(bool, secondFails);
     TestPostOffice po;
     po.writeFile("JOHN/report.doc", "old");
-    po.fs().setFault(fault);
+    if (fails)
+        po.fs().setFault(FileSystem::Fault{FileSystem::FaultStep::Write, ENOSPC, 1});
+    const QByteArray bytes(second, 'b');
     {
         ReplaceWriter writer = po.fs().beginReplace("F:\\JOHN\\report.doc");
         writer.write("a", 1);
-        if (fault) {
-            QCOMPARE(kindThrown([&] { writer.write("b", 1); }), ErrorKind::DiskFull);
+        if (secondFails)
+            QCOMPARE(kindThrown([&] { writer.write(bytes.constData(), bytes.size()); }), ErrorKind::DiskFull);
+        else
+            writer.write(bytes.constData(), bytes.size());
+        if (fails) {
+            if (!secondFails)
+                QCOMPARE(kindThrown([&] { writer.commit(); }), ErrorKind::DiskFull);
+            QVERIFY(!po.fs().faultPending());
             // A writer that failed once writes nothing more and commits nothing.
+            QCOMPARE(hostEntries(po.hostPath("JOHN")), QStringList{"report.doc"});
             QCOMPARE(kindThrown([&] { writer.write("c", 1); }), ErrorKind::Other);
             QCOMPARE(kindThrown([&] { writer.commit(); }), ErrorKind::Other);
-            QCOMPARE(hostEntries(po.hostPath("JOHN")), QStringList{"report.doc"});
         }
     }
     QCOMPARE(hostEntries(po.hostPath("JOHN")), QStringList{"report.doc"});

@@ -129,6 +129,7 @@ private slots:
     void blocks();
     void copyErrors_data();
     void copyErrors();
+    void sourceShrinksDuringTheCopy();
     void sendAttachment_data();
     void sendAttachment();
     void resendReplacesWithExactlyTheNewContent();
@@ -183,7 +184,8 @@ void TestAttachment::copyErrors_data()
     QTest::addColumn<QString>("destination");
     QTest::addColumn<QString>("error"); // the text after "Error in CopyFile: "
 
-    // Every case starts with H:\DOCS\REPORT.DOC (three blocks and a bit) and
+    // Every case starts with H:\DOCS\REPORT.DOC (80 blocks and a bit, more
+    // than two of the mebibytes the replacing write writes at a time) and
     // John's earlier copy of it.
     const QString source = QStringLiteral("H:\\DOCS\\REPORT.DOC");
     const QString destination = QStringLiteral("F:\\JOHN\\REPORT.DOC");
@@ -245,10 +247,9 @@ void TestAttachment::copyErrors_data()
     }) << source << destination << errnoText(ENOSPC);
     QTest::newRow("creating the temporary file fails")
         << fault(S::Create, EACCES) << source << destination << errnoText(EACCES);
-    QTest::newRow("the first block cannot be written")
-        << fault(S::Write, ENOSPC) << source << destination << errnoText(ENOSPC);
-    QTest::newRow("the third block cannot be written")
-        << fault(S::Write, ENOSPC, 3) << source << destination << errnoText(ENOSPC);
+    QTest::newRow("the first write fails") << fault(S::Write, ENOSPC) << source << destination << errnoText(ENOSPC);
+    // The copy's first mebibyte is in the temporary file already.
+    QTest::newRow("a later write fails") << fault(S::Write, ENOSPC, 20) << source << destination << errnoText(ENOSPC);
     QTest::newRow("sync fails") << fault(S::Sync, EIO) << source << destination << errnoText(EIO);
     QTest::newRow("close reports a late write error")
         << fault(S::Close, EDQUOT) << source << destination << errnoText(EDQUOT);
@@ -270,7 +271,7 @@ void TestAttachment::copyErrors()
     QFETCH(QString, error);
     TestPostOffice po(u'F', {u'H'});
     setUpOffice(po);
-    po.writeFile("drive-h/DOCS/REPORT.DOC", pattern(3 * 32000 + 17));
+    po.writeFile("drive-h/DOCS/REPORT.DOC", pattern(80 * 32000 + 17));
     po.writeFile("JOHN/REPORT.DOC", pattern(40000, 5));
     std::unique_ptr<Mount> mount;
     if (const QString why = prepare(po, mount); !why.isEmpty())
@@ -288,6 +289,27 @@ void TestAttachment::copyErrors()
     QCOMPARE(po.dialogs().shown().at(0).title, QStringLiteral("Email"));
     QVERIFY(!po.fs().faultPending());
     QCOMPARE(snapshot(po), before);
+}
+
+// Another program cuts the source short while the copy runs: the copy
+// fails instead of passing the rest of its buffer off as the file's end.
+void TestAttachment::sourceShrinksDuringTheCopy()
+{
+    TestPostOffice po(u'F', {u'H'});
+    setUpOffice(po);
+    po.writeFile("drive-h/DOCS/REPORT.DOC", pattern(5 * 32000));
+    po.writeFile("JOHN/REPORT.DOC", "earlier copy");
+    const QString host = po.hostPath("drive-h/DOCS/REPORT.DOC");
+    po.dialogs().expectMessage("Error in CopyFile: Die Quelldatei ist während des Kopierens kürzer geworden.");
+
+    QVERIFY(!CopyFile(po.session(), "H:\\DOCS\\REPORT.DOC", "F:\\JOHN\\REPORT.DOC", [&](qint64 done, qint64) {
+        if (done == 2 * 32000)
+            QVERIFY(QFile::resize(host, 3 * 32000 - 5));
+    }));
+
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    QCOMPARE(po.readFile("JOHN/REPORT.DOC"), QByteArray("earlier copy"));
+    QCOMPARE(QDir(po.hostPath("JOHN")).entryList(QDir::Files | QDir::Hidden), QStringList{"REPORT.DOC"});
 }
 
 void TestAttachment::sendAttachment_data()
