@@ -12,6 +12,9 @@
 #include <QKeyEvent>
 #include <QSignalBlocker>
 
+#include <algorithm>
+#include <iterator>
+
 namespace parcelo {
 
 using platform::FileSystem;
@@ -213,10 +216,20 @@ void DirList::keyPressEvent(QKeyEvent *event)
 FileList::FileList(QWidget *parent, FileSystem &fs, const char *name) : QListWidget(parent), m_fs(fs)
 {
     shapeList(this, name);
-    connect(this, &QListWidget::itemClicked, this, [this] { emit fileClicked(); });
-    connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && !signalsBlocked())
+    // A file is clicked when the user selects it, by mouse or keyboard (the
+    // focus alone makes a line current, which selects nothing), and when a
+    // click falls on the file already selected; a press that selects and its
+    // click are one click.
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+        if (selectedIndex() >= 0) {
+            m_pressSelected = true;
             emit fileClicked();
+        }
+    });
+    connect(this, &QListWidget::itemClicked, this, [this] {
+        if (!m_pressSelected)
+            emit fileClicked();
+        m_pressSelected = false;
     });
     connect(this, &QListWidget::itemDoubleClicked, this, [this] { emit fileActivated(); });
 }
@@ -306,6 +319,12 @@ void FileList::selectFile(int index)
     item(index)->setSelected(true);
 }
 
+void FileList::mousePressEvent(QMouseEvent *event)
+{
+    m_pressSelected = false;
+    QListWidget::mousePressEvent(event);
+}
+
 int FileList::selectedIndex() const
 {
     const QListWidgetItem *item = currentItem();
@@ -314,10 +333,23 @@ int FileList::selectedIndex() const
 
 void FileList::keyPressEvent(QKeyEvent *event)
 {
-    if (isEnter(event->key())) {
+    const int key = event->key();
+    if (isEnter(key)) {
         event->accept();
         if (selectedIndex() >= 0)
             emit fileActivated();
+        return;
+    }
+    // Taking the focus makes a line current without selecting it; the first
+    // arrow or Space then selects that line, as a list the keyboard reaches
+    // does (in a list of one file an arrow would otherwise select nothing).
+    static constexpr int kSelectingKeys[] = {Qt::Key_Up,     Qt::Key_Down,     Qt::Key_Home, Qt::Key_End,
+                                             Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Space};
+    if (selectedIndex() < 0 && count() > 0 &&
+        std::find(std::begin(kSelectingKeys), std::end(kSelectingKeys), key) != std::end(kSelectingKeys)) {
+        event->accept();
+        selectFile(currentRow() >= 0 ? currentRow() : 0);
+        emit fileClicked();
         return;
     }
     QListWidget::keyPressEvent(event);

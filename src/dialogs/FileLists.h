@@ -140,6 +140,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void reread();
@@ -147,6 +148,7 @@ private:
     platform::FileSystem &m_fs;
     QString m_path;
     QString m_pattern = QStringLiteral("*.*");
+    bool m_pressSelected = false; // the selection this mouse press made was reported
 };
 
 } // namespace parcelo

@@ -126,6 +126,16 @@ private slots:
         QTest::keyClick(&list, Qt::Key_Return);
         QCOMPARE(activated.size(), 0);
 
+        // The focus makes a line current without selecting it; the first
+        // arrow selects that line (in a list of one, Down moves nowhere).
+        list.setCurrentRow(2, QItemSelectionModel::NoUpdate);
+        QCOMPARE(list.selectedIndex(), -1);
+        QCOMPARE(clicked.size(), 0);
+        QTest::keyClick(&list, Qt::Key_Down);
+        QCOMPARE(list.fileName(), QStringLiteral("EMAIL001.YMM"));
+        QCOMPARE(clicked.size(), 1);
+        clicked.clear();
+
         list.selectFile(4);
         QCOMPARE(list.fileName(), QStringLiteral("REPORT.DOC"));
         QCOMPARE(clicked.size(), 0); // the program's selection is no click
@@ -134,6 +144,18 @@ private slots:
         QCOMPARE(clicked.size(), 1);
         QTest::keyClick(&list, Qt::Key_Return);
         QCOMPARE(activated.size(), 1);
+
+        // A click that selects is one click; a click on the file selected is
+        // another.
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        clicked.clear();
+        const QPoint first = list.visualItemRect(list.item(0)).center();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, first);
+        QCOMPARE(list.fileName(), QStringLiteral("brief.doc"));
+        QCOMPARE(clicked.size(), 1);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, first);
+        QCOMPARE(clicked.size(), 2);
 
         // Reading the directory anew drops the selection; a directory that
         // has gone is an error and an empty list.
