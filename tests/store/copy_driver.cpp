@@ -7,8 +7,11 @@
 //   copy_driver HOSTDIR SOURCE DESTINATION
 //
 // On standard output it prints "ready" just before the copy and "copied"
-// once CopyFile has returned true; a box CopyFile shows is printed on
-// standard error, and the driver then ends with status 1.
+// once CopyFile has returned true; it then waits until its standard input is
+// closed and ends with status 0, so that a kill after the copy meets a
+// process that waits, never one that is ending (under the sanitizers the
+// leak check at the end would report the kill). A box CopyFile shows is
+// printed on standard error, and the driver then ends with status 1.
 #include "support/DriverWorkstation.h"
 
 #include "store/Attachment.h"
@@ -36,5 +39,7 @@ int main(int argc, char **argv)
         return 1;
     std::printf("copied\n");
     std::fflush(stdout);
+    while (std::fgetc(stdin) != EOF) {
+    }
     return 0;
 }

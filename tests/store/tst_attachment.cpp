@@ -374,6 +374,19 @@ void TestAttachment::sendAttachment_data()
                                                    << ""
                                                    << ""
                                                    << "" << true << false << "JOHN" << none << none;
+    // Registered (by other means) under an id that names the directory
+    // above the post office.
+    QTest::newRow("an entry whose id is no valid id")
+        << "Sonder, Fall"
+        << ""
+        << ""
+        << "" << false << false << "" << none << QStringList{"Error in CopyFile: " + errnoText(ENOENT)};
+    QTest::newRow("a picked entry whose id is no valid id")
+        << "Meir"
+        << ""
+        << "Sonder, Fall"
+        << ".." << false << true << "" << QStringList{"Sonder, Fall"}
+        << QStringList{"Error in CopyFile: " + errnoText(ENOENT)};
     QTest::newRow("registered without a directory")
         << "Geist, Gustav"
         << ""
@@ -407,6 +420,7 @@ void TestAttachment::sendAttachment()
     };
     QStringList intoEditor;
     s.SetEditorRecipient = [&](const QString &name) { intoEditor.append(name); };
+    InsertRegistryLine(s.Registry, RegistryLine("Sonder, Fall", ".."));
     const QByteArray file = pattern(70000, 3);
     po.writeFile("drive-h/DOCS/Report.doc", file);
     Tree expected = snapshot(po);
@@ -430,6 +444,7 @@ void TestAttachment::sendAttachment()
         QCOMPARE(box.icon, MsgIcon::None);
     }
     QCOMPARE(snapshot(po), expected);
+    QVERIFY(!QFileInfo::exists(po.root() + "/../Report.doc"));
     const QList<qint64> blocks = directory.isEmpty() ? QList<qint64>() : QList<qint64>{32000, 64000, 70000};
     QCOMPARE(done, blocks);
 }

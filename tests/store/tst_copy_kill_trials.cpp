@@ -8,9 +8,10 @@
 // temporary files only, and one sweep with a clock past the stale limit
 // takes every one of them away.
 //
-// The moments: the full copy is timed once (it is the first, uncut copy),
-// and each kill falls at a uniformly random moment within that time after
-// the driver says it is ready. PARCELO_KILL_SEED repeats the random choices
+// The moments: the full copy is timed once (it is the first, uncut copy,
+// from the driver's "ready" to its "copied"), and each kill falls at a
+// uniformly random moment within that time after the driver says it is
+// ready. PARCELO_KILL_SEED repeats the random choices
 // of a run whose seed it printed; PARCELO_COPY_KILLS sets the number of
 // kills (200 by default). The post office is made below PARCELO_KILL_DIR
 // when that is set, otherwise in a temporary directory. A failed run leaves
@@ -228,11 +229,19 @@ void TestCopyKillTrials::killedCopies()
         QVERIFY(driver);
         QElapsedTimer copy;
         copy.start();
-        QVERIFY(driver->waitForFinished(120000));
+        QByteArray out;
+        while (!out.contains("copied\n")) {
+            QVERIFY2(driver->waitForReadyRead(120000),
+                     qPrintable("the full copy did not end: " + QString::fromUtf8(driver->readAllStandardError())));
+            out += driver->readAllStandardOutput();
+        }
         fullCopyUs = copy.nsecsElapsed() / 1000;
-        QCOMPARE(driver->readAllStandardError(), QByteArray());
+        driver->closeWriteChannel();
+        QVERIFY(driver->waitForFinished(60000));
+        const QByteArray err = driver->readAllStandardError();
+        QVERIFY2(err.isEmpty(), qPrintable("the full copy: the driver printed: " + QString::fromUtf8(err)));
+        QCOMPARE(driver->exitStatus(), QProcess::NormalExit);
         QCOMPARE(driver->exitCode(), 0);
-        QVERIFY(driver->readAllStandardOutput().contains("copied\n"));
         QVERIFY2(Mapped(destination).equals(sources[0]), "the full copy is not the source");
     }
     int previous = 0; // the source whose copy the destination holds
@@ -247,7 +256,8 @@ void TestCopyKillTrials::killedCopies()
         QThread::usleep(ulong(std::uniform_int_distribution<qint64>(0, fullCopyUs)(m_random)));
         driver->kill();
         QVERIFY2(driver->waitForFinished(60000), qPrintable(where(kill) + "the driver did not end"));
-        QCOMPARE(driver->readAllStandardError(), QByteArray());
+        const QByteArray err = driver->readAllStandardError();
+        QVERIFY2(err.isEmpty(), qPrintable(where(kill) + "the driver printed: " + QString::fromUtf8(err)));
         const bool reported = driver->readAllStandardOutput().contains("copied\n");
 
         const Mapped now(destination);
@@ -267,7 +277,7 @@ void TestCopyKillTrials::killedCopies()
         QVERIFY2(left >= 0, qPrintable(where(kill) + stranger + " is left beside BIG.DAT"));
         if (kill % 10 == 0 && kill != kills) {
             sweep();
-            QCOMPARE(temporaries(&stranger), 0);
+            QVERIFY2(temporaries(&stranger) == 0, qPrintable(where(kill) + "a temporary file survived the sweep"));
             sweptAway += left;
         }
     }
@@ -275,7 +285,7 @@ void TestCopyKillTrials::killedCopies()
     const int left = temporaries(&stranger);
     QVERIFY2(left >= 0, qPrintable(stranger + " is left beside BIG.DAT"));
     sweep();
-    QCOMPARE(temporaries(&stranger), 0);
+    QVERIFY2(temporaries(&stranger) == 0, "a temporary file survived the last sweep");
     sweptAway += left;
     qInfo("%d kills in %.1f s (a full copy of 200 MB took %.2f s): %d kept the earlier copy, %d found the new one in "
           "place before it was reported, %d came after it was reported; %d temporary files swept",
