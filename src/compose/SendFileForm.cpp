@@ -279,13 +279,8 @@ bool SendFileForm::sendToRecipients(const QString &fullPath)
     const Distribution *list = w->distribution;
     const QStringList entries = list ? list->Entries() : QStringList();
     const QStringList ids = list ? list->EntryIds() : QStringList();
-    // A name that would land as one of the program's own files (or is no
-    // plain name) is refused by the transfer with its box, before any copy:
-    // once, not once more for every entry.
-    const qsizetype tried =
-        store::IsSendableFileName(AttachFile->fileName()) ? entries.size() : std::min<qsizetype>(entries.size(), 1);
     qsizetype delivered = 0;
-    for (qsizetype i = 0; i < tried; ++i) {
+    for (qsizetype i = 0; i < entries.size(); ++i) {
         if (store::SendAttachment(m_s, fullPath, withoutTrailingBlanks(entries.at(i)), ids.value(i), progress))
             ++delivered;
     }
@@ -304,6 +299,12 @@ void SendFileForm::AttachFileButtonClick()
     const QString name = AttachFile->fileName();
     if (name.isEmpty())
         return;
+    // A name the transfer would refuse is refused here, once for every
+    // recipient, and the dialog stays open for another choice.
+    if (!store::IsSendableFileName(name)) {
+        showBox(m_s, store::NotSendableFileText(name), QStringLiteral("Verbundene Datei"), MsgIcon::Exclamation);
+        return;
+    }
     m_attaching = true;
     const auto done = qScopeGuard([this] { m_attaching = false; });
 

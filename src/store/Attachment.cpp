@@ -89,18 +89,11 @@ bool isPlainFileName(const QString &fileName)
     return !fileName.endsWith(u'.') && !fileName.endsWith(u' ');
 }
 
-// The refusal of a file that must not be sent, with the reason.
-void refuse(Session &s, const QString &fileName)
+// The first letter of a name's extension, lower case; nothing without one.
+QChar extensionLetter(const QString &fileName)
 {
-    const QString text =
-        isPlainFileName(fileName)
-            ? QStringLiteral("Die Datei \"%1\" wird nicht gesendet: Dateien, deren Erweiterung mit Y beginnt, "
-                             "gehören dem Programm selbst und würden beim Empfänger seine Mitteilungen, "
-                             "Optionen oder sein Kennwort ersetzen.")
-                  .arg(fileName)
-            : QStringLiteral("Die Datei \"%1\" wird nicht gesendet: Ihr Name ist kein einfacher Dateiname.")
-                  .arg(fileName);
-    s.sys.dialogs.messageBox(text, kAttachmentTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return dot < 0 || dot + 1 >= fileName.size() ? QChar() : fileName.at(dot + 1).toLower();
 }
 
 } // namespace
@@ -119,10 +112,26 @@ bool CopyFile(Session &s, const QString &source, const QString &destination, con
 
 bool IsSendableFileName(const QString &fileName)
 {
+    // What the recipient's attachment viewer lists: an extension that begins
+    // with a letter a-z other than y. Files of other names would arrive and
+    // never be seen; those beginning with y are the program's own.
     if (!isPlainFileName(fileName))
         return false;
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    return dot < 0 || fileName.at(dot + 1).toLower() != u'y';
+    const QChar letter = extensionLetter(fileName);
+    return letter >= u'a' && letter <= u'z' && letter != u'y';
+}
+
+QString NotSendableFileText(const QString &fileName)
+{
+    const QString start = QStringLiteral("Die Datei \"%1\" wird nicht gesendet: ").arg(fileName);
+    if (!isPlainFileName(fileName))
+        return start + QStringLiteral("Ihr Name ist kein einfacher Dateiname.");
+    if (extensionLetter(fileName) == u'y')
+        return start + QStringLiteral("Dateien, deren Erweiterung mit Y beginnt, gehören dem Programm selbst und "
+                                      "würden beim Empfänger seine Mitteilungen, Optionen oder sein Kennwort "
+                                      "ersetzen.");
+    return start + QStringLiteral("Der Empfänger sähe sie unter \"Verbundene Dateien\" nicht, wo nur Dateien "
+                                  "erscheinen, deren Erweiterung mit einem Buchstaben (außer Y) beginnt.");
 }
 
 bool SendAttachment(Session &s, const QString &fullPath, const QString &recipient, const QString &recipientId,
@@ -130,7 +139,7 @@ bool SendAttachment(Session &s, const QString &fullPath, const QString &recipien
 {
     const QString fileName = lastComponent(fullPath);
     if (!IsSendableFileName(fileName)) {
-        refuse(s, fileName);
+        s.sys.dialogs.messageBox(NotSendableFileText(fileName), kAttachmentTitle, MsgButtons::Ok, MsgIcon::Exclamation);
         return false;
     }
 

@@ -13,8 +13,8 @@
 //
 // A file whose name could become one of the program's own files in the
 // recipient's directory (an extension beginning with Y: message files, the
-// options file, the password file) or that is no plain file name is never
-// sent.
+// options file, the password file), that the recipient's viewer would never
+// list, or that is no plain file name is never sent.
 #pragma once
 
 #include <QString>
@@ -42,8 +42,11 @@ using CopyProgress = std::function<void(qint64 done, qint64 total)>;
 bool CopyFile(Session &s, const QString &source, const QString &destination, const CopyProgress &progress = {});
 
 // Whether a file of this name may be sent along: a plain file name (no
-// drive, no directory, not "." or "..") whose extension does not begin with
-// Y in either case.
+// drive, no directory, not "." or "..", nothing a name on the shares may not
+// hold, no trailing dot or blank) whose extension begins with a letter a-z
+// other than y, in either case: the names the recipient's attachment viewer
+// lists. Y is the program's own (messages, options, password); a file of any
+// other name would arrive where the recipient never sees it.
 bool IsSendableFileName(const QString &fileName);
 // The text of the box that refuses such a name (title "Verbundene Datei",
 // exclamation icon), the same wherever the refusal is made.

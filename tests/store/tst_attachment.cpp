@@ -494,9 +494,13 @@ void TestAttachment::sendableNames_data()
     QTest::newRow("y inside the extension") << "DATA.XYZ" << true;
     QTest::newRow("y before the extension") << "Y.DOC" << true;
     QTest::newRow("a Y extension followed by another") << "EMAIL001.YMM.TXT" << true;
-    QTest::newRow("no extension") << "README" << true;
-    QTest::newRow("digits") << "DATA.123" << true;
     QTest::newRow("blanks and umlauts") << "Bericht März 1995.doc" << true;
+    QTest::newRow("z") << "archiv.zip" << true;
+    // What the recipient's viewer would never list.
+    QTest::newRow("no extension") << "README" << false;
+    QTest::newRow("digits") << "DATA.123" << false;
+    QTest::newRow("an umlaut first") << "brief.ärger" << false;
+    QTest::newRow("underscore first") << "liste._txt" << false;
 }
 
 void TestAttachment::sendableNames()
@@ -538,6 +542,12 @@ void TestAttachment::refusedFilesAreNotSent_data()
     QTest::newRow("dot dot") << ""
                              << "H:\\DOCS\\.."
                              << "..";
+    QTest::newRow("no extension, never listed") << "README"
+                                                << "H:\\DOCS\\README"
+                                                << "README";
+    QTest::newRow("digits, never listed") << "DATA.123"
+                                          << "H:\\DOCS\\DATA.123"
+                                          << "DATA.123";
 }
 
 // Refused before anything else: no address book, nothing into the editor,
