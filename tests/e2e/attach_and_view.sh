@@ -29,14 +29,6 @@ printf '"14-12-26","JOHN","Alt","alte Post"\r\n' >"$po/HANS/EMAIL001.YMM"
 export PARCELO_DRIVES="P=$po;H=$home;C=$croot" EMAH='P:\'
 unset EMAS EMAF EMAT EMAW || true
 
-wait_file() {
-    for _ in $(seq 150); do
-        [[ -e "$1" ]] && return 0
-        sleep 0.1
-    done
-    fail "$1 did not appear"
-}
-
 # Presses Return on the next box of this title (OK, or the default Ja).
 answer_box() {
     local box

@@ -23,14 +23,6 @@ printf '"M\xfcller, Anna"\r\n' >"$po/ANNA.USR"
 export PARCELO_DRIVES="P=$po" EMAH='P:\'
 unset EMAS EMAF EMAT EMAW || true
 
-wait_file() {
-    for _ in $(seq 150); do
-        [[ -e "$1" ]] && return 0
-        sleep 0.1
-    done
-    fail "$1 did not appear"
-}
-
 USR=JOHN start_program
 wid=$(wait_window --any '^Keine Post$')
 

@@ -79,6 +79,14 @@ wait_gone() {
     fail "window $1 did not close"
 }
 
+wait_file() {
+    for _ in $(seq 150); do
+        [[ -e "$1" ]] && return 0
+        sleep 0.1
+    done
+    fail "$1 did not appear"
+}
+
 wait_title() {
     local id=$1 pattern=$2 t=""
     for _ in $(seq 100); do

@@ -29,6 +29,7 @@
 #include "platform/SystemError.h"
 #include "session/Session.h"
 #include "store/Delivery.h"
+#include "support/DriverWorkstation.h"
 #include "support/FakeDialogs.h"
 
 #include <QDir>
@@ -187,17 +188,10 @@ int TestCopyKillTrials::temporaries(QString *stranger) const
 
 void TestCopyKillTrials::sweep()
 {
-    platform::FileSystem fs({{QChar(u'C'), QStringLiteral("/")}, {QChar(u'P'), m_office}}, m_office);
     test::FakeDialogs dialogs;
-    platform::ManualClock clock(QDateTime::currentDateTime().addSecs(store::kStaleReservationSeconds + 3600));
-    platform::FixedEnvironment env;
-    Session s(platform::Services{fs, dialogs, clock, env});
-    s.PostOfficeDir = QStringLiteral("P:\\");
-    s.HomeDrive = QStringLiteral("P");
-    s.CurrentUserId = QStringLiteral("JOHN");
-    fs.confineTo(s.PostOfficeDir);
+    test::LaterWorkstation john(m_office, dialogs, QStringLiteral("JOHN"));
     try {
-        store::RemoveStaleReservations(s);
+        store::RemoveStaleReservations(john.s);
     } catch (const platform::SystemError &e) {
         QFAIL(qPrintable("the sweep: " + e.text()));
     }

@@ -42,6 +42,7 @@
 #include "store/Delivery.h"
 #include "store/PickUp.h"
 #include "store/Records.h"
+#include "support/DriverWorkstation.h"
 #include "support/FakeDialogs.h"
 #include "support/ShareDirs.h"
 #include "support/TestPostOffice.h"
@@ -434,14 +435,11 @@ void TestKillTrials::deliveryRound(int round, int kills)
 
     // The user's own copy, once the stale limits are past: it picks up what
     // is left and sweeps.
-    platform::FileSystem fs({{QChar(u'C'), QStringLiteral("/")}, {QChar(u'P'), office}}, office);
     test::FakeDialogs dialogs;
-    platform::ManualClock clock(QDateTime::currentDateTime().addSecs(store::kStaleReservationSeconds + 3600));
-    platform::FixedEnvironment env;
-    Session s(platform::Services{fs, dialogs, clock, env});
-    s.PostOfficeDir = QStringLiteral("P:\\");
-    s.HomeDrive = QStringLiteral("P");
-    s.CurrentUserId = kRecipientId;
+    test::LaterWorkstation own(office, dialogs, kRecipientId);
+    platform::FileSystem &fs = own.fs;
+    platform::ManualClock &clock = own.clock;
+    Session &s = own.s;
 
     QStringList pickedAtEnd;
     try {

@@ -11,6 +11,7 @@
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "session/Session.h"
+#include "store/Delivery.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -55,6 +56,29 @@ struct DriverWorkstation
     platform::FileSystem fs;
     platform::SystemClock clock;
     platform::SystemEnvironment env;
+    Session s;
+};
+
+// The user's own copy of the program a long time after a kill trial, as its
+// sweeps see the post office: the same drives and confinement as a driver,
+// the clock past every stale limit (the test may advance it further).
+struct LaterWorkstation
+{
+    LaterWorkstation(const QString &hostDir, platform::DialogServices &dialogs, const QString &userId)
+        : fs({{QChar(u'C'), QStringLiteral("/")}, {QChar(u'P'), QFileInfo(hostDir).absoluteFilePath()}},
+             QFileInfo(hostDir).absoluteFilePath()),
+          clock(QDateTime::currentDateTime().addSecs(store::kStaleReservationSeconds + 3600)),
+          s(platform::Services{fs, dialogs, clock, env})
+    {
+        s.PostOfficeDir = QStringLiteral("P:\\");
+        s.HomeDrive = QStringLiteral("P");
+        s.CurrentUserId = userId;
+        fs.confineTo(s.PostOfficeDir);
+    }
+
+    platform::FileSystem fs;
+    platform::ManualClock clock;
+    platform::FixedEnvironment env;
     Session s;
 };
 
