@@ -76,7 +76,6 @@ const QString kRecipientId = QStringLiteral("ERNA");
 const QString kRecipientName = QStringLiteral("Müller, Grete");
 const QString kOptionsUserId = QStringLiteral("JOHN");
 
-
 bool longForm()
 {
     return qEnvironmentVariable("PARCELO_KILL_TRIALS") == u"long";
