@@ -11,8 +11,8 @@
 #include <QTest>
 
 #include <cstring>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -171,16 +171,28 @@ void TestFileSystem::drivesFromSetting()
 
 void TestFileSystem::startDirectory_data()
 {
-    QTest::addColumn<QString>("start");       // below the temporary directory
+    QTest::addColumn<QString>("start"); // below the temporary directory
     QTest::addColumn<QString>("currentDrive");
-    QTest::addColumn<QString>("current");     // current directory of the current drive
-    QTest::addColumn<QString>("otherDrive");  // a drive that must stay at its root
+    QTest::addColumn<QString>("current");    // current directory of the current drive
+    QTest::addColumn<QString>("otherDrive"); // a drive that must stay at its root
 
     // Drives: C=/, F=<tmp>/post, G=<tmp>/post/sub (nested: the longer root wins).
-    QTest::newRow("drive root") << "post" << "F" << "F:\\" << "G";
-    QTest::newRow("below a drive") << "post/Mail/John" << "F" << "F:\\Mail\\John" << "G";
-    QTest::newRow("nested drive wins") << "post/sub/x" << "G" << "G:\\x" << "F";
-    QTest::newRow("name that only starts like a root") << "postal" << "C" << "" << "F";
+    QTest::newRow("drive root") << "post"
+                                << "F"
+                                << "F:\\"
+                                << "G";
+    QTest::newRow("below a drive") << "post/Mail/John"
+                                   << "F"
+                                   << "F:\\Mail\\John"
+                                   << "G";
+    QTest::newRow("nested drive wins") << "post/sub/x"
+                                       << "G"
+                                       << "G:\\x"
+                                       << "F";
+    QTest::newRow("name that only starts like a root") << "postal"
+                                                       << "C"
+                                                       << ""
+                                                       << "F";
 }
 
 void TestFileSystem::startDirectory()
@@ -206,20 +218,34 @@ void TestFileSystem::absolute_data()
     QTest::addColumn<QString>("expected");
 
     // Current drive F at F:\MAIL\JOHN; H's current directory is H:\DOCS.
-    QTest::newRow("full") << "F:\\A\\B" << "F:\\A\\B";
-    QTest::newRow("other drive full") << "h:\\x" << "H:\\x";
-    QTest::newRow("drive relative") << "H:notes" << "H:\\DOCS\\notes";
-    QTest::newRow("bare drive") << "H:" << "H:\\DOCS";
-    QTest::newRow("root of current drive") << "\\POST" << "F:\\POST";
-    QTest::newRow("relative") << "EMAIL001.YMM" << "F:\\MAIL\\JOHN\\EMAIL001.YMM";
-    QTest::newRow("empty is current") << "" << "F:\\MAIL\\JOHN";
-    QTest::newRow("dot") << "." << "F:\\MAIL\\JOHN";
-    QTest::newRow("dotdot") << "..\\MARY" << "F:\\MAIL\\MARY";
-    QTest::newRow("dotdot above root") << "F:\\..\\..\\X" << "F:\\X";
-    QTest::newRow("doubled backslashes") << "F:\\\\A\\\\\\B\\" << "F:\\A\\B";
-    QTest::newRow("forward slashes") << "F:/A/./B/../C" << "F:\\A\\C";
-    QTest::newRow("case kept") << "f:\\Post\\mIxEd" << "F:\\Post\\mIxEd";
-    QTest::newRow("root") << "F:\\" << "F:\\";
+    QTest::newRow("full") << "F:\\A\\B"
+                          << "F:\\A\\B";
+    QTest::newRow("other drive full") << "h:\\x"
+                                      << "H:\\x";
+    QTest::newRow("drive relative") << "H:notes"
+                                    << "H:\\DOCS\\notes";
+    QTest::newRow("bare drive") << "H:"
+                                << "H:\\DOCS";
+    QTest::newRow("root of current drive") << "\\POST"
+                                           << "F:\\POST";
+    QTest::newRow("relative") << "EMAIL001.YMM"
+                              << "F:\\MAIL\\JOHN\\EMAIL001.YMM";
+    QTest::newRow("empty is current") << ""
+                                      << "F:\\MAIL\\JOHN";
+    QTest::newRow("dot") << "."
+                         << "F:\\MAIL\\JOHN";
+    QTest::newRow("dotdot") << "..\\MARY"
+                            << "F:\\MAIL\\MARY";
+    QTest::newRow("dotdot above root") << "F:\\..\\..\\X"
+                                       << "F:\\X";
+    QTest::newRow("doubled backslashes") << "F:\\\\A\\\\\\B\\"
+                                         << "F:\\A\\B";
+    QTest::newRow("forward slashes") << "F:/A/./B/../C"
+                                     << "F:\\A\\C";
+    QTest::newRow("case kept") << "f:\\Post\\mIxEd"
+                               << "F:\\Post\\mIxEd";
+    QTest::newRow("root") << "F:\\"
+                          << "F:\\";
 }
 
 void TestFileSystem::absolute()
@@ -289,20 +315,30 @@ void TestFileSystem::hostPathFindsStoredCase_data()
     QTest::addColumn<QString>("expected"); // below the post office
 
     // Stored: john/EMAIL001.yms, john/Pref.yma, Mary/, Mary/MARY/, MARY.USR, mary.usr
-    QTest::newRow("as stored") << "F:\\john\\EMAIL001.yms" << "john/EMAIL001.yms";
-    QTest::newRow("directory in other case") << "F:\\JOHN\\EMAIL001.yms" << "john/EMAIL001.yms";
-    QTest::newRow("every level in other case") << "F:\\JOHN\\email001.YMS" << "john/EMAIL001.yms";
-    QTest::newRow("missing file keeps its spelling") << "F:\\JOHN\\EMAIL002.YMS" << "john/EMAIL002.YMS";
-    QTest::newRow("below a missing directory") << "F:\\NEW\\Sub\\X" << "NEW/Sub/X";
-    QTest::newRow("exact name preferred") << "F:\\mary.usr" << "mary.usr";
-    QTest::newRow("exact name preferred, other") << "F:\\MARY.USR" << "MARY.USR";
-    QTest::newRow("several in other case: lowest code point") << "F:\\Mary.Usr" << "MARY.USR";
-    QTest::newRow("same name at two levels") << "F:\\mary\\mary" << "Mary/MARY";
-    QTest::newRow("letters beyond ASCII") << QStringLiteral("F:\\JOHN\\ÜBERSICHT.TXT")
-                                          << QStringLiteral("john/Übersicht.Txt");
+    QTest::newRow("as stored") << "F:\\john\\EMAIL001.yms"
+                               << "john/EMAIL001.yms";
+    QTest::newRow("directory in other case") << "F:\\JOHN\\EMAIL001.yms"
+                                             << "john/EMAIL001.yms";
+    QTest::newRow("every level in other case") << "F:\\JOHN\\email001.YMS"
+                                               << "john/EMAIL001.yms";
+    QTest::newRow("missing file keeps its spelling") << "F:\\JOHN\\EMAIL002.YMS"
+                                                     << "john/EMAIL002.YMS";
+    QTest::newRow("below a missing directory") << "F:\\NEW\\Sub\\X"
+                                               << "NEW/Sub/X";
+    QTest::newRow("exact name preferred") << "F:\\mary.usr"
+                                          << "mary.usr";
+    QTest::newRow("exact name preferred, other") << "F:\\MARY.USR"
+                                                 << "MARY.USR";
+    QTest::newRow("several in other case: lowest code point") << "F:\\Mary.Usr"
+                                                              << "MARY.USR";
+    QTest::newRow("same name at two levels") << "F:\\mary\\mary"
+                                             << "Mary/MARY";
+    QTest::newRow("letters beyond ASCII")
+        << QStringLiteral("F:\\JOHN\\ÜBERSICHT.TXT") << QStringLiteral("john/Übersicht.Txt");
     // U+212A KELVIN SIGN folds to an ASCII k.
     QTest::newRow("stored beyond ASCII, asked in ASCII") << "F:\\JOHN\\KEY.TXT" << QStringLiteral("john/\u212Aey.txt");
-    QTest::newRow("root") << "F:\\" << "";
+    QTest::newRow("root") << "F:\\"
+                          << "";
 }
 
 void TestFileSystem::hostPathFindsStoredCase()
@@ -352,19 +388,22 @@ void TestFileSystem::lookupSeesChangesAfterListing_data()
     const QStringList one{"EMAIL001.YMM"};
     const QStringList taken{"EMAIL001.YMM", "email002.yms"};
     for (const char *by : {"lookup", "lookup twice", "list"}) {
-        QTest::addRow("created in other case, first by %s", by)
-            << one << by << "create" << false << "mary/EMAIL002.YMS" << "mary/email002.yms";
+        QTest::addRow("created in other case, first by %s", by) << one << by << "create" << false << "mary/EMAIL002.YMS"
+                                                                << "mary/email002.yms";
     }
-    QTest::newRow("created in other case, mtime restored")
-        << one << "lookup twice" << "create" << true << "mary/EMAIL002.YMS" << "mary/email002.yms";
+    QTest::newRow("created in other case, mtime restored") << one << "lookup twice"
+                                                           << "create" << true << "mary/EMAIL002.YMS"
+                                                           << "mary/email002.yms";
     for (const char *by : {"lookup", "lookup twice"}) {
-        QTest::addRow("removed, first by %s", by)
-            << taken << by << "remove" << false << "mary/email002.yms" << "mary/EMAIL002.YMS";
+        QTest::addRow("removed, first by %s", by) << taken << by << "remove" << false << "mary/email002.yms"
+                                                  << "mary/EMAIL002.YMS";
     }
-    QTest::newRow("renamed to another case")
-        << taken << "lookup twice" << "rename" << false << "mary/email002.yms" << "mary/Email002.Yms";
-    QTest::newRow("directory replaced, mtime restored")
-        << one << "lookup" << "replace" << true << "mary/EMAIL002.YMS" << "mary/email002.yms";
+    QTest::newRow("renamed to another case") << taken << "lookup twice"
+                                             << "rename" << false << "mary/email002.yms"
+                                             << "mary/Email002.Yms";
+    QTest::newRow("directory replaced, mtime restored") << one << "lookup"
+                                                        << "replace" << true << "mary/EMAIL002.YMS"
+                                                        << "mary/email002.yms";
 }
 
 void TestFileSystem::lookupSeesChangesAfterListing()
@@ -413,12 +452,24 @@ void TestFileSystem::fromNative_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("accepted"); // acceptUserPath's answer
 
-    QTest::newRow("drive root") << "<po>" << "F:\\" << "F:\\";
-    QTest::newRow("below the drive") << "<po>/mail/John" << "F:\\mail\\John" << "F:\\mail\\John";
-    QTest::newRow("unclean") << "<po>//mail/./x/../John/" << "F:\\mail\\John" << "F:\\mail\\John";
-    QTest::newRow("elsewhere: C") << "/usr/share" << "C:\\usr\\share" << "C:\\usr\\share";
-    QTest::newRow("relative is no native path") << "mail/John" << "" << "mail/John";
-    QTest::newRow("DOS path untouched") << "F:\\MAIL" << "" << "F:\\MAIL";
+    QTest::newRow("drive root") << "<po>"
+                                << "F:\\"
+                                << "F:\\";
+    QTest::newRow("below the drive") << "<po>/mail/John"
+                                     << "F:\\mail\\John"
+                                     << "F:\\mail\\John";
+    QTest::newRow("unclean") << "<po>//mail/./x/../John/"
+                             << "F:\\mail\\John"
+                             << "F:\\mail\\John";
+    QTest::newRow("elsewhere: C") << "/usr/share"
+                                  << "C:\\usr\\share"
+                                  << "C:\\usr\\share";
+    QTest::newRow("relative is no native path") << "mail/John"
+                                                << ""
+                                                << "mail/John";
+    QTest::newRow("DOS path untouched") << "F:\\MAIL"
+                                        << ""
+                                        << "F:\\MAIL";
 }
 
 void TestFileSystem::fromNative()
@@ -823,16 +874,26 @@ void TestFileSystem::sameFile_data()
 
     // F: is the post office, G: is F:\JOHN mapped once more; JOHN\HARD is a
     // hard link of JOHN\REPORT.DOC, JOHN\LINK a symbolic one.
-    QTest::newRow("one path") << "F:\\JOHN\\REPORT.DOC" << "F:\\JOHN\\REPORT.DOC" << true;
-    QTest::newRow("other letter case") << "F:\\JOHN\\REPORT.DOC" << "f:\\john\\report.doc" << true;
-    QTest::newRow("relative and with dots") << "F:\\JOHN\\REPORT.DOC" << "JOHN\\..\\JOHN\\.\\Report.Doc" << true;
-    QTest::newRow("another drive onto the directory") << "F:\\JOHN\\REPORT.DOC" << "G:\\REPORT.DOC" << true;
-    QTest::newRow("hard link") << "F:\\JOHN\\REPORT.DOC" << "F:\\JOHN\\HARD" << true;
-    QTest::newRow("symbolic link") << "F:\\JOHN\\REPORT.DOC" << "F:\\JOHN\\LINK" << false;
-    QTest::newRow("same name elsewhere") << "F:\\JOHN\\REPORT.DOC" << "F:\\MARY\\REPORT.DOC" << false;
-    QTest::newRow("one missing") << "F:\\JOHN\\REPORT.DOC" << "F:\\JOHN\\MISSING.DOC" << false;
-    QTest::newRow("both missing") << "F:\\JOHN\\MISSING.DOC" << "F:\\JOHN\\MISSING.DOC" << false;
-    QTest::newRow("unmapped drive") << "F:\\JOHN\\REPORT.DOC" << "Q:\\REPORT.DOC" << false;
+    QTest::newRow("one path") << "F:\\JOHN\\REPORT.DOC"
+                              << "F:\\JOHN\\REPORT.DOC" << true;
+    QTest::newRow("other letter case") << "F:\\JOHN\\REPORT.DOC"
+                                       << "f:\\john\\report.doc" << true;
+    QTest::newRow("relative and with dots") << "F:\\JOHN\\REPORT.DOC"
+                                            << "JOHN\\..\\JOHN\\.\\Report.Doc" << true;
+    QTest::newRow("another drive onto the directory") << "F:\\JOHN\\REPORT.DOC"
+                                                      << "G:\\REPORT.DOC" << true;
+    QTest::newRow("hard link") << "F:\\JOHN\\REPORT.DOC"
+                               << "F:\\JOHN\\HARD" << true;
+    QTest::newRow("symbolic link") << "F:\\JOHN\\REPORT.DOC"
+                                   << "F:\\JOHN\\LINK" << false;
+    QTest::newRow("same name elsewhere") << "F:\\JOHN\\REPORT.DOC"
+                                         << "F:\\MARY\\REPORT.DOC" << false;
+    QTest::newRow("one missing") << "F:\\JOHN\\REPORT.DOC"
+                                 << "F:\\JOHN\\MISSING.DOC" << false;
+    QTest::newRow("both missing") << "F:\\JOHN\\MISSING.DOC"
+                                  << "F:\\JOHN\\MISSING.DOC" << false;
+    QTest::newRow("unmapped drive") << "F:\\JOHN\\REPORT.DOC"
+                                    << "Q:\\REPORT.DOC" << false;
 }
 
 void TestFileSystem::sameFile()
@@ -868,9 +929,12 @@ void TestFileSystem::createNewRefusesTakenName_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("path");
 
-    QTest::newRow("same spelling") << "EMAIL001.YMS" << "F:\\MARY\\EMAIL001.YMS";
-    QTest::newRow("other case") << "email001.yms" << "F:\\MARY\\EMAIL001.YMS";
-    QTest::newRow("a directory") << "Email001.YMS" << "F:\\MARY\\EMAIL001.YMS";
+    QTest::newRow("same spelling") << "EMAIL001.YMS"
+                                   << "F:\\MARY\\EMAIL001.YMS";
+    QTest::newRow("other case") << "email001.yms"
+                                << "F:\\MARY\\EMAIL001.YMS";
+    QTest::newRow("a directory") << "Email001.YMS"
+                                 << "F:\\MARY\\EMAIL001.YMS";
 }
 
 void TestFileSystem::createNewRefusesTakenName()
@@ -896,17 +960,17 @@ void TestFileSystem::rename_data()
     QTest::addColumn<QStringList>("after"); // entries of mary/
 
     const int fs = -1; // through FileSystem::rename
-    QTest::newRow("extension") << fs << "F:\\MARY\\EMAIL001.YMS" << "F:\\MARY\\EMAIL001.YMM"
-                               << QStringList{"EMAIL001.YMM", "EMAIL002.YMF"};
-    QTest::newRow("source in other case") << fs << "F:\\mary\\email001.yms" << "F:\\MARY\\EMAIL001.YMF"
-                                          << QStringList{"EMAIL001.YMF", "EMAIL002.YMF"};
-    QTest::newRow("letter case only") << fs << "F:\\MARY\\EMAIL001.YMS" << "F:\\MARY\\email001.yms"
-                                      << QStringList{"EMAIL002.YMF", "email001.yms"};
-    QTest::newRow("into another directory") << fs << "F:\\MARY\\EMAIL001.YMS" << "F:\\JOHN\\EMAIL001.YMS"
-                                            << QStringList{"EMAIL002.YMF"};
+    QTest::newRow("extension") << fs << "F:\\MARY\\EMAIL001.YMS"
+                               << "F:\\MARY\\EMAIL001.YMM" << QStringList{"EMAIL001.YMM", "EMAIL002.YMF"};
+    QTest::newRow("source in other case") << fs << "F:\\mary\\email001.yms"
+                                          << "F:\\MARY\\EMAIL001.YMF" << QStringList{"EMAIL001.YMF", "EMAIL002.YMF"};
+    QTest::newRow("letter case only") << fs << "F:\\MARY\\EMAIL001.YMS"
+                                      << "F:\\MARY\\email001.yms" << QStringList{"EMAIL002.YMF", "email001.yms"};
+    QTest::newRow("into another directory") << fs << "F:\\MARY\\EMAIL001.YMS"
+                                            << "F:\\JOHN\\EMAIL001.YMS" << QStringList{"EMAIL002.YMF"};
     for (int s : {int(detail::NoReplaceRename::LinkUnlink), int(detail::NoReplaceRename::CheckThenRename)}) {
-        QTest::addRow("fallback %d", s) << s << "EMAIL001.YMS" << "EMAIL001.YMM"
-                                        << QStringList{"EMAIL001.YMM", "EMAIL002.YMF"};
+        QTest::addRow("fallback %d", s) << s << "EMAIL001.YMS"
+                                        << "EMAIL001.YMM" << QStringList{"EMAIL001.YMM", "EMAIL002.YMF"};
     }
 }
 
@@ -1035,31 +1099,23 @@ void TestFileSystem::lastModified()
 void TestFileSystem::noLinkFollowedInsideThePostOffice_data()
 {
     QTest::addColumn<FileOperation>("operation");
-    QTest::newRow("create a file") << FileOperation([](FileSystem &fs) {
-        fs.createNew("F:\\JOHN\\EMAIL002.YMS", "neu\r\n");
-    });
-    QTest::newRow("make a directory") << FileOperation([](FileSystem &fs) {
-        fs.makeDirectory("F:\\JOHN\\EMAIL003.YTM");
-    });
-    QTest::newRow("remove a directory") << FileOperation([](FileSystem &fs) {
-        fs.removeDirectory("F:\\JOHN\\EMAIL500.YTM");
-    });
+    QTest::newRow("create a file") << FileOperation(
+        [](FileSystem &fs) { fs.createNew("F:\\JOHN\\EMAIL002.YMS", "neu\r\n"); });
+    QTest::newRow("make a directory") << FileOperation(
+        [](FileSystem &fs) { fs.makeDirectory("F:\\JOHN\\EMAIL003.YTM"); });
+    QTest::newRow("remove a directory") << FileOperation(
+        [](FileSystem &fs) { fs.removeDirectory("F:\\JOHN\\EMAIL500.YTM"); });
     QTest::newRow("remove a file") << FileOperation([](FileSystem &fs) { fs.remove("F:\\JOHN\\EMAIL001.YMM"); });
-    QTest::newRow("rename in it") << FileOperation([](FileSystem &fs) {
-        fs.rename("F:\\JOHN\\EMAIL001.YMM", "F:\\JOHN\\EMAIL001.YMF");
-    });
-    QTest::newRow("rename into it") << FileOperation([](FileSystem &fs) {
-        fs.rename("F:\\MARY\\EMAIL001.YMM", "F:\\JOHN\\EMAIL009.YMS");
-    });
-    QTest::newRow("rename out of it") << FileOperation([](FileSystem &fs) {
-        fs.rename("F:\\JOHN\\EMAIL001.YMM", "F:\\MARY\\EMAIL009.YMS");
-    });
-    QTest::newRow("replace a file") << FileOperation([](FileSystem &fs) {
-        fs.writeReplace("F:\\JOHN\\Pref.yma", "\"1\"\r\n");
-    });
-    QTest::newRow("a reservation that is a link") << FileOperation([](FileSystem &fs) {
-        fs.createNew("F:\\MARY\\EMAIL004.YTM\\EMAIL004.YMS", "neu\r\n");
-    });
+    QTest::newRow("rename in it") << FileOperation(
+        [](FileSystem &fs) { fs.rename("F:\\JOHN\\EMAIL001.YMM", "F:\\JOHN\\EMAIL001.YMF"); });
+    QTest::newRow("rename into it") << FileOperation(
+        [](FileSystem &fs) { fs.rename("F:\\MARY\\EMAIL001.YMM", "F:\\JOHN\\EMAIL009.YMS"); });
+    QTest::newRow("rename out of it") << FileOperation(
+        [](FileSystem &fs) { fs.rename("F:\\JOHN\\EMAIL001.YMM", "F:\\MARY\\EMAIL009.YMS"); });
+    QTest::newRow("replace a file") << FileOperation(
+        [](FileSystem &fs) { fs.writeReplace("F:\\JOHN\\Pref.yma", "\"1\"\r\n"); });
+    QTest::newRow("a reservation that is a link")
+        << FileOperation([](FileSystem &fs) { fs.createNew("F:\\MARY\\EMAIL004.YTM\\EMAIL004.YMS", "neu\r\n"); });
 }
 
 void TestFileSystem::noLinkFollowedInsideThePostOffice()
