@@ -821,7 +821,11 @@ QStringList FileSystem::list(const QString &dosPattern, EntryKind kind) const
 
 QStringList FileSystem::list(const QString &dosPattern) const
 {
-    const auto [dirPart, pattern] = splitPattern(dosPattern);
+    // Named apart: a lambda below uses the pattern, and not every compiler
+    // lets a lambda capture a structured binding.
+    const std::pair<QString, QString> split = splitPattern(dosPattern);
+    const QString &dirPart = split.first;
+    const QString &pattern = split.second;
     const QString hostDir = hostPath(dirPart);
     // The next lookup of a name that is missing here need not list again.
     const DirStamps stamps = stampsOf(hostDir);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "compose/AddrBook.h"
+#include "compose/SendFileForm.h"
 #include "dialogs/ViewAttachForm.h"
 #include "dialogs/WindowSet.h"
 #include "mainwindow/MailBox.h"
@@ -44,8 +45,12 @@ struct MailBoxFixture
     }
     ~MailBoxFixture()
     {
-        // A restore in fast mode loads the attachment viewer.
+        // A restore in fast mode loads the attachment viewer; a reply with a
+        // file loads the attach-file dialog.
         delete windows.viewAttachForm;
+        delete windows.sendFileForm;
+        // What was unloaded is destroyed now, while the session still exists.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         mb.reset();
         book.reset();
     }
