@@ -149,7 +149,10 @@ public:
     // from: Files are regular files themselves (a symbolic link is none, as
     // openRead reads none); Directories are directories and links that lead
     // to one. Read with one listing; the kind comes with each entry where the
-    // file system gives it, else from the entry itself.
+    // file system gives it, else from the entry itself. A name that no DOS
+    // path component can hold (a backslash, a colon, a wildcard or another
+    // character DOS names never hold) is left out: joined to its directory it
+    // would name another path.
     enum class EntryKind { Files, Directories };
     QStringList list(const QString &dosPattern, EntryKind kind) const;
 

@@ -57,6 +57,12 @@ private slots:
         QVERIFY(QFile::link(host(QStringLiteral("c/MAIL/JOHN")), host(QStringLiteral("c/MAIL/TOJOHN"))));
         QVERIFY(QFile::link(host(QStringLiteral("c/none")), host(QStringLiteral("c/MAIL/DANGLING.DOC"))));
         QCOMPARE(::mkfifo(QFile::encodeName(host(QStringLiteral("c/MAIL/PIPE.DOC"))).constData(), 0600), 0);
+        // Names a share's other users may plant that would name another path
+        // once joined to their directory.
+        touch(host(QStringLiteral("c/MAIL/..\\VICTIM.USR")));
+        touch(host(QStringLiteral("c/MAIL/F:X.DOC")));
+        touch(host(QStringLiteral("c/MAIL/WILD*.DOC")));
+        QVERIFY(root.mkpath(QStringLiteral("c/MAIL/..\\UP")));
         platform::DriveTable drives;
         drives.insert(u'C', host(QStringLiteral("c")));
         drives.insert(u'F', host(QStringLiteral("f")));
