@@ -15,7 +15,10 @@ constexpr int kSteps = 1000;
 
 CopyProgressDialog::CopyProgressDialog(QWidget *window, const QString &label) : m_window(window), m_label(label) {}
 
-CopyProgressDialog::~CopyProgressDialog() = default;
+CopyProgressDialog::~CopyProgressDialog()
+{
+    delete m_dialog;
+}
 
 store::CopyProgress CopyProgressDialog::callback()
 {
@@ -24,11 +27,17 @@ store::CopyProgress CopyProgressDialog::callback()
 
 void CopyProgressDialog::report(qint64 done, qint64 total)
 {
+    if (done < 0) {
+        // The copy failed: its box must not come behind a bar that stopped.
+        if (m_dialog)
+            m_dialog->reset();
+        return;
+    }
     if (total <= kWatchedCopyBytes)
         return;
     if (!m_dialog || done == 0 || !m_dialog->isVisible()) {
         if (!m_dialog) {
-            m_dialog = std::make_unique<QProgressDialog>(m_label, QString(), 0, kSteps, m_window);
+            m_dialog = new QProgressDialog(m_label, QString(), 0, kSteps, m_window);
             m_dialog->setObjectName(QStringLiteral("CopyProgress"));
             m_dialog->setWindowTitle(kProgramTitle);
             m_dialog->setWindowModality(Qt::ApplicationModal);

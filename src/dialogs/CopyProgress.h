@@ -12,8 +12,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <memory>
-
 class QProgressDialog;
 class QWidget;
 
@@ -41,7 +39,8 @@ private:
 
     QPointer<QWidget> m_window;
     QString m_label;
-    std::unique_ptr<QProgressDialog> m_dialog;
+    // A child of the window, which may go first.
+    QPointer<QProgressDialog> m_dialog;
     int m_value = -1;
     bool m_shown = false;
 };

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace parcelo {
 
@@ -221,7 +222,7 @@ void ViewAttachForm::DeleteButtonClick()
         if (!m_s.NoConfirmOption &&
             m_s.sys.dialogs.messageBox(QStringLiteral("Lösche ") + name + u'?', QStringLiteral("Lösche Datei"),
                                        MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes) {
-            m_busy = false;
+            commandDone();
             return;
         }
         m_s.sys.fs.remove(source);
@@ -229,7 +230,7 @@ void ViewAttachForm::DeleteButtonClick()
         showError(errorPrefix + e.text());
     }
     refresh(p, errorPrefix);
-    m_busy = false;
+    commandDone();
 }
 
 void ViewAttachForm::MoveButtonClick()
@@ -247,7 +248,7 @@ void ViewAttachForm::MoveButtonClick()
         m_s.sys.dialogs.messageBox(QStringLiteral("Move ") + name + QStringLiteral(" to ") + targetDir + u'?',
                                    QStringLiteral("Move File"), MsgButtons::YesNo,
                                    MsgIcon::Question) != MsgResult::Yes) {
-        m_busy = false;
+        commandDone();
         return;
     }
     // CopyFile reports its own failure, and refuses a copy onto the source
@@ -266,7 +267,14 @@ void ViewAttachForm::MoveButtonClick()
         }
     }
     refresh(p, QStringLiteral("ErrorIn ViewAttachForm "));
+    commandDone();
+}
+
+void ViewAttachForm::commandDone()
+{
     m_busy = false;
+    if (m_unloadWhenDone)
+        deleteLater();
 }
 
 void ViewAttachForm::refresh(int p, const QString &errorPrefix)
@@ -330,6 +338,18 @@ void ViewAttachForm::paintEvent(QPaintEvent *event)
     DrawSunkenBorder(m_s, MoveDir, painter);
 }
 
+void ViewAttachForm::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The window has no minimize box; a window manager that offers one all
+    // the same would leave it where no command of the program brings it back.
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && isMinimized())
+                showNormal();
+        });
+}
+
 void ViewAttachForm::closeEvent(QCloseEvent *event)
 {
     // The window has no close box; a window manager's close is the OK.
@@ -354,7 +374,11 @@ void UnloadViewAttach(Session &s)
         return;
     window->hide();
     s.windows->viewAttachForm = nullptr;
-    window->deleteLater();
+    // Not under a command that runs (in one of its boxes): it ends first.
+    if (window->Busy())
+        window->UnloadWhenDone();
+    else
+        window->deleteLater();
 }
 
 void CloseViewAttach(Session &s)
@@ -387,6 +411,7 @@ void OpenViewAttachForUser(Session &s)
     }
     try {
         ViewAttachForm &viewer = LoadViewAttach(s);
+        viewer.setWindowState(viewer.windowState() & ~Qt::WindowMinimized);
         viewer.show();
         viewer.raise();
         viewer.activateWindow();
@@ -414,8 +439,10 @@ void HideViewAttach(Session &s)
 
 void ShowViewAttach(Session &s)
 {
-    if (ViewAttachForm *window = viewerOf(s))
+    if (ViewAttachForm *window = viewerOf(s)) {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
         window->show();
+    }
 }
 
 } // namespace parcelo

@@ -35,6 +35,11 @@ class ViewAttachForm : public QWidget
 {
     Q_OBJECT
 public:
+    // Whether a command is running; UnloadViewAttach then leaves the
+    // destroying to the command's end (UnloadWhenDone).
+    bool Busy() const { return m_busy; }
+    void UnloadWhenDone() { m_unloadWhenDone = true; }
+
     // The file pattern of AttachFile: every extension beginning with a letter
     // but Y.
     static const QString kAttachPattern;
@@ -76,6 +81,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void applyColorScheme();
@@ -89,7 +95,11 @@ private:
     QString m_userDir;
     // A command's boxes run nested event loops: a second click meanwhile
     // waits for the first command to finish.
+    // A command runs (its boxes run event loops of their own); an unload
+    // asked for meanwhile waits until it is done.
     bool m_busy = false;
+    bool m_unloadWhenDone = false;
+    void commandDone();
 };
 
 } // namespace parcelo

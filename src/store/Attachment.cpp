@@ -104,6 +104,8 @@ bool CopyFile(Session &s, const QString &source, const QString &destination, con
         copy(s.sys.fs, source, destination, progress);
         return true;
     } catch (const SystemError &e) {
+        if (progress)
+            progress(-1, 0);
         s.sys.dialogs.messageBox(QStringLiteral("Error in CopyFile: ") + e.text(), kProgramTitle, MsgButtons::Ok,
                                  MsgIcon::None);
         return false;

@@ -30,7 +30,9 @@ namespace parcelo::store {
 // The copy reads and writes in blocks of this size.
 inline constexpr qint64 kCopyBlockBytes = 32000;
 
-// Told after each block: bytes copied so far, and the source's length.
+// Told after each block: bytes copied so far, and the source's length; and
+// once with done = -1 when the copy fails, before its error is shown (a
+// progress display closes then).
 using CopyProgress = std::function<void(qint64 done, qint64 total)>;
 
 // Copies source to destination (DOS paths, relative ones to the current

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -465,6 +466,79 @@ private slots:
         QCOMPARE(f.po.dialogs().shown().size(), 1);
         QCOMPARE(f.po.readFile("drive-c/REPORT.DOC"), payload(100));
         QCOMPARE(v.AttachFile->fileNames(), QStringList{"REPORT.DOC"});
+    }
+
+    // The main window minimized (without fast mode: the viewer unloaded)
+    // while a command's box is up, in the box's own event loop: the viewer
+    // lives on until its command is done, then goes.
+    void unloadedWhileItsBoxIsUp_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("delete") << false;
+        QTest::newRow("move") << true;
+    }
+
+    void unloadedWhileItsBoxIsUp()
+    {
+        QFETCH(bool, move);
+        ViewerFixture f;
+        f.po.makeDirectory("drive-c");
+        f.file("A.DOC");
+        ViewAttachForm &v = f.open();
+        QPointer<ViewAttachForm> viewer(&v);
+        f.click("A.DOC");
+        bool aliveInTheBox = false;
+        f.po.dialogs().whileNextBoxIsUp([&] {
+            UnloadViewAttach(f.s());
+            ViewerFixture::settle();
+            aliveInTheBox = !viewer.isNull();
+        });
+        if (move) {
+            f.po.dialogs().expectMessage("Move A.DOC to C:\\?", MsgResult::Yes);
+            f.po.dialogs().expectMessage("F:\\JOHN\\A.DOC wurde verschoben nach C:\\A.DOC");
+            QTest::mouseClick(v.MoveButton, Qt::LeftButton);
+        } else {
+            f.po.dialogs().expectMessage("Lösche A.DOC?", MsgResult::Yes);
+            QTest::mouseClick(v.DeleteButton, Qt::LeftButton);
+        }
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QVERIFY(aliveInTheBox);
+        QVERIFY(!f.po.exists("JOHN/A.DOC"));
+        QCOMPARE(f.po.exists("drive-c/A.DOC"), move);
+        QCOMPARE(f.windows.viewAttachForm, nullptr);
+        ViewerFixture::settle();
+        QVERIFY(viewer.isNull());
+    }
+
+    // A big copy that fails: its progress dialog is gone before the error
+    // is shown, not left at a stopped bar in front of the box.
+    void progressGoneBeforeTheError()
+    {
+        ViewerFixture f;
+        f.s().NoConfirmOption = true;
+        f.po.makeDirectory("drive-c");
+        f.file("BIG.DAT", payload(6 * 1024 * 1024));
+        ViewAttachForm &v = f.open();
+        f.click("BIG.DAT");
+        // The third write of the copy (the writes gather a mebibyte each).
+        f.po.fs().setFault(platform::FileSystem::Fault{platform::FileSystem::FaultStep::Write, ENOSPC, 3});
+        bool progressThere = false, progressShown = true;
+        f.po.dialogs().whileNextBoxIsUp([&] {
+            progressShown = false;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == u"CopyProgress") {
+                    progressThere = true;
+                    progressShown = progressShown || w->isVisible();
+                }
+            }
+        });
+        f.po.dialogs().expectMessage("Error in CopyFile: No space left on device");
+        QTest::mouseClick(v.MoveButton, Qt::LeftButton);
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QVERIFY(progressThere);
+        QVERIFY(!progressShown);
+        QVERIFY(f.po.exists("JOHN/BIG.DAT"));
+        QCOMPARE(QDir(f.po.hostPath("drive-c")).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     // No to either question: the file, the list, its selection and the

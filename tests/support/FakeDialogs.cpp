@@ -2,6 +2,8 @@
 // on anything it was not told to expect.
 #include "support/FakeDialogs.h"
 
+#include <utility>
+
 #include <QTest>
 
 namespace parcelo::test {
@@ -87,6 +89,8 @@ MsgResult FakeDialogs::messageBox(const QString &text, const QString &title, Msg
 {
     const OpenBox open(*this);
     m_shown.append({ShownBox::Message, text, title, buttons, icon, false});
+    if (m_whileUp)
+        std::exchange(m_whileUp, {})();
     if (m_queue.isEmpty() || m_queue.first().kind != ShownBox::Message || !text.startsWith(m_queue.first().text)) {
         unexpected(
             QStringLiteral("unexpected message box %1 (title %2)%3")

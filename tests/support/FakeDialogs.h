@@ -20,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace parcelo::test {
 
 using platform::MsgButtons;
@@ -57,6 +59,10 @@ public:
 
     // Every box and beep, in the order shown.
     const QList<ShownBox> &shown() const { return m_shown; }
+    // Runs `action` while the next message box is up, before it is answered:
+    // what the user (or a timer) does meanwhile in the box's event loop.
+    void whileNextBoxIsUp(std::function<void()> action) { m_whileUp = std::move(action); }
+
     // Texts of the message boxes only, in order.
     QStringList messages() const;
     int beeps() const;
@@ -87,6 +93,7 @@ private:
     QList<Expected> m_queue;
     QList<ShownBox> m_shown;
     QStringList m_failures;
+    std::function<void()> m_whileUp;
 };
 
 } // namespace parcelo::test
