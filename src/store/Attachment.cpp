@@ -182,6 +182,8 @@ bool SendAttachment(Session &s, const QString &fullPath, const QString &recipien
     // directory that is not there.
     const QString destination = IsValidUserId(to.id) ? to.id + u'\\' + fileName : QString();
     if (destination.isEmpty()) {
+        if (progress)
+            progress(-1, 0);
         s.sys.dialogs.messageBox(QStringLiteral("Error in CopyFile: ") + SystemError::fromErrno(ENOENT).text(),
                                  kProgramTitle, MsgButtons::Ok, MsgIcon::None);
         return false;

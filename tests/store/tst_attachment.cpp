@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cerrno>
@@ -445,7 +446,11 @@ void TestAttachment::sendAttachment()
     }
     QCOMPARE(snapshot(po), expected);
     QVERIFY(!QFileInfo::exists(po.root() + "/../Report.doc"));
-    const QList<qint64> blocks = directory.isEmpty() ? QList<qint64>() : QList<qint64>{32000, 64000, 70000};
+    // A copy that failed says so once (-1), for a progress display to close.
+    const bool copyFailed = !boxes.filter(QRegularExpression("^Error in CopyFile: ")).isEmpty();
+    const QList<qint64> blocks = !directory.isEmpty() ? QList<qint64>{32000, 64000, 70000}
+                                 : copyFailed         ? QList<qint64>{-1}
+                                                      : QList<qint64>();
     QCOMPARE(done, blocks);
 }
 
