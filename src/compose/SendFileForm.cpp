@@ -18,11 +18,13 @@
 #include "store/Attachment.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -194,9 +196,10 @@ void SendFileForm::AttachDirClick()
 {
     // 5: the files of the highlighted directory (read already when it is the
     // one the path change just showed), the first one selected.
-    const QString directory = AttachDir->highlightedPath();
-    if (directory.compare(AttachFile->path(), Qt::CaseInsensitive) != 0)
-        showFilesOf(directory);
+    // Read anew also when it is the directory shown: a file saved there
+    // while the dialog is open (or since a hidden dialog was last shown)
+    // appears.
+    showFilesOf(AttachDir->highlightedPath());
     if (AttachFile->count() > 0) {
         AttachFile->selectFile(0);
         AttachFileClick();
@@ -262,7 +265,7 @@ bool SendFileForm::sendToRecipients(const QString &fullPath)
         if (!reply)
             return false;
         return store::SendAttachment(m_s, fullPath, withoutTrailingBlanks(reply->MsgFrom->text()),
-                                     reply->AnsweredSenderId(), progress);
+                                     reply->AnsweredSenderId(), progress, store::AttachmentSender::Reply);
     }
 
     const Editor *editor = w ? w->editor : nullptr;
@@ -356,6 +359,19 @@ void SendFileForm::reject()
 {
     // Esc is the cancel: the send command must see AttachMode false.
     CancelButtonClick();
+}
+
+void SendFileForm::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // The dialog has no minimize box, and while it is shown modally the
+    // window that opened it waits: a minimize that a window manager offers
+    // all the same is undone.
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && isMinimized())
+                showNormal();
+        });
 }
 
 void SendFileForm::paintEvent(QPaintEvent *event)

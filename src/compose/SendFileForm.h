@@ -69,6 +69,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void reject() override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void applyColorScheme();

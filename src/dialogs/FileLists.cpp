@@ -98,6 +98,16 @@ bool DriveList::setDrive(const QString &drive)
 void DriveList::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
+    // The keys that open the drop-down open it; the choice made there is
+    // the key press the window hears of (eventFilter).
+    // A modifier pressed alone is the start of a key, not one (Alt+Down,
+    // Shift+Tab).
+    if (key == Qt::Key_F4 || ((key == Qt::Key_Down || key == Qt::Key_Up) && event->modifiers() & Qt::AltModifier) ||
+        key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_AltGr ||
+        key == Qt::Key_Meta) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
     if (isEnter(key))
         event->accept(); // the drive shown is the drive chosen
     else
@@ -123,10 +133,18 @@ bool DriveList::eventFilter(QObject *watched, QEvent *event)
 DirList::DirList(QWidget *parent, FileSystem &fs, const char *name) : QListWidget(parent), m_fs(fs)
 {
     shapeList(this, name);
-    // A click makes its line current and clicks it; either reports the line
-    // once.
-    connect(this, &QListWidget::itemClicked, this, &DirList::highlight);
-    connect(this, &QListWidget::currentItemChanged, this, &DirList::highlight);
+    // A press that makes its line current and its click are one click.
+    connect(this, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
+        if (!item)
+            return;
+        m_pressHighlighted = true;
+        emit entryHighlighted(item->data(Qt::UserRole).toString());
+    });
+    connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        if (!m_pressHighlighted)
+            emit entryHighlighted(item->data(Qt::UserRole).toString());
+        m_pressHighlighted = false;
+    });
     connect(this, &QListWidget::itemDoubleClicked, this, [this] { openHighlighted(); });
 }
 
@@ -146,7 +164,6 @@ void DirList::setPath(const QString &dosPath)
     {
         const QSignalBlocker quiet(this);
         clear();
-        m_highlighted = nullptr;
         const QString root = path.left(3); // "C:\"
         const QStringList components = path.mid(3).split(u'\\', Qt::SkipEmptyParts);
         auto addLine = [this](const QString &text, int depth, const QString &full) {
@@ -163,7 +180,6 @@ void DirList::setPath(const QString &dosPath)
         for (const QString &name : subdirectories)
             addLine(name, int(components.size()) + 1, below(path, name));
         setCurrentItem(current);
-        m_highlighted = current;
     }
 
     const bool changed = path != m_path;
@@ -172,12 +188,10 @@ void DirList::setPath(const QString &dosPath)
         emit pathChanged(m_path);
 }
 
-void DirList::highlight(QListWidgetItem *item)
+void DirList::mousePressEvent(QMouseEvent *event)
 {
-    if (!item || item == m_highlighted)
-        return;
-    m_highlighted = item;
-    emit entryHighlighted(item->data(Qt::UserRole).toString());
+    m_pressHighlighted = false;
+    QListWidget::mousePressEvent(event);
 }
 
 QString DirList::highlightedPath() const
@@ -190,7 +204,10 @@ void DirList::openHighlighted()
 {
     const QString chosen = highlightedPath();
     try {
+        const QString before = m_path;
         setPath(chosen);
+        if (m_path == before)
+            emit pathChanged(m_path); // read anew: what it holds may have changed
     } catch (const SystemError &e) {
         try {
             setPath(m_path);

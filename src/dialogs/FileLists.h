@@ -44,7 +44,9 @@ signals:
     // drop-down, a letter typed, the arrow keys).
     void driveChanged(QChar letter);
     // After every key press the list handled (Enter or any other): the
-    // windows move the focus on from here.
+    // windows move the focus on from here. The keys that open the drop-down
+    // (F4, Alt+Down, Alt+Up) are reported once Enter or Esc has closed it; a
+    // modifier pressed alone is no key press.
     void keyPressed(int key);
 
 protected:
@@ -59,7 +61,10 @@ private:
 // the path from the drive's root ("C:\", then "MAIL", then "JOHN", each
 // indented one step further), then the subdirectories of the directory
 // itself, indented below it. A click (or an arrow key) highlights a line; a
-// double click or Enter makes the highlighted directory the path.
+// double click or Enter makes the highlighted directory the path. Each click
+// is reported, also on the line highlighted already, and opening the path
+// shown reads it anew and reports it as changed: the windows read the files
+// again then.
 class DirList : public QListWidget
 {
     Q_OBJECT
@@ -90,12 +95,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void mousePressEvent(QMouseEvent *event) override;
     void openHighlighted();
-    void highlight(QListWidgetItem *item);
 
     platform::FileSystem &m_fs;
     QString m_path;
-    QListWidgetItem *m_highlighted = nullptr; // the line last reported
+    bool m_pressHighlighted = false; // the line this mouse press made current was reported
 };
 
 // The regular files of one directory whose names match the pattern, one

@@ -137,7 +137,7 @@ QString NotSendableFileText(const QString &fileName)
 }
 
 bool SendAttachment(Session &s, const QString &fullPath, const QString &recipient, const QString &recipientId,
-                    const CopyProgress &progress)
+                    const CopyProgress &progress, AttachmentSender sender)
 {
     const QString fileName = lastComponent(fullPath);
     if (!IsSendableFileName(fileName)) {
@@ -158,7 +158,7 @@ bool SendAttachment(Session &s, const QString &fullPath, const QString &recipien
                 s.PickRecipient();
             if (s.PickedUserName.isEmpty())
                 return false;
-            if (s.SetEditorRecipient)
+            if (s.SetEditorRecipient && sender == AttachmentSender::Editor)
                 s.SetEditorRecipient(s.PickedUserName);
             // The entry picked is the recipient, and the name the box shows.
             to = {s.PickedUserName, s.PickedUserId};
@@ -190,7 +190,7 @@ bool SendAttachment(Session &s, const QString &fullPath, const QString &recipien
     }
     if (!CopyFile(s, source, destination, progress))
         return false;
-    if (!s.DistributionMode)
+    if (!s.DistributionMode || sender == AttachmentSender::Reply)
         s.sys.dialogs.messageBox(QStringLiteral("Diese Datei wurde gesendet an ") + to.name + u'.', kAttachmentTitle,
                                  MsgButtons::Ok, MsgIcon::None);
     return true;

@@ -65,7 +65,13 @@ QString NotSendableFileText(const QString &fileName);
 // titled "Verbundene Datei". A name IsSendableFileName refuses is refused
 // with a box of its own and nothing copied. Returns whether the file was
 // delivered.
+//
+// From the reply window (sender Reply) the file goes to one person whatever
+// the editor is doing: a name picked in the address book is not written into
+// the editor, and the confirmation comes even while the editor is in
+// DistributionMode.
+enum class AttachmentSender { Editor, Reply };
 bool SendAttachment(Session &s, const QString &fullPath, const QString &recipient, const QString &recipientId = {},
-                    const CopyProgress &progress = {});
+                    const CopyProgress &progress = {}, AttachmentSender sender = AttachmentSender::Editor);
 
 } // namespace parcelo::store

@@ -262,6 +262,32 @@ private slots:
         QCOMPARE(d.AttachFile->path(), QString("D:\\"));
     }
 
+    // A file saved in the directory shown while the dialog is up (or since
+    // a hidden dialog was last shown) appears at a click on that directory,
+    // or at Enter on it.
+    void directoryReadAnew_data()
+    {
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("click") << false;
+        QTest::newRow("Enter") << true;
+    }
+
+    void directoryReadAnew()
+    {
+        QFETCH(bool, byEnter);
+        Fixture f;
+        SendFileForm &d = f.form();
+        d.show();
+        QCOMPARE(d.AttachFile->fileNames(), kRootFiles);
+        f.po.writeFile("drive-c/neu.txt", "Neu");
+        clickDir(d, "C:\\");
+        if (byEnter) {
+            d.AttachDir->setFocus();
+            QTest::keyClick(d.AttachDir, Qt::Key_Return);
+        }
+        QVERIFY(d.AttachFile->fileNames().contains("neu.txt"));
+    }
+
     void pattern_data()
     {
         QTest::addColumn<QString>("pattern");
@@ -503,6 +529,53 @@ private slots:
         }
         QCOMPARE(f.po.readFile("MARY/notiz.txt"), QByteArray("Notiz"));
         QVERIFY(!f.po.exists("ANNA/notiz.txt"));
+        delete f.windows.reply;
+    }
+
+    // The reply's file goes to one person, whatever the editor is doing: a
+    // sender picked in the address book stays out of the editor's recipient
+    // field, and the copy is confirmed while the editor is in distribution
+    // mode.
+    void fromTheReplyLeavesTheEditorAlone_data()
+    {
+        QTest::addColumn<bool>("unknownSender");
+        QTest::addColumn<bool>("editorDistributes");
+        QTest::newRow("sender picked in the address book") << true << false;
+        QTest::newRow("editor in distribution mode") << false << true;
+    }
+
+    void fromTheReplyLeavesTheEditorAlone()
+    {
+        QFETCH(bool, unknownSender);
+        QFETCH(bool, editorDistributes);
+        Fixture f;
+        f.s().FastMode = true;
+        if (unknownSender)
+            f.po.addMessage("JOHN", "EMAIL001.YMM", "07-03-95", "OTTO", "Betreff", "Text");
+        else
+            f.message("EMAIL001.YMM");
+        f.open();
+        Editor &e = f.editorTo("Schmidt, Anna");
+        f.s().DistributionMode = editorDistributes;
+        OpenReplyForSelectedMessage(f.s());
+        QVERIFY(f.windows.reply);
+        if (unknownSender)
+            f.s().PickRecipient = [&] {
+                f.s().PickedUserName = "Müller, Mary";
+                f.s().PickedUserId = "MARY";
+            };
+        f.onModal([&](QDialog &dialog) {
+            auto &d = static_cast<SendFileForm &>(dialog);
+            f.po.dialogs().expectMessage("Diese Datei wurde gesendet an Müller, Mary.");
+            test::clickFile(d, "notiz.txt");
+            QTest::mouseClick(d.AttachFileButton, Qt::LeftButton);
+        });
+        ShowAttachFileDialog(f.s(), AttachCaller::Reply);
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(f.po.readFile("MARY/notiz.txt"), QByteArray("Notiz"));
+        QCOMPARE(e.MsgTo->text(), QString("Schmidt, Anna"));
+        QCOMPARE(f.s().DistributionMode, editorDistributes);
+        f.s().DistributionMode = false;
         delete f.windows.reply;
     }
 

@@ -195,6 +195,9 @@ private slots:
         QCOMPARE(highlighted.size(), 1);
         QCOMPARE(highlighted.at(0).at(0).toString(), QStringLiteral("C:\\MAIL\\JOHN"));
         QCOMPARE(list.path(), QStringLiteral("C:\\MAIL")); // highlighted, not opened
+        // A click on the line highlighted already is a click again.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, johnLine.center());
+        QCOMPARE(highlighted.size(), 2);
         QTest::keyClick(&list, Qt::Key_Return);
         QCOMPARE(list.path(), QStringLiteral("C:\\MAIL\\JOHN"));
         QCOMPARE(changed.size(), 2);
@@ -206,11 +209,16 @@ private slots:
         QCOMPARE(list.path(), QStringLiteral("C:\\"));
         QCOMPARE(list.item(1)->text(), QStringLiteral("  MAIL"));
 
-        // The same path again reads the directory anew without a change.
+        // The same path again reads the directory anew without a change;
+        // opening it by Enter reports it, for the files to be read again.
         QDir().mkpath(host(QStringLiteral("c/NEW")));
         list.setPath(QStringLiteral("\\"));
         QCOMPARE(changed.size(), 3);
         QVERIFY(!list.findItems(QStringLiteral("  NEW"), Qt::MatchExactly).isEmpty());
+        list.setCurrentRow(0);
+        QTest::keyClick(&list, Qt::Key_Return);
+        QCOMPARE(changed.size(), 4);
+        QCOMPARE(list.path(), QStringLiteral("C:\\"));
     }
 
     void directoryThatHasGone()
@@ -253,6 +261,11 @@ private slots:
         QCOMPARE(list.drive(), QChar(u'C'));
         QCOMPARE(keys.size(), 2);
         QCOMPARE(keys.at(1).at(0).toInt(), int(Qt::Key_Return));
+        // The keys that open the drop-down are no choice yet.
+        QTest::keyClick(&list, Qt::Key_F4);
+        QTest::keyClick(&list, Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(keys.size(), 2);
+        list.hidePopup();
     }
 };
 
