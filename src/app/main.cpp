@@ -1,6 +1,7 @@
 // The program's entry: wires the real outside world (drives, Qt dialogs,
-// clock, environment) into one Session and runs start-up. PARCELO_DRIVES maps
-// drive letters onto host directories, for example "F=/srv/post;H=/home/jo".
+// clock, environment, program launcher) into one Session and runs start-up.
+// PARCELO_DRIVES maps drive letters onto host directories, for example
+// "F=/srv/post;H=/home/jo".
 #include "app/ProgramWindows.h"
 #include "platform/GuiDialogs.h"
 #include "session/Session.h"
@@ -25,8 +26,9 @@ int main(int argc, char **argv)
         parcelo::platform::FileSystem::drivesFromSetting(qEnvironmentVariable("PARCELO_DRIVES")), QDir::currentPath());
     parcelo::platform::GuiDialogs dialogs;
     parcelo::platform::SystemClock clock;
+    parcelo::platform::ProcessLauncher launcher;
 
-    parcelo::Session session(parcelo::platform::Services{fs, dialogs, clock, env});
+    parcelo::Session session(parcelo::platform::Services{fs, dialogs, clock, env, &launcher});
     parcelo::ProgramWindows windows(session);
     if (parcelo::startup::Main(session, windows) != parcelo::startup::StartupResult::MainWindowShown)
         return 0;
