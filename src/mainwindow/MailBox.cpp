@@ -9,6 +9,7 @@
 #include "dialogs/WindowSet.h"
 #include "mainwindow/DisplayPreferences.h"
 #include "mainwindow/Icons.h"
+#include "mainwindow/Launchers.h"
 #include "platform/GuiUnits.h"
 #include "platform/SystemError.h"
 #include "session/Session.h"
@@ -211,9 +212,11 @@ void MailBox::buildMenus()
         connect(ColorItem(*this, scheme), &QAction::triggered, this,
                 [this, scheme] { ChooseColorScheme(m_s, *this, scheme); });
     connect(FileAttached, &QAction::triggered, this, [this] { OpenViewAttachForUser(m_s); });
-    // FilePrint (printing), ViewBB (the bulletin board), OptionsOther (the
-    // options dialog), HelpIndex and HelpAbout are connected when their parts
-    // exist.
+    connect(ViewBB, &QAction::triggered, this, [this] { parcelo::ViewBB(m_s, *this); });
+    connect(HelpIndex, &QAction::triggered, this, [this] { parcelo::HelpIndex(m_s, *this); });
+    connect(HelpAbout, &QAction::triggered, this, [this] { parcelo::HelpAbout(m_s); });
+    // FilePrint (printing) and OptionsOther (the options dialog) are
+    // connected when their parts exist.
 }
 
 void MailBox::paintFrames(QPainter &painter)
