@@ -13,6 +13,7 @@
 #include "session/Session.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -144,6 +145,15 @@ HelpWindow::HelpWindow(QWidget *mainWindow, const QString &html) : QWidget(mainW
     layout->addWidget(HelpText);
     resize(platform::twipsSize(7200, 6600));
     CenterOnScreen(this);
+}
+
+// Read with the keyboard, closed with it too: Escape, which the text passes on.
+void HelpWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 HelpWindow *ShowProgramHelp(QWidget &mainWindow)

@@ -41,6 +41,9 @@ class HelpWindow : public QWidget
 public:
     explicit HelpWindow(QWidget *mainWindow, const QString &html);
     QTextBrowser *HelpText;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // The help window of the main window, created, filled and shown; throws

@@ -258,6 +258,8 @@ void TestLaunchers::programHelp()
     const QString text = help->HelpText->toPlainText();
     for (const char *topic : {"Lesen", "Schreiben", "Antworten", "Verteilerlisten", "Angehängte Dateien", "Optionen"})
         QVERIFY2(text.contains(QString::fromUtf8(topic)), topic);
+    QTest::keyClick(help->HelpText, Qt::Key_Escape);
+    QVERIFY(!help->isVisible());
 }
 
 void TestLaunchers::helpViewerFails()
