@@ -1,5 +1,5 @@
 // The outside world as the program sees it, handed around inside the Session:
-// file system, dialogs, clock and environment. main() wires the real ones,
+// file system, dialogs, clock, environment and printer. main() wires the real ones,
 // tests wire fakes.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
+#include "platform/Printer.h"
 
 namespace parcelo::platform {
 
@@ -16,6 +17,8 @@ struct Services
     DialogServices &dialogs;
     Clock &clock;
     Environment &env;
+    // The printer; null where none is wired (printing then reports an error).
+    Printer *printer = nullptr;
 };
 
 } // namespace parcelo::platform
