@@ -9,6 +9,7 @@
 #include "dialogs/WindowSet.h"
 #include "mainwindow/DisplayPreferences.h"
 #include "mainwindow/Icons.h"
+#include "mainwindow/Printing.h"
 #include "platform/GuiUnits.h"
 #include "platform/SystemError.h"
 #include "session/Session.h"
@@ -211,7 +212,8 @@ void MailBox::buildMenus()
         connect(ColorItem(*this, scheme), &QAction::triggered, this,
                 [this, scheme] { ChooseColorScheme(m_s, *this, scheme); });
     connect(FileAttached, &QAction::triggered, this, [this] { OpenViewAttachForUser(m_s); });
-    // FilePrint (printing), ViewBB (the bulletin board), OptionsOther (the
+    connect(FilePrint, &QAction::triggered, this, [this] { PrintShownMessage(m_s, *this); });
+    // ViewBB (the bulletin board), OptionsOther (the
     // options dialog), HelpIndex and HelpAbout are connected when their parts
     // exist.
 }
@@ -302,8 +304,9 @@ void MailBox::UpdateListCommands()
     const bool marked = LineIsMarked();
     for (QPushButton *b : {ReplyButton, ArcButton, DelButton})
         b->setEnabled(marked);
-    for (QAction *a : {ID_DELETE, ID_SAVE, FilePrint})
+    for (QAction *a : {ID_DELETE, ID_SAVE})
         a->setEnabled(marked);
+    FilePrint->setEnabled(marked && !Printing);
 }
 
 void MailBox::UpdateShownMessageCommands()

@@ -77,6 +77,8 @@ public:
     void Timer1Timer();
     // Seconds since midnight of the last new-mail notice box.
     int LastPopUpTime = 0;
+    // A printout runs (FilePrint): it stays disabled until the end.
+    bool Printing = false;
 
     QLabel *Label2;
     QLabel *Label3;
