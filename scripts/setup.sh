@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Parcelo needs, only those that are missing.
 #   scripts/setup.sh          what building and running the program needs
-#   scripts/setup.sh --test   also what the tests need (Xvfb, a window manager, xdotool)
+#   scripts/setup.sh --test   also what the tests need (Xvfb, a window manager, xdotool,
+#                             pdftotext for the printouts)
 #   scripts/setup.sh --fuzz   also clang and its libFuzzer runtime
 # Works as root; otherwise uses sudo when it is there. Waits for another
 # package manager that holds apt's locks (see packages.bash).
@@ -12,7 +13,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/packages.bash"
 packages=(cmake g++ make qt6-base-dev qt6-translations-l10n fonts-liberation2)
 case "${1:-}" in
     "") ;;
-    --test) packages+=(xvfb xauth xdotool openbox x11-utils) ;;
+    --test) packages+=(xvfb xauth xdotool openbox x11-utils poppler-utils) ;;
     --fuzz) packages+=(clang libclang-rt-dev) ;;
     *) echo "usage: $0 [--test | --fuzz]" >&2; exit 2 ;;
 esac

@@ -1,14 +1,16 @@
 // The program's entry: wires the real outside world (drives, Qt dialogs,
-// clock, environment, program launcher) into one Session and runs start-up.
-// PARCELO_DRIVES maps drive letters onto host directories, for example
-// "F=/srv/post;H=/home/jo".
+// clock, environment, program launcher, printer) into one Session and runs
+// start-up. PARCELO_DRIVES maps drive letters onto host directories, for
+// example "F=/srv/post;H=/home/jo".
 #include "app/ProgramWindows.h"
 #include "platform/GuiDialogs.h"
+#include "platform/GuiPrinter.h"
 #include "session/Session.h"
 #include "startup/Startup.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QStandardPaths>
 
 int main(int argc, char **argv)
 {
@@ -28,7 +30,10 @@ int main(int argc, char **argv)
     parcelo::platform::SystemClock clock;
     parcelo::platform::ProcessLauncher launcher;
 
-    parcelo::Session session(parcelo::platform::Services{fs, dialogs, clock, env, &launcher});
+    // Without a default printer a printout becomes a PDF in the documents.
+    parcelo::platform::GuiPrinter printer(clock, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+
+    parcelo::Session session(parcelo::platform::Services{fs, dialogs, clock, env, &launcher, &printer});
     parcelo::ProgramWindows windows(session);
     if (parcelo::startup::Main(session, windows) != parcelo::startup::StartupResult::MainWindowShown)
         return 0;

@@ -10,6 +10,7 @@
 #include "mainwindow/DisplayPreferences.h"
 #include "mainwindow/Icons.h"
 #include "mainwindow/Launchers.h"
+#include "mainwindow/Printing.h"
 #include "platform/GuiUnits.h"
 #include "platform/SystemError.h"
 #include "session/Session.h"
@@ -215,8 +216,8 @@ void MailBox::buildMenus()
     connect(ViewBB, &QAction::triggered, this, [this] { parcelo::ViewBB(m_s, *this); });
     connect(HelpIndex, &QAction::triggered, this, [this] { parcelo::HelpIndex(m_s, *this); });
     connect(HelpAbout, &QAction::triggered, this, [this] { parcelo::HelpAbout(m_s); });
-    // FilePrint (printing) and OptionsOther (the options dialog) are
-    // connected when their parts exist.
+    connect(FilePrint, &QAction::triggered, this, [this] { PrintShownMessage(m_s, *this); });
+    // OptionsOther (the options dialog) is connected when its part exists.
 }
 
 void MailBox::paintFrames(QPainter &painter)
@@ -305,8 +306,9 @@ void MailBox::UpdateListCommands()
     const bool marked = LineIsMarked();
     for (QPushButton *b : {ReplyButton, ArcButton, DelButton})
         b->setEnabled(marked);
-    for (QAction *a : {ID_DELETE, ID_SAVE, FilePrint})
+    for (QAction *a : {ID_DELETE, ID_SAVE})
         a->setEnabled(marked);
+    FilePrint->setEnabled(marked && !Printing);
 }
 
 void MailBox::UpdateShownMessageCommands()

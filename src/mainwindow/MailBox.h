@@ -52,7 +52,8 @@ public:
     bool LineIsMarked() const;
     // The commands on the selected message (ReplyButton, ArcButton,
     // DelButton, ID_SAVE, ID_DELETE and FilePrint) enabled while a line is
-    // marked, disabled otherwise. Runs at every change of the selection too.
+    // marked, disabled otherwise; FilePrint stays disabled while a printout
+    // runs. Runs at every change of the selection too.
     void UpdateListCommands();
     // After a switch of view: ReplyButton, ArcButton and DelButton enabled
     // while a line is marked and the pane shows its message.
@@ -77,6 +78,8 @@ public:
     void Timer1Timer();
     // Seconds since midnight of the last new-mail notice box.
     int LastPopUpTime = 0;
+    // A printout runs (FilePrint): it stays disabled until the end.
+    bool Printing = false;
 
     QLabel *Label2;
     QLabel *Label3;

@@ -1,0 +1,260 @@
+// Printing the shown message: the wrapping rules against a recording
+// printer, the print command's steps and its errors, and one printout into a
+// real PDF read back with pdftotext.
+#include "mainwindow/MailBoxFixture.h"
+#include "mainwindow/Printing.h"
+#include "platform/GuiPrinter.h"
+#include "support/FakePrinter.h"
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace parcelo;
+using parcelo::test::FakePrinter;
+using parcelo::test::MailBoxFixture;
+
+namespace {
+
+// n copies of a nine-letter word, each followed by a blank.
+QString words(int n)
+{
+    return QStringLiteral("abcdefghi ").repeated(n);
+}
+
+QStringList repeatedLines(const QString &line, int n)
+{
+    QStringList out;
+    for (int i = 0; i < n; ++i)
+        out << line;
+    return out;
+}
+
+} // namespace
+
+class TestPrinting : public QObject
+{
+    Q_OBJECT
+private slots:
+    void wrapping_data();
+    void wrapping();
+    void printCommand();
+    void highlightLostWhilePrinting();
+    void printerErrors_data();
+    void printerErrors();
+    void noPrinterWired();
+    void pdfIsAnnounced();
+    void pdfPrintout();
+};
+
+void TestPrinting::wrapping_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("printed");
+
+    const QString sevenWords = words(7).chopped(1); // 69 characters
+    QTest::newRow("short lines, CR LF") << QStringLiteral("Erste Zeile\r\n  eingerückt\r\n")
+                                        << QStringList{"Erste Zeile", "  eingerückt", ""};
+    QTest::newRow("80 characters stay one line")
+        << (QStringLiteral(" ") + words(8).chopped(1)) << QStringList{QStringLiteral(" ") + words(8).chopped(1)};
+    QTest::newRow("81 characters") << (words(8) + u'j') << QStringList{sevenWords, QStringLiteral("abcdefghi j")};
+    QTest::newRow("300 characters") << words(30)
+                                    << (repeatedLines(sevenWords, 4) << QStringLiteral("abcdefghi abcdefghi "));
+    QTest::newRow("100 without a blank") << QString(100, u'x') << QStringList{QString(72, u'x'), QString(28, u'x')};
+    QTest::newRow("144 without a blank: no empty piece")
+        << QString(144, u'x') << QStringList{QString(72, u'x'), QString(72, u'x')};
+    QTest::newRow("10000 without a blank")
+        << QString(10000, u'x') << (repeatedLines(QString(72, u'x'), 138) << QString(64, u'x'));
+    // The piece after the cut begins with the line's only blank: breaking
+    // there would print nothing and never move on.
+    QTest::newRow("only blank begins a piece") << (QString(72, u'x') + u' ' + QString(80, u'y'))
+                                               << QStringList{QString(72, u'x'), QString(71, u'y'), QString(9, u'y')};
+    QTest::newRow("CR without LF") << QStringLiteral("eins\rzwei") << QStringList{"eins", "zwei"};
+    QTest::newRow("LF only") << QStringLiteral("eins\nzwei\n") << QStringList{"einszwei"};
+    QTest::newRow("empty text") << QString() << QStringList{""};
+    QTest::newRow("three pages of lines") << repeatedLines(QStringLiteral("Zeile"), 200).join(QLatin1String("\r\n"))
+                                          << repeatedLines(QStringLiteral("Zeile"), 200);
+}
+
+void TestPrinting::wrapping()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, printed);
+    FakePrinter printer;
+    int yields = 0;
+    // A wrapping that stops moving on would run for ever: it ends here.
+    struct Endless
+    {
+    };
+    try {
+        PrintMessageText(printer, text, [&] {
+            if (++yields > 10000)
+                throw Endless();
+        });
+    } catch (const Endless &) {
+        QFAIL("the wrapping does not move on");
+    }
+    QCOMPARE(printer.lines(), printed);
+    for (const QString &line : printer.lines())
+        QVERIFY2(line.size() <= 80, qPrintable(line));
+    if (printed.size() > 1 && text.size() > 80 && !text.contains(u'\r'))
+        QVERIFY(yields > 0);
+}
+
+void TestPrinting::printCommand()
+{
+    MailBoxFixture f;
+    f.message(QStringLiteral("EMAIL001.YMM"), QStringLiteral("Termin"), QStringLiteral("Hallo John,\r\nbis morgen."));
+    f.s().CurrentUserName = QStringLiteral("Miller, John");
+    FakePrinter printer;
+    f.s().sys.printer = &printer;
+    MailBox &mb = f.open();
+    mb.show();
+    const QString listLine = f.lines().value(0);
+    QVERIFY(mb.FilePrint->isEnabled());
+
+    // A tick of the polling that refreshes the commands while the printout
+    // runs must not offer printing again.
+    QList<bool> enabledWhilePrinting;
+    printer.onLine = [&] {
+        mb.UpdateListCommands();
+        enabledWhilePrinting << mb.FilePrint->isEnabled();
+    };
+    mb.FilePrint->trigger();
+
+    QCOMPARE(printer.calls,
+             (QStringList{"scale -0.5 -0.75 8 10.5", "bold 1", "position 0 0",
+                          "line Parcelo message received by: John Miller", "line Datum    Von                  Betreff",
+                          "bold 0", QStringLiteral("line ") + listLine, "line ", "line Hallo John,", "line bis morgen.",
+                          "end"}));
+    QVERIFY(!enabledWhilePrinting.contains(true));
+    QVERIFY(mb.FilePrint->isEnabled());
+    QVERIFY(f.po.dialogs().ok());
+}
+
+void TestPrinting::highlightLostWhilePrinting()
+{
+    // The list lost its highlight while the printout ran: at its end there is
+    // no marked message to offer printing for.
+    MailBoxFixture f;
+    f.message(QStringLiteral("EMAIL001.YMM"));
+    FakePrinter printer;
+    f.s().sys.printer = &printer;
+    MailBox &mb = f.open();
+    printer.onLine = [&] { mb.MailList->clearSelection(); };
+    mb.FilePrint->trigger();
+    QVERIFY(!printer.lines().isEmpty());
+    QVERIFY(!mb.FilePrint->isEnabled());
+}
+
+void TestPrinting::printerErrors_data()
+{
+    QTest::addColumn<QStringList>("failing");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("scale") << QStringList{"scale"} << 6;
+    QTest::newRow("bold") << QStringList{"bold"} << 6;
+    QTest::newRow("every line") << QStringList{"line"} << 0;
+    QTest::newRow("end") << QStringList{"end"} << 6;
+}
+
+void TestPrinting::printerErrors()
+{
+    // Every failing step is skipped without a word; the others still run and
+    // printing is offered again.
+    QFETCH(QStringList, failing);
+    QFETCH(int, lines);
+    MailBoxFixture f;
+    f.message(QStringLiteral("EMAIL001.YMM"), QStringLiteral("Termin"), QStringLiteral("eins\r\nzwei"));
+    FakePrinter printer;
+    printer.failing = QSet<QString>(failing.begin(), failing.end());
+    f.s().sys.printer = &printer;
+    MailBox &mb = f.open();
+    mb.FilePrint->trigger();
+    QCOMPARE(printer.lines().size(), lines);
+    QCOMPARE(printer.calls.contains(QStringLiteral("end")), !failing.contains(QStringLiteral("end")));
+    QVERIFY(mb.FilePrint->isEnabled());
+    QVERIFY(f.po.dialogs().ok());
+}
+
+void TestPrinting::noPrinterWired()
+{
+    MailBoxFixture f;
+    f.message(QStringLiteral("EMAIL001.YMM"));
+    MailBox &mb = f.open();
+    f.po.dialogs().expectMessage(QStringLiteral("Error in FilePrint: "));
+    mb.FilePrint->trigger();
+    QVERIFY(f.po.dialogs().ok());
+    QVERIFY(mb.FilePrint->isEnabled());
+}
+
+void TestPrinting::pdfIsAnnounced()
+{
+    MailBoxFixture f;
+    f.message(QStringLiteral("EMAIL001.YMM"));
+    FakePrinter printer;
+    printer.pdfPath = QStringLiteral("/home/jo/Dokumente/Mitteilung.pdf");
+    f.s().sys.printer = &printer;
+    MailBox &mb = f.open();
+    f.po.dialogs().expectMessage(QStringLiteral("Es ist kein Drucker eingerichtet. Die Mitteilung wurde in die Datei\n"
+                                                "/home/jo/Dokumente/Mitteilung.pdf\ngedruckt."));
+    mb.FilePrint->trigger();
+    QVERIFY(f.po.dialogs().ok());
+}
+
+void TestPrinting::pdfPrintout()
+{
+    // The whole command into a real PDF; pdftotext gives back the lines the
+    // rules make, on as many pages as they need.
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    QVERIFY2(!pdftotext.isEmpty(), "pdftotext (poppler-utils) is needed");
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+
+    QStringList body;
+    body << QStringLiteral("Kurze Zeile") << QStringLiteral("eins\rzwei") << words(8) + u'j' << words(30)
+         << QString(100, u'x');
+    for (int i = 1; i <= 150; ++i)
+        body << QStringLiteral("Zeile %1").arg(i);
+    const QString text = body.join(QLatin1String("\r\n"));
+
+    MailBoxFixture f;
+    f.message(QStringLiteral("EMAIL001.YMM"), QStringLiteral("Lang"), text);
+    f.s().CurrentUserName = QStringLiteral("Miller, John");
+    platform::GuiPrinter printer(f.po.clock(), out.filePath(QStringLiteral("Dokumente")),
+                                 platform::GuiPrinter::Target::PdfOnly);
+    f.s().sys.printer = &printer;
+    MailBox &mb = f.open();
+    f.po.dialogs().expectMessage(QStringLiteral("Es ist kein Drucker eingerichtet."));
+    mb.FilePrint->trigger();
+    QVERIFY(f.po.dialogs().ok());
+
+    const QString pdf = out.filePath(QStringLiteral("Dokumente/Mitteilung 1995-03-07 10-00-00.pdf"));
+    QVERIFY2(QFileInfo::exists(pdf), qPrintable(pdf));
+    QProcess run;
+    run.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(run.waitForFinished(60000));
+    QCOMPARE(run.exitCode(), 0);
+    const QString got = QString::fromUtf8(run.readAllStandardOutput());
+    QVERIFY2(got.count(u'\f') >= 3, "three pages");
+
+    FakePrinter expected;
+    expected.printLine(QStringLiteral("Parcelo message received by: John Miller"));
+    expected.printLine(QStringLiteral("Datum    Von                  Betreff"));
+    expected.printLine(f.lines().value(0));
+    PrintMessageText(expected, text);
+    // pdftotext places text by its position: compare without the margin and
+    // without the empty lines that stand for vertical space.
+    auto normal = [](const QStringList &lines) {
+        QStringList out;
+        for (const QString &l : lines)
+            if (!l.trimmed().isEmpty())
+                out << l.trimmed();
+        return out;
+    };
+    QCOMPARE(normal(got.split(QRegularExpression(QStringLiteral("[\n\f]")))), normal(expected.lines()));
+}
+
+QTEST_MAIN(TestPrinting)
+#include "tst_printing.moc"
