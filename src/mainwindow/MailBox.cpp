@@ -211,9 +211,9 @@ void MailBox::buildMenus()
         connect(ColorItem(*this, scheme), &QAction::triggered, this,
                 [this, scheme] { ChooseColorScheme(m_s, *this, scheme); });
     connect(FileAttached, &QAction::triggered, this, [this] { OpenViewAttachForUser(m_s); });
-    // FilePrint (printing), ViewBB (the bulletin board), OptionsOther (the
-    // options dialog), HelpIndex and HelpAbout are connected when their parts
-    // exist.
+    connect(OptionsOther, &QAction::triggered, this, [this] { OpenOptionsDialog(m_s); });
+    // FilePrint (printing), ViewBB (the bulletin board), HelpIndex and
+    // HelpAbout are connected when their parts exist.
 }
 
 void MailBox::paintFrames(QPainter &painter)
@@ -626,6 +626,12 @@ void RemoveSelectedMainListLine(Session &s)
 {
     if (MailBox *mb = mainWindow(s))
         mb->DeleteMessage();
+}
+
+void SetColorMenuEnabled(Session &s, bool enabled)
+{
+    if (MailBox *mb = mainWindow(s))
+        mb->OptionsColors->setEnabled(enabled);
 }
 
 } // namespace parcelo
