@@ -8,7 +8,7 @@
 // options file as a whole; "Abbrechen" shows the options as they are again.
 // In fast mode both hide the window and it keeps its controls; otherwise both
 // unload it, and "OK" in low-resource mode unloads the other secondary
-// windows at once. CloseOptionsForm is not needed: each command says which.
+// windows at once. The two commands are the only places that decide.
 #pragma once
 
 #include "dialogs/WindowSet.h"
@@ -28,8 +28,9 @@ class OptionsForm : public QDialog
     Q_OBJECT
 public:
     // Load: HomeDrive made current, centred on the screen, the options file
-    // read and the controls set from the options. A file that is missing,
-    // short or unreadable changes nothing and is not reported.
+    // read from the user's directory in the post office and the controls set
+    // from the options. A file that is missing, short or unreadable changes
+    // nothing and is not reported.
     explicit OptionsForm(Session &s);
     ~OptionsForm() override;
 
