@@ -6,6 +6,7 @@
 #include "compose/Editor.h"
 #include "compose/Reply.h"
 #include "compose/SendFileForm.h"
+#include "dialogs/OptionsForm.h"
 #include "dialogs/ViewAttachForm.h"
 #include "mainwindow/MailBox.h"
 #include "session/Session.h"
@@ -30,6 +31,7 @@ ProgramWindows::~ProgramWindows()
     delete m_windows.editor;
     delete m_windows.reply;
     delete m_windows.viewAttachForm;
+    delete m_windows.optionsForm;
     m_windows.sendFileForm = nullptr;
     m_windows.distribution = nullptr;
     m_windows.editor = nullptr;
@@ -55,6 +57,16 @@ void ProgramWindows::FillAddressBook()
 void ProgramWindows::ShowLoginDialog()
 {
     RunLoginDialog(m_s);
+}
+
+void ProgramWindows::LoadOptionsWindow()
+{
+    LoadOptionsForm(m_s);
+}
+
+void ProgramWindows::UnloadOptionsWindow()
+{
+    UnloadOptionsForm(m_s);
 }
 
 void ProgramWindows::PreloadWindows()

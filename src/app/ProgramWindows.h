@@ -23,6 +23,8 @@ public:
     void LoadAddressBook() override;
     void FillAddressBook() override;
     void ShowLoginDialog() override;
+    void LoadOptionsWindow() override;
+    void UnloadOptionsWindow() override;
     void PreloadWindows() override;
     void LoadMainWindow() override;
     void BuildMailboxList() override;

@@ -26,6 +26,7 @@ class AddrBook;
 class Distribution;
 class Editor;
 class MailBox;
+class OptionsForm;
 class Reply;
 class SendFileForm;
 class ViewAttachForm;
@@ -44,7 +45,7 @@ struct WindowSet
     Distribution *distribution = nullptr;
     ViewAttachForm *viewAttachForm = nullptr;
     SendFileForm *sendFileForm = nullptr;
-    // Later windows join here as they are built: OptionsForm.
+    OptionsForm *optionsForm = nullptr;
 
     // When set, every modal show (ShowModal) shows the dialog and calls this
     // instead of running the dialog's own event loop; it stands for the user.
@@ -78,6 +79,8 @@ bool SelectMainListLineOf(Session &s, const QString &fileName);
 // Removes the selected line of the main list and selects a neighbour
 // (DeleteMessage); no file is touched.
 void RemoveSelectedMainListLine(Session &s);
+// Enables or disables the colour menu "Farben" (OptionsColors).
+void SetColorMenuEnabled(Session &s, bool enabled);
 
 // --- the address book (compose/AddrBook.cpp) --------------------------------------
 
@@ -176,5 +179,16 @@ void CloseSendFileForm(Session &s);
 // leaves it as it is). AttachedFile is empty on return unless a file went;
 // AttachMode is false when the user cancelled.
 void ShowAttachFileDialog(Session &s, AttachCaller caller);
+
+// --- the options window (dialogs/OptionsForm.cpp) -----------------------------------
+
+// The loaded window, loading it (hidden) when it is not: loading reads the
+// options file into the options.
+OptionsForm &LoadOptionsForm(Session &s);
+// Hides it, forgets it and destroys it once control is back in the event loop.
+void UnloadOptionsForm(Session &s);
+// The main window's "&weitere Optionen...": the window loaded if needed and
+// shown modally, with the hourglass over the main window meanwhile.
+void OpenOptionsDialog(Session &s);
 
 } // namespace parcelo

@@ -217,7 +217,7 @@ void MailBox::buildMenus()
     connect(HelpIndex, &QAction::triggered, this, [this] { parcelo::HelpIndex(m_s, *this); });
     connect(HelpAbout, &QAction::triggered, this, [this] { parcelo::HelpAbout(m_s); });
     connect(FilePrint, &QAction::triggered, this, [this] { PrintShownMessage(m_s, *this); });
-    // OptionsOther (the options dialog) is connected when its part exists.
+    connect(OptionsOther, &QAction::triggered, this, [this] { OpenOptionsDialog(m_s); });
 }
 
 void MailBox::paintFrames(QPainter &painter)
@@ -631,6 +631,12 @@ void RemoveSelectedMainListLine(Session &s)
 {
     if (MailBox *mb = mainWindow(s))
         mb->DeleteMessage();
+}
+
+void SetColorMenuEnabled(Session &s, bool enabled)
+{
+    if (MailBox *mb = mainWindow(s))
+        mb->OptionsColors->setEnabled(enabled);
 }
 
 } // namespace parcelo

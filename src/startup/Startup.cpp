@@ -6,7 +6,6 @@
 #include "platform/AnsiText.h"
 #include "platform/SystemError.h"
 #include "session/Session.h"
-#include "startup/OptionsFile.h"
 #include "store/Delivery.h"
 #include "store/Mailbox.h"
 #include "store/Records.h"
@@ -197,13 +196,6 @@ CommandLine ParseCommandLine(const QString &line)
     return c;
 }
 
-void LoadOptions(Session &s)
-{
-    if (!s.HomeDrive.isEmpty())
-        s.sys.fs.changeDrive(s.HomeDrive.at(0));
-    ReadOptionsFile(s);
-}
-
 QString StartupErrorText(const QString &errorText, const QString &registryFile)
 {
     return QStringLiteral("Error in Main ") + errorText + QStringLiteral("\r\rFileName: ") + registryFile;
@@ -287,14 +279,16 @@ StartupResult Main(Session &s, StartupWindows &windows)
 
         // 12-13: read where the store reads, as the main window will.
         makePostOfficeCurrent(s);
-        LoadOptions(s);
+        windows.LoadOptionsWindow();
         if (!checkPassword(s))
             return StartupResult::ProgramEnded;
 
         // 14: in fast mode the secondary windows are loaded now, so that
-        // they open quickly later.
+        // they open quickly later; otherwise nothing stays loaded ahead.
         if (s.FastMode)
             windows.PreloadWindows();
+        else
+            windows.UnloadOptionsWindow();
 
         // 15-20
         windows.LoadMainWindow();

@@ -33,9 +33,11 @@ class StartupWindows
 {
 public:
     virtual ~StartupWindows() = default;
-    virtual void LoadAddressBook() = 0;  // before the registry scan
-    virtual void FillAddressBook() = 0;  // after it: the list shows Session::Registry
-    virtual void ShowLoginDialog() = 0;  // leaves its choice in PickedUserId / PickedUserName
+    virtual void LoadAddressBook() = 0;   // before the registry scan
+    virtual void FillAddressBook() = 0;   // after it: the list shows Session::Registry
+    virtual void ShowLoginDialog() = 0;   // leaves its choice in PickedUserId / PickedUserName
+    virtual void LoadOptionsWindow() = 0; // hidden; loading it reads the options file
+    virtual void UnloadOptionsWindow() = 0;
     virtual void PreloadWindows() = 0;   // fast mode: the secondary windows loaded now, hidden
     virtual void LoadMainWindow() = 0;   // created, its window state set to minimized
     virtual void BuildMailboxList() = 0; // the list of kind "YMM"
@@ -44,11 +46,6 @@ public:
     virtual void StartPolling(int intervalMs) = 0;
     virtual void ShowMainWindow() = 0;
 };
-
-// Loading the options window reads the options file (HomeDrive made current
-// first, since the file is addressed from the post office). The options
-// window calls this when it loads; start-up calls it at the same step.
-void LoadOptions(Session &s);
 
 // The notice of a failed log-in: when it happened, the workstation's first
 // twenty environment strings and its host name. The notice lands in a mailbox

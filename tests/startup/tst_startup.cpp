@@ -5,6 +5,7 @@
 #include "platform/AnsiText.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
+#include "startup/OptionsFile.h"
 #include "startup/Startup.h"
 #include "store/Mailbox.h"
 #include "support/TestPostOffice.h"
@@ -47,6 +48,15 @@ public:
         s.PickedUserId = loginId;
         s.PickedUserName = loginName;
     }
+    // As the options window does when it loads.
+    void LoadOptionsWindow() override
+    {
+        steps << "LoadOptionsWindow";
+        if (!s.HomeDrive.isEmpty())
+            s.sys.fs.changeDrive(s.HomeDrive.at(0));
+        startup::ReadOptionsFile(s);
+    }
+    void UnloadOptionsWindow() override { steps << "UnloadOptionsWindow"; }
     void PreloadWindows() override { steps << "PreloadWindows"; }
     // As the main window does: its load makes HomeDrive current, and its list
     // is the user's *.YMM of the post office.
@@ -249,7 +259,8 @@ void TestStartup::logInWithUsr()
     RecordingWindows w(po.session());
 
     QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
-    QCOMPARE(w.steps, QStringList({"LoadAddressBook", "FillAddressBook", "PreloadWindows"}) + kMainWindowSteps);
+    QCOMPARE(w.steps, QStringList({"LoadAddressBook", "FillAddressBook", "LoadOptionsWindow", "PreloadWindows"}) +
+                          kMainWindowSteps);
     QCOMPARE(w.registryLinesWhenFilled, 2);
     QCOMPARE(w.pollInterval, 100);
     QCOMPARE(po.session().CurrentUserId, QString("john"));
@@ -268,7 +279,8 @@ void TestStartup::logInThroughDialog()
     w.loginName = "Miller, John";
 
     QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
-    QCOMPARE(w.steps, QStringList({"LoadAddressBook", "FillAddressBook", "ShowLoginDialog", "PreloadWindows"}) +
+    QCOMPARE(w.steps, QStringList({"LoadAddressBook", "FillAddressBook", "ShowLoginDialog", "LoadOptionsWindow",
+                                   "PreloadWindows"}) +
                           kMainWindowSteps);
     QCOMPARE(po.session().CurrentUserId, QString("JOHN"));
     // A user picked in the log-in dialog is registered already.
@@ -760,7 +772,8 @@ void TestStartup::lowResourceModeLoadsNothingAhead()
     po.env().set("USR", "JOHN");
     RecordingWindows w(po.session());
     QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
-    QCOMPARE(w.steps, QStringList({"LoadAddressBook", "FillAddressBook"}) + kMainWindowSteps);
+    QCOMPARE(w.steps, QStringList({"LoadAddressBook", "FillAddressBook", "LoadOptionsWindow", "UnloadOptionsWindow"}) +
+                          kMainWindowSteps);
 }
 
 // A name that the lookup by name finds already is refused at registration,
