@@ -13,9 +13,11 @@
 #include "session/Session.h"
 
 #include <QFile>
+
 #include <QKeyEvent>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <cerrno>
 
 namespace parcelo {
 
@@ -94,6 +96,10 @@ void ViewBB(Session &s, MailBox &mb)
         for (const QString &name : names) {
             if (name != kBulletinBoard)
                 continue;
+            // Anyone who writes the share could point a link at any program
+            // of this workstation: the post office's own file or nothing.
+            if (s.sys.fs.isSymbolicLink(inDirectory(s.PostOfficeDir, name)))
+                throw SystemError::fromErrno(ELOOP);
             launcherOf(s).start(s.sys.fs.hostPath(inDirectory(s.PostOfficeDir, name)),
                                 {QStringLiteral("KVX") + s.CurrentUserId}, s.sys.fs.hostPath(s.PostOfficeDir));
             mb.showMinimized();

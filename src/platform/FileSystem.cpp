@@ -747,6 +747,16 @@ bool FileSystem::isDirectoryEntry(const QString &dosPath) const
     }
 }
 
+bool FileSystem::isSymbolicLink(const QString &dosPath) const
+{
+    struct stat st;
+    try {
+        return ::lstat(encoded(hostPath(dosPath)).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    } catch (const SystemError &) {
+        return false;
+    }
+}
+
 QDateTime FileSystem::entryLastModified(const QString &dosPath) const
 {
     const QString host = hostPath(dosPath);

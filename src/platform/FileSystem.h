@@ -140,6 +140,7 @@ public:
     // what it points at. Sweeps that remove what they find ask these.
     bool isDirectoryEntry(const QString &dosPath) const;
     QDateTime entryLastModified(const QString &dosPath) const;
+    bool isSymbolicLink(const QString &dosPath) const;
     // Names (without directory) of the entries of the pattern's directory that
     // match its last component as a DOS wildcard, files and directories alike,
     // sorted by name without regard to case. PathNotFound when the directory

@@ -140,7 +140,10 @@ void TestLaunchers::bulletinBoardNotStarted_data()
     QTest::newRow("lower-case tavla.exe") << "lower" << true << 0 << kMissingBox;
     QTest::newRow("a directory") << "directory" << true << 1 << error + SystemError::fromErrno(EISDIR).text();
     QTest::newRow("no execute bit") << "noexec" << true << 1 << error + SystemError::fromErrno(EACCES).text();
-    QTest::newRow("dangling link") << "dangling" << true << 1 << error + SystemError::fromErrno(ENOENT).text();
+    // A link is never followed, wherever it leads.
+    QTest::newRow("dangling link") << "dangling" << true << 0 << error + SystemError::fromErrno(ELOOP).text();
+    QTest::newRow("link to a program outside")
+        << "outside" << true << 0 << error + SystemError::fromErrno(ELOOP).text();
     // Executable, but no program the system can run: QProcess's own text.
     QTest::newRow("not a program") << "garbage" << true << 1 << error;
     QTest::newRow("no launcher") << "driver" << false << 0 << error;
@@ -166,6 +169,8 @@ void TestLaunchers::bulletinBoardNotStarted()
         installDriver(f, QStringLiteral("TAVLA.EXE"), false);
     else if (setup == "dangling")
         QVERIFY(QFile::link(f.po.hostPath(QStringLiteral("GONE.EXE")), f.po.hostPath(QStringLiteral("TAVLA.EXE"))));
+    else if (setup == "outside")
+        QVERIFY(QFile::link(QStringLiteral(PARCELO_BULLETIN_BOARD_DRIVER), f.po.hostPath(QStringLiteral("TAVLA.EXE"))));
     else if (setup == "garbage") {
         f.po.writeFile(QStringLiteral("TAVLA.EXE"), "\x01\x02 no program");
         QVERIFY(QFile::setPermissions(f.po.hostPath(QStringLiteral("TAVLA.EXE")),
