@@ -259,6 +259,7 @@ void MailBox::FillMessageList()
         MailList->clear();
     }
     MsgText->clear();
+    ShownMessageText.clear();
     try {
         const QStringList files = store::ListMessageFiles(m_s, m_s.ListKind);
         for (const QString &file : files)
@@ -341,6 +342,7 @@ void MailBox::DeleteMessage()
         const int left = MailList->count();
         if (left == 0) {
             MsgText->clear();
+            ShownMessageText.clear();
             if (m_s.ListKind == u"YMM") {
                 m_s.MailWaiting = false;
                 UpdateMailIcon();
@@ -387,16 +389,18 @@ void MailBox::ShowSelectedMessage()
         store::ShownMessage m = store::ReadMessageForView(m_s, SelectedMessagePath());
         m_s.SelectedSubject = m.record.subject;
         store::ReplaceChar(m.record.body, QChar(127), QChar(34));
-        QString text = paneText(m.record.body);
+        QString shown = m.record.body;
         if (m.bodyBytesLeftOut > 0) {
-            if (!text.isEmpty() && !text.endsWith(u'\n'))
-                text += u'\n';
-            text += store::BodyCutNote(m.bodyBytesLeftOut);
+            if (!shown.isEmpty() && !shown.endsWith(u'\n') && !shown.endsWith(u'\r'))
+                shown += QLatin1String("\r\n");
+            shown += store::BodyCutNote(m.bodyBytesLeftOut);
         }
-        SetMessagePaneText(MsgText, text);
+        SetMessagePaneText(MsgText, paneText(shown));
+        ShownMessageText = shown;
     } catch (const SystemError &e) {
         showError(QStringLiteral("Error in MailBox MailList: ") + e.text());
         MsgText->clear();
+        ShownMessageText.clear();
     }
 }
 

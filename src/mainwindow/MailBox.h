@@ -80,6 +80,10 @@ public:
     int LastPopUpTime = 0;
     // A printout runs (FilePrint): it stays disabled until the end.
     bool Printing = false;
+    // The text of the message the pane shows, as stored (CR LF, a lone CR or
+    // LF kept as it is), with the note on a body shown only in part; empty
+    // while the pane is. A printout prints this, not the pane's lines.
+    QString ShownMessageText;
 
     QLabel *Label2;
     QLabel *Label3;

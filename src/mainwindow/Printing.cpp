@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 namespace parcelo {
 
@@ -110,10 +111,10 @@ void PrintShownMessage(Session &s, MailBox &mb)
     // printout runs changes neither.
     const QListWidgetItem *item = mb.MailList->currentItem();
     const QString listLine = item ? item->text() : QString();
-    // The pane holds its lines with the host's line ends; the message text
-    // has CR LF.
-    QString text = mb.MsgText->toPlainText();
-    text.replace(u'\n', QLatin1String("\r\n"));
+    // The message as stored, not the pane's lines: the pane breaks a line at
+    // a lone LF, which the printout drops, and shows a no-break space as a
+    // blank, where a line must not break.
+    const QString text = mb.MsgText->document()->isEmpty() ? QString() : mb.ShownMessageText;
     const QString heading = withoutLeadingBlanks(mb.Label3->text());
     const PrintYield yield = [] { QCoreApplication::processEvents(); };
 

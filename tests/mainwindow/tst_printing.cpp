@@ -41,6 +41,8 @@ private slots:
     void wrapping_data();
     void wrapping();
     void printCommand();
+    void printsTheStoredText_data();
+    void printsTheStoredText();
     void highlightLostWhilePrinting();
     void printerErrors_data();
     void printerErrors();
@@ -132,6 +134,39 @@ void TestPrinting::printCommand()
     QVERIFY(!enabledWhilePrinting.contains(true));
     QVERIFY(mb.FilePrint->isEnabled());
     QVERIFY(f.po.dialogs().ok());
+}
+
+// The command prints the message as stored, not the pane's lines: the pane
+// breaks at a lone LF (which the printout drops) and shows a no-break space
+// as a blank (where the printout must not break a line).
+void TestPrinting::printsTheStoredText_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("printed"); // the lines after the list line and the empty one
+    QTest::newRow("LF only") << QStringLiteral("eins\nzwei\ndrei") << QStringList{"einszweidrei"};
+    QTest::newRow("CR without LF") << QStringLiteral("eins\rzwei") << QStringList{"eins", "zwei"};
+    // A no-break space is no blank: the 72-character piece has none and is
+    // cut at 72.
+    const QString a(60, u'a'), b(30, u'b');
+    QTest::newRow("no-break space") << a + QChar(0xA0) + b << QStringList{a + QChar(0xA0) + b.left(11), b.mid(11)};
+}
+
+void TestPrinting::printsTheStoredText()
+{
+    QFETCH(QString, body);
+    QFETCH(QStringList, printed);
+    MailBoxFixture f;
+    f.message(QStringLiteral("EMAIL001.YMM"), QStringLiteral("Termin"), body);
+    FakePrinter printer;
+    f.s().sys.printer = &printer;
+    MailBox &mb = f.open();
+    mb.show();
+    mb.FilePrint->trigger();
+    QStringList lines;
+    for (const QString &call : printer.calls)
+        if (call.startsWith(QLatin1String("line ")))
+            lines << call.mid(5);
+    QCOMPARE(lines.mid(4), printed);
 }
 
 void TestPrinting::highlightLostWhilePrinting()
