@@ -15,6 +15,7 @@
 #include "store/Mailbox.h"
 
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -89,6 +90,12 @@ OptionsForm::OptionsForm(Session &s)
     platform::placeTwips(CancelButton, 240, 4320, 1572, 372);
     Command1 = MakeButton(this, "Command1", QStringLiteral("OK"), TabStop::Yes);
     platform::placeTwips(Command1, 2040, 4320, 1572, 372);
+
+    // Tab enters the option group once (Qt passes over the group's second
+    // button) and then stops on the button chosen, as the arrow keys move
+    // the choice.
+    for (QRadioButton *b : {FasterOption, SlowerOption})
+        b->installEventFilter(this);
 
     QWidget *const order[] = {Command1,    CancelButton, SlowerOption, FasterOption,    NoConfirmCheck,
                               AttachCheck, DistCheck,    PopUpCheck,   MonoChromeCheck, An8514Check};
@@ -272,6 +279,21 @@ void OpenOptionsDialog(Session &s)
 {
     HourglassPointer hourglass(MainWindowOf(s));
     ShowModal(s, LoadOptionsForm(s));
+}
+
+bool OptionsForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        auto *button = qobject_cast<QRadioButton *>(watched);
+        QRadioButton *chosen = FasterOption->isChecked() ? FasterOption : SlowerOption;
+        if (button && button != chosen && chosen->isChecked() &&
+            (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
+            chosen->setFocus(reason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace parcelo

@@ -119,6 +119,8 @@ private slots:
     void showings();
     void colours_data();
     void colours();
+    void tabStopsOnTheChosenOption_data();
+    void tabStopsOnTheChosenOption();
     void failedWrite_data();
     void failedWrite();
     void writesIntoThePostOffice();
@@ -260,6 +262,34 @@ void TestOptionsForm::colours()
         QCOMPARE(c->palette().color(QPalette::WindowText), text);
     }
     QCOMPARE(w.Command1->palette().color(QPalette::Button), buttonBefore.color(QPalette::Button));
+}
+
+// Tab enters the option group once, on the button chosen (Qt would stop on
+// the group's first button in the focus order, whichever is chosen), from
+// either side.
+void TestOptionsForm::tabStopsOnTheChosenOption_data()
+{
+    QTest::addColumn<bool>("fast");
+    QTest::addColumn<bool>("backwards");
+    QTest::newRow("fast mode, Tab") << true << false;
+    QTest::newRow("fast mode, Shift+Tab") << true << true;
+    QTest::newRow("low resources, Tab") << false << false;
+    QTest::newRow("low resources, Shift+Tab") << false << true;
+}
+
+void TestOptionsForm::tabStopsOnTheChosenOption()
+{
+    QFETCH(bool, fast);
+    QFETCH(bool, backwards);
+    OptionsFixture o(prefRecord(fast, true, false, false, false, false, 0));
+    OptionsForm &w = *o.f.s().windows->optionsForm;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QWidget *from = backwards ? static_cast<QWidget *>(w.NoConfirmCheck) : w.CancelButton;
+    from->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(from, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(fast ? w.FasterOption : w.SlowerOption));
+    w.hide();
 }
 
 // A file that cannot be written: the box with the system's text, the old
