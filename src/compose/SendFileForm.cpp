@@ -24,7 +24,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -364,14 +363,7 @@ void SendFileForm::reject()
 void SendFileForm::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    // The dialog has no minimize box, and while it is shown modally the
-    // window that opened it waits: a minimize that a window manager offers
-    // all the same is undone.
-    if (event->type() == QEvent::WindowStateChange && isMinimized())
-        QTimer::singleShot(0, this, [this] {
-            if (isVisible() && isMinimized())
-                showNormal();
-        });
+    UndoMinimize(this, event);
 }
 
 void SendFileForm::paintEvent(QPaintEvent *event)

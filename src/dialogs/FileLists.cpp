@@ -45,20 +45,6 @@ QString below(const QString &directory, const QString &name)
     return directory.endsWith(u'\\') ? directory + name : directory + u'\\' + name;
 }
 
-// Whether a part of a file pattern could be a file name with wildcards: a
-// separator, a drive's colon or a character no name may hold would make it
-// reach elsewhere or match what no name is.
-bool isNamePattern(const QString &part)
-{
-    if (part.isEmpty())
-        return false;
-    for (const QChar c : part) {
-        if (c.unicode() < 0x20 || QStringView(u"\\/:<>|\"").contains(c))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 // --- DriveList ----------------------------------------------------------------------
@@ -290,7 +276,7 @@ void FileList::reread()
     QStringList parts;
     for (const QString &part : m_pattern.split(u';')) {
         const QString trimmed = part.trimmed();
-        if (isNamePattern(trimmed))
+        if (!trimmed.isEmpty() && platform::holdsOnlyNameCharacters(trimmed, true))
             parts << trimmed;
     }
     if (m_pattern.trimmed().isEmpty())

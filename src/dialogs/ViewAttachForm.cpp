@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 
 namespace parcelo {
 
@@ -341,13 +340,7 @@ void ViewAttachForm::paintEvent(QPaintEvent *event)
 void ViewAttachForm::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    // The window has no minimize box; a window manager that offers one all
-    // the same would leave it where no command of the program brings it back.
-    if (event->type() == QEvent::WindowStateChange && isMinimized())
-        QTimer::singleShot(0, this, [this] {
-            if (isVisible() && isMinimized())
-                showNormal();
-        });
+    UndoMinimize(this, event);
 }
 
 void ViewAttachForm::closeEvent(QCloseEvent *event)

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace parcelo {
 
@@ -238,6 +240,16 @@ void PaintSurface::paintEvent(QPaintEvent *event)
         QPainter painter(this);
         onPaint(painter);
     }
+}
+
+void UndoMinimize(QWidget *window, const QEvent *event)
+{
+    if (event->type() != QEvent::WindowStateChange || !window->isMinimized())
+        return;
+    QTimer::singleShot(0, window, [window] {
+        if (window->isVisible() && window->isMinimized())
+            window->showNormal();
+    });
 }
 
 } // namespace parcelo

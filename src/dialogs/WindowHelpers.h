@@ -88,6 +88,11 @@ void DrawSunkenBorder(const Session &s, const QWidget *control, QPainter &window
 // Places a top-level window in the middle of the screen. Windows call it while
 // they are created, before they are shown.
 void CenterOnScreen(QWidget *window);
+// For a window without a minimize box, from its changeEvent: a minimize that
+// a window manager offers all the same is undone once control is back in
+// the event loop (a minimized window that no command of the program shows
+// again would be out of reach, a modal one would block its caller).
+void UndoMinimize(QWidget *window, const QEvent *event);
 
 // The font fit of a window that shows one list of names (the address book,
 // FitAddressBookToFont): the window takes its list's font, the list becomes

@@ -788,18 +788,6 @@ std::pair<QString, QString> splitPattern(const QString &dosPattern)
         pattern = QStringLiteral("*.*"); // a bare directory lists all of it
     return {dirPart, pattern};
 }
-// Whether a host name can stand as one component of a DOS path: a name with
-// a backslash, a drive's colon or another character no DOS name holds would
-// name another path once joined to its directory ("..\VICTIM.USR").
-bool isDosName(const QString &name)
-{
-    for (const QChar c : name) {
-        if (c.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(c))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QStringList FileSystem::list(const QString &dosPattern, EntryKind kind) const
@@ -820,7 +808,9 @@ QStringList FileSystem::list(const QString &dosPattern, EntryKind kind) const
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         const QString entry = QFile::decodeName(name);
-        if (!matchesDosPattern(entry, pattern) || !isDosName(entry))
+        // A name no DOS path component holds ("..\VICTIM.USR") would name
+        // another path once joined to its directory.
+        if (!matchesDosPattern(entry, pattern) || !holdsOnlyNameCharacters(entry))
             continue;
         unsigned char type = e->d_type;
         struct stat st;

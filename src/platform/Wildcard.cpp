@@ -56,4 +56,13 @@ bool matchesDosPattern(const QString &name, const QString &pattern)
            globMatch(ext, QStringView(pattern).mid(patternDot + 1));
 }
 
+bool holdsOnlyNameCharacters(const QString &name, bool wildcards)
+{
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || QStringView(u"\\/:\"<>|").contains(c) || (!wildcards && (c == u'*' || c == u'?')))
+            return false;
+    }
+    return true;
+}
+
 } // namespace parcelo::platform

@@ -11,4 +11,10 @@ namespace parcelo::platform {
 
 bool matchesDosPattern(const QString &name, const QString &pattern);
 
+// Whether a name holds only characters a DOS file name may hold: none of
+// \ / : * ? " < > | and no control character. Anything else, joined to a
+// directory, could name another path. With wildcards, * and ? are allowed
+// (a pattern).
+bool holdsOnlyNameCharacters(const QString &name, bool wildcards = false);
+
 } // namespace parcelo::platform

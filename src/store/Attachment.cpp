@@ -7,6 +7,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
+#include "platform/Wildcard.h"
 #include "session/Session.h"
 #include "store/Delivery.h"
 #include "store/Mailbox.h"
@@ -25,12 +26,6 @@ using platform::SystemError;
 namespace {
 
 const QString kAttachmentTitle = QStringLiteral("Verbundene Datei");
-
-// Characters no file name on the shares may hold, besides the separators.
-bool isForbiddenInName(QChar c)
-{
-    return c.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(c);
-}
 
 // The last component of a DOS path: after the last backslash, slash or the
 // colon of a drive ("C:REPORT.DOC").
@@ -80,10 +75,8 @@ bool isPlainFileName(const QString &fileName)
 {
     if (fileName.isEmpty() || fileName == u"." || fileName == u"..")
         return false;
-    for (const QChar c : fileName) {
-        if (isForbiddenInName(c))
-            return false;
-    }
+    if (!platform::holdsOnlyNameCharacters(fileName))
+        return false;
     // A Windows server drops trailing dots and blanks: "pref.ymp." would be
     // stored as pref.ymp.
     return !fileName.endsWith(u'.') && !fileName.endsWith(u' ');

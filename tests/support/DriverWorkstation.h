@@ -37,15 +37,20 @@ private:
     const char *m_driver;
 };
 
+// Drive C on /, drive P on the post office's host directory.
+inline platform::DriveTable officeDrives(const QString &hostDir)
+{
+    return {{QChar(u'C'), QStringLiteral("/")}, {QChar(u'P'), QFileInfo(hostDir).absoluteFilePath()}};
+}
+
 struct DriverWorkstation
 {
     // hostDir: the post office; arguments: the driver's own (for the
     // environment's command line); dialogs: what answers the boxes.
     DriverWorkstation(const QString &hostDir, const QStringList &arguments, platform::DialogServices &dialogs,
                       const QString &userId)
-        : fs({{QChar(u'C'), QStringLiteral("/")}, {QChar(u'P'), QFileInfo(hostDir).absoluteFilePath()}},
-             QFileInfo(hostDir).absoluteFilePath()),
-          env(arguments), s(platform::Services{fs, dialogs, clock, env})
+        : fs(officeDrives(hostDir), QFileInfo(hostDir).absoluteFilePath()), env(arguments),
+          s(platform::Services{fs, dialogs, clock, env})
     {
         s.PostOfficeDir = QStringLiteral("P:\\");
         s.HomeDrive = QStringLiteral("P");
@@ -65,8 +70,7 @@ struct DriverWorkstation
 struct LaterWorkstation
 {
     LaterWorkstation(const QString &hostDir, platform::DialogServices &dialogs, const QString &userId)
-        : fs({{QChar(u'C'), QStringLiteral("/")}, {QChar(u'P'), QFileInfo(hostDir).absoluteFilePath()}},
-             QFileInfo(hostDir).absoluteFilePath()),
+        : fs(officeDrives(hostDir), QFileInfo(hostDir).absoluteFilePath()),
           clock(QDateTime::currentDateTime().addSecs(store::kStaleReservationSeconds + 3600)),
           s(platform::Services{fs, dialogs, clock, env})
     {
