@@ -2,8 +2,10 @@
 # Installs the Debian packages that Parcelo needs, only those that are missing.
 #   scripts/setup.sh          what building and running the program needs
 #   scripts/setup.sh --test   also what the tests need (Xvfb, a window manager, xdotool,
-#                             pdftotext for the printouts)
+#                             pdftotext for the printouts, the package checkers)
 #   scripts/setup.sh --fuzz   also clang and its libFuzzer runtime
+#   scripts/setup.sh --bench  also what the benchmark scripts compare against and
+#                             measure with (mblaze's mscan, Xvfb, time)
 # Works as root; otherwise uses sudo when it is there. Waits for another
 # package manager that holds apt's locks (see packages.bash).
 set -euo pipefail
@@ -13,9 +15,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/packages.bash"
 packages=(cmake g++ make qt6-base-dev qt6-translations-l10n fonts-liberation2)
 case "${1:-}" in
     "") ;;
-    --test) packages+=(xvfb xauth xdotool openbox x11-utils poppler-utils) ;;
+    --test)
+        # desktop-file-validate and dpkg-deb check the installed files and the
+        # package; at-spi2-core and pyatspi read what a screen reader gets.
+        packages+=(xvfb xauth xdotool openbox x11-utils poppler-utils desktop-file-utils dpkg-dev
+            at-spi2-core python3-pyatspi dbus)
+        ;;
+    --bench) packages+=(xvfb xauth xdotool openbox x11-utils mblaze time) ;;
     --fuzz) packages+=(clang libclang-rt-dev) ;;
-    *) echo "usage: $0 [--test | --fuzz]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--test | --fuzz | --bench]" >&2; exit 2 ;;
 esac
 
 install_packages "${packages[@]}"
