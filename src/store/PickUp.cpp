@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "session/Session.h"
+#include "store/Delivery.h"
 #include "store/Mailbox.h"
 
 #include <QRandomGenerator>
@@ -61,6 +62,34 @@ void giveBack(platform::FileSystem &fs, const QString &directory, const QString 
         fs.rename(directory + claimed, directory + newName);
     } catch (const SystemError &) {
     }
+}
+
+// Where the claim's mailbox name is taken, another message holds the
+// number: a delivery whose listing missed an entry that was being renamed as
+// it read the directory (a directory read need not see an entry renamed
+// during it, and a share's client may answer from a stale listing) took a
+// number in use. Both messages are whole, so the claimed one is published
+// again as a mailbox message under a free number, as delivery publishes
+// (reserved, then renamed into place without replacing), and only then is
+// the claim removed: a workstation that stops in between leaves the claim,
+// which the sweep gives back, so the message may come twice but is never
+// lost. The new name, or an empty string when no number is free: the
+// message then waits until there is room.
+QString publishUnderFreeNumber(Session &s, const QString &directory, const QString &claimed)
+{
+    platform::FileSystem &fs = s.sys.fs;
+    const QByteArray bytes = fs.readAll(directory + claimed);
+    const QString published = PublishNumberedFile(s, directory, QStringLiteral("YMM"), kFirstMessageNumber, bytes,
+                                                  fs.list(directory + QStringLiteral("EMAIL*.*")));
+    if (published.isEmpty())
+        return QString();
+    try {
+        fs.remove(directory + claimed);
+    } catch (const SystemError &) {
+        // The message is in the mailbox; the claim left over comes again
+        // through the sweep.
+    }
+    return published;
 }
 
 } // namespace
@@ -127,6 +156,16 @@ QString PickUpMessage(Session &s, const QString &fileName)
             if (fs.exists(directory + claimed))
                 giveBack(fs, directory, claimed, fileName);
             return QString();
+        }
+        if (e.kind() == ErrorKind::FileExists) {
+            QString published;
+            try {
+                published = publishUnderFreeNumber(s, directory, claimed);
+            } catch (const SystemError &) {
+                // Tried again at the next tick, as any failed pick-up.
+            }
+            if (!published.isEmpty())
+                return published;
         }
         giveBack(fs, directory, claimed, fileName);
         throw;

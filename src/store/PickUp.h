@@ -61,8 +61,12 @@ void GiveBackStaleClaim(Session &s, const QString &directory, const QString &cla
 // Steps 1-2 above: renames CurrentUserId\fileName to the same name with the
 // extension YMM, never replacing an existing file, and returns the new file
 // name; an empty string when another workstation of the user has taken the
-// message first (nothing to do, and no error). Makes
-// HomeDrive and PostOfficeDir current first. Throws SystemError.
+// message first (nothing to do, and no error). Where that name holds another
+// message already (two deliveries met on one number), the message becomes a
+// mailbox message under the first free number instead, and that name is
+// returned; with no number free it stays new, and the FileExists error is
+// thrown. Makes HomeDrive and PostOfficeDir current first. Throws
+// SystemError.
 QString PickUpMessage(Session &s, const QString &fileName);
 
 } // namespace parcelo::store

@@ -68,6 +68,7 @@ private slots:
     void noTickInsideATick();
     void staleReservationsSwept();
     void noPickUpUnderAQuestion();
+    void takenNumberGetsAFreeOne();
     void stuckMessagePassedOver();
     void messageTheOtherWorkstationTakes();
     void pickedUpFifoIsReported();
@@ -404,12 +405,42 @@ void TestPolling::noPickUpUnderAQuestion()
     QCOMPARE(mb.MailList->count(), 1);
 }
 
-// A new message whose pick-up fails (its number is taken as .YMM already)
-// is reported and passed over, so the next one still comes.
+// Archived messages on every number from `from` to 999, so that no number is
+// free: a new message whose mailbox name is taken then cannot come in.
+void takeEveryNumberFrom(MailBoxFixture &f, int from)
+{
+    for (int n = from; n <= 999; ++n)
+        f.po.writeFile(QString("JOHN/EMAIL%1.YMF").arg(n, 3, 10, QChar(u'0')), "archiviert\r\n");
+}
+
+// A new message whose number two deliveries took (its mailbox name is there
+// already) comes in under the first free number, listed and selected.
+void TestPolling::takenNumberGetsAFreeOne()
+{
+    MailBoxFixture f;
+    f.message("EMAIL001.YMM", "Schon da");
+    MailBox &mb = f.open();
+    mb.show();
+    f.po.addMessage("JOHN", "EMAIL001.YMS", "19-12-26", "MARY", "Doppelt", "d");
+
+    mb.Timer1Timer();
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+    QCOMPARE(f.lines().size(), 2);
+    QCOMPARE(f.selectedFile(), QString("EMAIL002.YMM"));
+    QCOMPARE(mb.MsgText->toPlainText(), QString("d"));
+    QCOMPARE(f.po.readFile("JOHN/EMAIL001.YMM"),
+             TestPostOffice::messageRecord("07-03-95", "MARY", "Schon da", "Text"));
+    QVERIFY(!f.po.exists("JOHN/EMAIL001.YMS"));
+}
+
+// A new message whose pick-up fails (its number is taken as .YMM already and
+// no number is free) is reported and passed over, so the next one still
+// comes.
 void TestPolling::stuckMessagePassedOver()
 {
     MailBoxFixture f;
     f.message("EMAIL001.YMM", "Schon da");
+    takeEveryNumberFrom(f, 3);
     MailBox &mb = f.open();
     mb.show();
     f.po.addMessage("JOHN", "EMAIL001.YMS", "19-12-26", "MARY", "Doppelt", "d");
@@ -480,7 +511,8 @@ void TestPolling::pickedUpFifoIsReported()
     QCOMPARE(mb.MsgText->toPlainText(), QString("x"));
 }
 
-// Messages whose pick-up fails (their numbers taken by stray .YMM files) are
+// Messages whose pick-up fails (their numbers taken by stray .YMM files, no
+// number free) are
 // tried again at every tick, after the next new message, so that neither
 // they nor the messages behind them wait; each failure is shown once while
 // it repeats, also in the ticks that pick up another message between two
@@ -492,6 +524,7 @@ void TestPolling::stuckMessagesTriedAtEveryTick()
     mb.show();
     f.po.writeFile("JOHN/EMAIL001.YMM", "stray\r\n");
     f.po.writeFile("JOHN/EMAIL003.YMM", "stray\r\n");
+    takeEveryNumberFrom(f, 5);
     for (int n = 1; n <= 4; ++n)
         f.po.addMessage("JOHN", QString("EMAIL%1.YMS").arg(n, 3, 10, QChar(u'0')), "19-12-26", "MARY",
                         QString("Nummer %1").arg(n), "t");
@@ -553,6 +586,7 @@ void TestPolling::stuckMessageAnnouncedWhileMinimized()
     MailBox &mb = f.open();
     mb.show();
     f.po.writeFile("JOHN/EMAIL001.YMM", "stray\r\n");
+    takeEveryNumberFrom(f, 2);
     f.po.addMessage("JOHN", "EMAIL001.YMS", "19-12-26", "MARY", "Neu", "n");
     f.po.dialogs().expectMessage("Error in Timer1: ");
     mb.Timer1Timer();

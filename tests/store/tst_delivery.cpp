@@ -110,6 +110,7 @@ private slots:
     void findNewMessage_data();
     void findNewMessage();
     void pickUpMessage();
+    void pickUpOntoTakenNumberOfFullMailbox();
     void pickUpClaims_data();
     void pickUpClaims();
 };
@@ -698,15 +699,41 @@ void TestDelivery::pickUpMessage()
     QCOMPARE(QDir(po.hostPath("Mary")).entryList(QDir::Files, QDir::Name),
              (QStringList{"EMAIL002.YMM", "EMAIL002.YMS", "email001.YMM"}));
 
-    // The number's mailbox message is never replaced.
+    // The number's mailbox message is never replaced: a delivery that met
+    // it (its listing missed the entry) gets the first free number.
+    QCOMPARE(PickUpMessage(po.session(), "EMAIL002.YMS"), QStringLiteral("EMAIL003.YMM"));
+    QCOMPARE(po.readFile("Mary/EMAIL003.YMM"), second);
+    QCOMPARE(po.readFile("Mary/EMAIL002.YMM"), QByteArray("a message already in the mailbox\r\n"));
+    QCOMPARE(QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+             (QStringList{"EMAIL002.YMM", "EMAIL003.YMM", "email001.YMM"}));
+}
+
+// Two messages on one number in a mailbox with no number free: the new one
+// waits, whole, and comes in once a message is deleted.
+void TestDelivery::pickUpOntoTakenNumberOfFullMailbox()
+{
+    TestPostOffice po;
+    setUpOffice(po);
+    po.makeDirectory("Mary");
+    for (int n = 1; n <= 999; ++n)
+        po.writeFile("Mary/" + MessageFileName(n, n % 2 ? "YMM" : "YMF"), "old\r\n");
+    const QByteArray waiting = TestPostOffice::messageRecord("07-03-95", "ANNA", "Zwei", "2");
+    po.writeFile("Mary/EMAIL501.YMS", waiting); // EMAIL501.YMM is there
+
     try {
-        PickUpMessage(po.session(), "EMAIL002.YMS");
-        QFAIL("the taken name was replaced");
+        PickUpMessage(po.session(), "EMAIL501.YMS");
+        QFAIL("a message was taken in with no number free");
     } catch (const SystemError &e) {
         QCOMPARE(e.kind(), ErrorKind::FileExists);
     }
-    QCOMPARE(po.readFile("Mary/EMAIL002.YMS"), second);
-    QCOMPARE(po.readFile("Mary/EMAIL002.YMM"), QByteArray("a message already in the mailbox\r\n"));
+    QCOMPARE(po.readFile("Mary/EMAIL501.YMS"), waiting);
+    QCOMPARE(QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 1000);
+
+    QVERIFY(QFile::remove(po.hostPath("Mary/EMAIL777.YMM")));
+    QCOMPARE(PickUpMessage(po.session(), "EMAIL501.YMS"), QStringLiteral("EMAIL777.YMM"));
+    QCOMPARE(po.readFile("Mary/EMAIL777.YMM"), waiting);
+    QVERIFY(!QFile::exists(po.hostPath("Mary/EMAIL501.YMS")));
+    QCOMPARE(QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 999);
 }
 
 // A user logged in on two workstations: each pick-up first renames its

@@ -258,14 +258,29 @@ void TestDeliveryLoad::concurrentDeliveries()
         confirmedSum += m.captured(1).toInt();
         fullSum += m.captured(2).toInt();
     }
-    QCOMPARE(confirmedSum, confirmed);
-    QCOMPARE(fullSum, full);
+    // A delivery decides that a mailbox is full from its listing of the
+    // directory. On the share, a listing read while a pick-up renamed a
+    // message can miss it, and the delivery then takes that message's
+    // number: the pick-up of the later one finds no number free and leaves
+    // it waiting, whole, until there is room. So on the share a full mailbox
+    // may confirm more than it has room for, each such message waiting as
+    // new mail (checked below); a local directory confirms exactly.
+    if (m_base2.isEmpty() || full == 0) {
+        QCOMPARE(confirmedSum, confirmed);
+        QCOMPARE(fullSum, full);
+    } else {
+        QVERIFY2(confirmedSum >= confirmed, qPrintable(QString::number(confirmedSum)));
+        QCOMPARE(confirmedSum + fullSum, confirmed + full);
+    }
+    const int waitingAllowed = confirmedSum - confirmed;
 
     // What the mailbox holds: the old messages untouched, and one whole
     // mailbox message for each confirmation, each driver's message once.
     const QStringList entries = QDir(office + u'/' + kRecipientId)
                                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     static const QRegularExpression mailboxName(QStringLiteral("^EMAIL\\d{3}\\.YMM$"));
+    static const QRegularExpression waitingName(QStringLiteral("^EMAIL\\d{3}\\.YMS$"));
+    int waiting = 0;
     static const QRegularExpression firstLine(QStringLiteral("^driver (D\\d+) message (\\d+)\r\n"));
     QSet<QString> delivered;
     for (const QString &name : entries) {
@@ -275,7 +290,10 @@ void TestDeliveryLoad::concurrentDeliveries()
             QVERIFY2(file.readAll() == originals.value(name), qPrintable(name + " changed"));
             continue;
         }
-        QVERIFY2(mailboxName.match(name).hasMatch(), qPrintable(name + " is no mailbox message"));
+        if (waitingName.match(name).hasMatch())
+            ++waiting;
+        else
+            QVERIFY2(mailboxName.match(name).hasMatch(), qPrintable(name + " is no mailbox message"));
         store::MessageRecord m;
         try {
             m = store::ReadMessage(s, kRecipientId + u'\\' + name);
@@ -298,8 +316,9 @@ void TestDeliveryLoad::concurrentDeliveries()
     }
     for (auto it = originals.cbegin(); it != originals.cend(); ++it)
         QVERIFY2(entries.contains(it.key()), qPrintable(it.key() + " is gone"));
-    QCOMPARE(qsizetype(delivered.size()), qsizetype(confirmed));
-    QCOMPARE(entries.size(), originals.size() + confirmed);
+    QCOMPARE(waiting, waitingAllowed);
+    QCOMPARE(qsizetype(delivered.size()), qsizetype(confirmedSum));
+    QCOMPARE(entries.size(), originals.size() + confirmedSum);
 }
 
 void TestDeliveryLoad::startDriver(Driver &d, const QString &program, const QStringList &arguments)
