@@ -12,7 +12,6 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 need() { command -v "$1" >/dev/null || { echo "FAIL: $1 is not installed (Debian package $2)" >&2; exit 1; }; }
 need desktop-file-validate desktop-file-utils
-need xmllint libxml2-utils
 need dpkg-deb dpkg
 need dpkg-shlibdeps dpkg-dev
 
@@ -71,8 +70,16 @@ for size in 32 48 256; do
 done
 svg=$stage/usr/share/icons/hicolor/scalable/apps/parcelo.svg
 if [[ -f "$svg" ]]; then
-    xmllint --noout "$svg" || fail "$svg does not parse"
-    [[ "$(xmllint --xpath 'name(/*)' "$svg" 2>/dev/null)" == svg ]] || fail "$svg is not an SVG picture"
+    # xmllint where it is installed (libxml2-utils), else Python's XML parser.
+    if command -v xmllint >/dev/null; then
+        xmllint --noout "$svg" || fail "$svg does not parse"
+        root=$(xmllint --xpath 'name(/*)' "$svg" 2>/dev/null || true)
+    else
+        root=$(python3 -c 'import sys, xml.etree.ElementTree as E; print(E.parse(sys.argv[1]).getroot().tag)' "$svg") ||
+            fail "$svg does not parse"
+        root=${root#\{http://www.w3.org/2000/svg\}}
+    fi
+    [[ "$root" == svg ]] || fail "$svg is not an SVG picture (root element ${root:-none})"
 fi
 
 echo "-- the manual pages"
