@@ -19,7 +19,7 @@ case "${1:-}" in
         # desktop-file-validate and dpkg-deb check the installed files and the
         # package; at-spi2-core and pyatspi read what a screen reader gets.
         packages+=(xvfb xauth xdotool openbox x11-utils poppler-utils desktop-file-utils dpkg-dev
-            at-spi2-core python3-pyatspi dbus)
+            at-spi2-core python3-pyatspi dbus groff-base libxml2-utils)
         ;;
     --bench) packages+=(xvfb xauth xdotool openbox x11-utils mblaze time) ;;
     --fuzz) packages+=(clang libclang-rt-dev) ;;
