@@ -262,8 +262,11 @@ void MailBox::FillMessageList()
     ShownMessageText.clear();
     try {
         const QStringList files = store::ListMessageFiles(m_s, m_s.ListKind);
+        // Each sender looked up in the registry once per fill, not by a walk
+        // of thousands of entries per message.
+        const store::UserNames senders(m_s.Registry);
         for (const QString &file : files)
-            AddMessage(file);
+            AddMessage(file, &senders);
     } catch (const SystemError &) {
         // No post office or no user directory: the list stays as far as it
         // got, without a word. The commands below still follow the list, so
@@ -275,11 +278,11 @@ void MailBox::FillMessageList()
     UpdateListCommands();
 }
 
-void MailBox::AddMessage(const QString &fileName)
+void MailBox::AddMessage(const QString &fileName, const store::UserNames *senders)
 {
     try {
         store::MakePostOfficeCurrent(m_s);
-        MailList->addItem(store::ReadListLine(m_s, fileName));
+        MailList->addItem(store::ReadListLine(m_s, fileName, senders));
     } catch (const SystemError &e) {
         showError(QStringLiteral("Error in AddMessage: ") + e.text());
     }

@@ -29,6 +29,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 
+namespace parcelo::store {
+class UserNames;
+}
+
 namespace parcelo {
 
 struct Session;
@@ -45,7 +49,8 @@ public:
     // The list operations.
     void BuildMessageList(const QString &kind);
     void FillMessageList();
-    void AddMessage(const QString &fileName);
+    // senders: the fill's lookup of sender names (store::ReadListLine).
+    void AddMessage(const QString &fileName, const store::UserNames *senders = nullptr);
     QString SelectedMessagePath() const;
     // Whether the list shows a line and highlights it: the current line is
     // the selected one.

@@ -377,6 +377,7 @@ struct FileSystem::Private
     DirListing &remember(const QString &hostDir, const DirStamps &stamps, QStringList names) const;
     bool wouldRemember(const QString &hostDir, const DirStamps &stamps) const;
     QString hostPath(const DosPath &p) const { return resolve(root(p.drive), p.parts); }
+    int openForReading(const QString &dosPath) const;
     QString driveForNative(const QString &path, QString *rest) const;
     ParentDir openParent(const QString &hostPath) const;
 };
@@ -874,12 +875,16 @@ namespace {
 // Opens a file for reading. Only a regular file is read: the open does not
 // wait (a FIFO would block it until a writer comes, which on a shared drive
 // may be never) and does not follow a symbolic link at the last component; a
-// directory is refused although the host would open it.
-int openForReading(const QString &host)
+// directory is refused although the host would open it. With missingAllowed,
+// a name that leads to nothing (ENOENT, ENOTDIR) gives -1 instead of the
+// error, so that the caller can look for it in another case.
+int openRegularFile(const QString &host, bool missingAllowed = false)
 {
     const int fd = ::open(encoded(host).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
+        if (missingAllowed && (err == ENOENT || err == ENOTDIR))
+            return -1;
         if (err == ELOOP)
             failNotRegular(); // the name is a symbolic link
         fail(err, host);
@@ -896,9 +901,9 @@ int openForReading(const QString &host)
             throw SystemError::fromErrno(EISDIR);
         failNotRegular();
     }
-    // Reads from here on behave as with a plain open.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    // Reads from here on behave as with a plain open. The open set no status
+    // flag but O_NONBLOCK, so none is set from here on.
+    if (::fcntl(fd, F_SETFL, 0) == -1) {
         const int err = errno;
         ::close(fd);
         throw SystemError::fromErrno(err);
@@ -906,22 +911,73 @@ int openForReading(const QString &host)
     return fd;
 }
 
+// What openRead hands out: reads at the device's position (pread), so that a
+// seek is no call of its own, and the length from the open file. A QFile
+// over the descriptor would ask the file system for both once more at open.
+class ReadDevice : public QIODevice
+{
+public:
+    explicit ReadDevice(int fd) : m_fd(fd) { QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    ~ReadDevice() override { ReadDevice::close(); }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override
+    {
+        struct stat st;
+        return m_fd >= 0 && ::fstat(m_fd, &st) == 0 ? qint64(st.st_size) : 0;
+    }
+    void close() override
+    {
+        QIODevice::close();
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        for (;;) {
+            const ssize_t n = ::pread(m_fd, data, static_cast<size_t>(maxSize), pos());
+            if (n >= 0)
+                return n;
+            if (errno != EINTR) {
+                setErrorString(SystemError::fromErrno(errno).text());
+                return -1;
+            }
+        }
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    int m_fd;
+};
+
 } // namespace
+
+// The name as spelled first, as our own copies spell every name: one open
+// and no lookup for nearly every read. Only a name that leads to nothing is
+// looked up without regard to case, component by component (resolve), and
+// opened as found; where nothing is found that is the spelled path again,
+// whose error is then the error.
+int FileSystem::Private::openForReading(const QString &dosPath) const
+{
+    const DosPath p = parse(dosPath);
+    QString exact = root(p.drive);
+    for (const QString &part : p.parts)
+        exact = joinHost(exact, part);
+    const int fd = openRegularFile(exact, true);
+    return fd >= 0 ? fd : openRegularFile(hostPath(p));
+}
 
 std::unique_ptr<QIODevice> FileSystem::openRead(const QString &dosPath) const
 {
-    const int fd = openForReading(hostPath(dosPath));
-    auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw SystemError(ErrorKind::Other, file->errorString());
-    }
-    return file;
+    return std::make_unique<ReadDevice>(d->openForReading(dosPath));
 }
 
 PositionedReader FileSystem::openPositioned(const QString &dosPath) const
 {
-    const int fd = openForReading(hostPath(dosPath));
+    const int fd = d->openForReading(dosPath);
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
@@ -963,7 +1019,7 @@ qint64 PositionedReader::readAt(qint64 position, char *data, qint64 size) const
 
 QByteArray FileSystem::readAll(const QString &dosPath) const
 {
-    const int fd = openForReading(hostPath(dosPath));
+    const int fd = d->openForReading(dosPath);
     QByteArray bytes;
     struct stat st;
     if (::fstat(fd, &st) == 0 && st.st_size > 0)

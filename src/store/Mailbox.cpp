@@ -69,11 +69,11 @@ QStringList ListMessageFiles(Session &s, const QString &kind)
     return s.sys.fs.list(s.CurrentUserId + QStringLiteral("\\*.") + kind);
 }
 
-QString ReadListLine(Session &s, const QString &fileName)
+QString ReadListLine(Session &s, const QString &fileName, const UserNames *names)
 {
     MakePostOfficeCurrent(s);
     const MessageRecord m = ReadMessageHeader(s, s.CurrentUserId + u'\\' + fileName);
-    return MessageListLine(m.date, GetUserName(s, m.sender), m.subject, fileName);
+    return MessageListLine(m.date, names ? names->of(m.sender) : GetUserName(s, m.sender), m.subject, fileName);
 }
 
 QString MessagePathOfLine(const Session &s, const QString &listLine)

@@ -14,6 +14,8 @@ struct Session;
 
 namespace parcelo::store {
 
+class UserNames;
+
 inline constexpr int kListFileColumn = 61; // 1-based column where the file name starts
 
 // "dd-mm-yy" -> "dd/mm/yy": first two characters, "/", two from position 4,
@@ -38,8 +40,10 @@ QStringList ListMessageFiles(Session &s, const QString &kind);
 
 // The list line of one message file of the user's directory: reads its first
 // three fields only. Throws SystemError (file vanished, fewer than three
-// fields, not a file).
-QString ReadListLine(Session &s, const QString &fileName);
+// fields, not a file). A fill of the whole list passes the senders' names
+// looked up once (UserNames over s.Registry); without them each line looks
+// its sender up with GetUserName.
+QString ReadListLine(Session &s, const QString &fileName, const UserNames *names = nullptr);
 
 // CurrentUserId + "\" + the file name of a list line.
 QString MessagePathOfLine(const Session &s, const QString &listLine);

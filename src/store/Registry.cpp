@@ -269,6 +269,26 @@ QString GetUserName(const Session &s, const QString &id)
     return QString();
 }
 
+UserNames::UserNames(const QStringList &registry)
+{
+    m_names.reserve(registry.size());
+    for (const QString &line : registry) {
+        // A line too short to hold an id part matches no id (GetUserName).
+        if (line.size() < kRegistryNameWidth)
+            continue;
+        // The first entry of an id wins, as GetUserName walks from the top;
+        // case folding is what its comparison without regard to case does.
+        const QString key = idPart(line).toString().toCaseFolded();
+        if (!m_names.contains(key))
+            m_names.insert(key, TrimBlanks(line.left(kRegistryNameWidth)));
+    }
+}
+
+QString UserNames::of(const QString &id) const
+{
+    return m_names.value(id.toCaseFolded());
+}
+
 int FindUserByName(const QStringList &registry, const QString &name)
 {
     const QString wanted = TrimTrailingBlanks(name).toLower();

@@ -5,6 +5,7 @@
 // lookup works on that list.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -45,6 +46,20 @@ int InsertRegistryLine(QStringList &registry, const QString &line);
 // Name of the first entry whose id equals `id` without regard to case,
 // blanks removed at both ends; empty when none matches.
 QString GetUserName(const Session &s, const QString &id);
+// The same lookup for many ids at once, as the fill of the main list makes
+// it (one per message): built once from the registry list, it answers each
+// id without walking the list. It answers for the list as it was when built,
+// so it lives for one fill and is never kept.
+class UserNames
+{
+public:
+    explicit UserNames(const QStringList &registry);
+    // What GetUserName gives for the id on that registry list.
+    QString of(const QString &id) const;
+
+private:
+    QHash<QString, QString> m_names; // case-folded id -> name
+};
 
 // Position of the first entry whose name, trailing blanks removed and in lower
 // case, equals `name` with trailing blanks removed and in lower case; -1 when

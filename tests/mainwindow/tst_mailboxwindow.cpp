@@ -6,6 +6,7 @@
 #include "dialogs/WindowHelpers.h"
 #include "mainwindow/MailBoxFixture.h"
 #include "platform/GuiUnits.h"
+#include "store/Mailbox.h"
 #include "store/Records.h"
 
 #include <QAction>
@@ -812,6 +813,22 @@ private slots:
         QVERIFY(!mb.ArcButton->isHidden());
         QVERIFY(!mb.ID_MAILBOX->isVisible());
         QVERIFY(sameIcon(mb.windowIcon(), mb.IsMail));
+    }
+
+    // Each fill looks the senders up on the registry list as it is then:
+    // start-up takes the user's own entry out after the first fill.
+    void everyFillLooksSendersUpAfresh()
+    {
+        MailBoxFixture f;
+        f.message(fileName(1));
+        MailBox &mb = f.open();
+        QCOMPARE(store::ListLineSender(f.lines().value(0)), QStringLiteral("Müller, Mary        "));
+
+        QStringList &registry = f.s().Registry;
+        registry.removeIf([](const QString &line) { return store::RegistryLineId(line) == u"MARY"; });
+        mb.ID_MAILFILES->trigger();
+        mb.ID_MAILBOX->trigger();
+        QCOMPARE(store::ListLineSender(f.lines().value(0)), QString(20, u' '));
     }
 
     void emptyArchiveDisablesTheButtons()

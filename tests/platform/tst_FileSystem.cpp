@@ -631,6 +631,13 @@ void TestFileSystem::readBytesExactly()
     QVERIFY(device->isOpen());
     QCOMPARE(device->read(3), QByteArray("\x00\x01\x02", 3));
     QCOMPARE(device->size(), bytes.size());
+    // The message view reads the tail of a long body after a seek, and the
+    // rest where it left off.
+    QVERIFY(device->seek(bytes.size() - 2));
+    QCOMPARE(device->read(10), QByteArray("\xfe\xff", 2));
+    QCOMPARE(device->read(1), QByteArray());
+    QVERIFY(device->seek(3));
+    QCOMPARE(device->readAll(), bytes.mid(3));
 }
 
 void TestFileSystem::writeReplace()

@@ -220,21 +220,40 @@ void TestRegistry::getUserName_data()
                                                  << "Leading Blank";
     QTest::newRow("first of two entries") << "TWICE"
                                           << "Erster";
+    QTest::newRow("first of two entries in other cases") << "Twice"
+                                                         << "Erster";
     QTest::newRow("id is the whole id part") << "JOH"
                                              << "";
+    QTest::newRow("a trailing blank is part of the id") << "JOHN "
+                                                        << "";
+    QTest::newRow("umlaut in another case") << "müller"
+                                            << "Müller, Jörg";
+    QTest::newRow("no folding that changes the length") << "STRASSE"
+                                                        << "";
+    QTest::newRow("sharp s as itself") << "straße"
+                                       << "Straße, Anna";
     QTest::newRow("unknown id") << "GONE"
                                 << "";
+    QTest::newRow("empty id") << ""
+                              << "";
 }
 
+// The main list's fill looks senders up through UserNames; every row holds
+// for it as for GetUserName.
 void TestRegistry::getUserName()
 {
     QFETCH(QString, id);
     QFETCH(QString, name);
 
     TestPostOffice po;
-    po.session().Registry =
-        linesOf({{"Miller, John", "JOHN"}, {"  Leading Blank", "SPACE"}, {"Erster", "TWICE"}, {"Zweiter", "TWICE"}});
+    po.session().Registry = linesOf({{"Miller, John", "JOHN"},
+                                     {"  Leading Blank", "SPACE"},
+                                     {"Erster", "twice"},
+                                     {"Zweiter", "TWICE"},
+                                     {"Müller, Jörg", "MÜLLER"},
+                                     {"Straße, Anna", "STRAßE"}});
     QCOMPARE(GetUserName(po.session(), id), name);
+    QCOMPARE(UserNames(po.session().Registry).of(id), name);
 }
 
 void TestRegistry::findUserByName_data()
