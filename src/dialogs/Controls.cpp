@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -136,6 +137,17 @@ void StyleField(QWidget *field, const char *name, const QColor &background, cons
     SetColour(field, QPalette::Base, background);
     SetColour(field, QPalette::Text, text);
     setFont(field, font);
+}
+
+void NameByLabel(QWidget *control, QLabel *label)
+{
+    label->setBuddy(control);
+    if (qobject_cast<QAbstractItemView *>(control) || qobject_cast<QComboBox *>(control)) {
+        // The access letter's "&" is not said; "&&" is an ampersand.
+        QString name = label->text();
+        name.replace(QLatin1String("&&"), QChar(1)).remove(u'&').replace(QChar(1), u'&');
+        control->setAccessibleName(name);
+    }
 }
 
 QAction *AddSeparator(QMenu *menu, const char *name)

@@ -144,6 +144,7 @@ HelpWindow::HelpWindow(QWidget *mainWindow, const QString &html) : QWidget(mainW
     HelpText = new QTextBrowser(this);
     HelpText->setObjectName(QStringLiteral("HelpText"));
     HelpText->setAccessibleName(QStringLiteral("Hilfe"));
+    HelpText->setAccessibleDescription(QStringLiteral("Die Hilfe zu Parcelo; Esc schließt das Fenster"));
     HelpText->setOpenLinks(false);
     HelpText->setHtml(html);
     auto *layout = new QVBoxLayout(this);
