@@ -85,6 +85,7 @@ Editor::Editor(Session &s) : QMainWindow(nullptr, kComposingWindowFlags), m_s(s)
 {
     setObjectName(QStringLiteral("Editor"));
     setWindowTitle(QStringLiteral("Email Editor"));
+    NameWindowForScreenReaders(this);
     setWindowIcon(editorIcon());
     buildControls();
     buildMenus();

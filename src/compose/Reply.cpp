@@ -97,6 +97,7 @@ Reply::Reply(Session &s) : QMainWindow(nullptr, kComposingWindowFlags), m_s(s)
 {
     setObjectName(QStringLiteral("Reply"));
     setWindowTitle(QStringLiteral("Email Antwort"));
+    NameWindowForScreenReaders(this);
     setWindowIcon(replyIcon());
     buildControls();
     buildMenus();

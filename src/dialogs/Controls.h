@@ -98,6 +98,12 @@ void StyleField(QWidget *field, const char *name, const QColor &background, cons
 // the relation says what it is).
 void NameByLabel(QWidget *control, QLabel *label);
 
+// What a screen reader says of a window: its caption, also while it is
+// minimized (Qt then says the icon text, which here follows the caption, as
+// the icon title is the caption of a minimized window), and "window" for one
+// built on a plain widget, which Qt would present as a mere pane.
+void NameWindowForScreenReaders(QWidget *window);
+
 // A separator of a menu, named like its items.
 QAction *AddSeparator(QMenu *menu, const char *name);
 

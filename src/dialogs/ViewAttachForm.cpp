@@ -80,6 +80,7 @@ ViewAttachForm::ViewAttachForm(Session &s)
 {
     setObjectName(QStringLiteral("ViewAttachForm"));
     setWindowTitle(QStringLiteral("Dateiverbindungen"));
+    NameWindowForScreenReaders(this);
     setWindowIcon(viewerIcon());
     setAutoFillBackground(true);
     SetColour(this, QPalette::Window, kSurfaceColour);

@@ -141,6 +141,7 @@ HelpWindow::HelpWindow(QWidget *mainWindow, const QString &html) : QWidget(mainW
 {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Hilfe zu Parcelo"));
+    NameWindowForScreenReaders(this);
     HelpText = new QTextBrowser(this);
     HelpText->setObjectName(QStringLiteral("HelpText"));
     HelpText->setAccessibleName(QStringLiteral("Hilfe"));

@@ -76,6 +76,7 @@ MailBox::MailBox(Session &s)
 {
     setObjectName(QStringLiteral("MailBox"));
     setWindowTitle(QStringLiteral("Mailbox"));
+    NameWindowForScreenReaders(this);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(0); // stopped; start-up arms it, polling manages it

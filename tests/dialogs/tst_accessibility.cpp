@@ -71,7 +71,8 @@ QString roleName(QAccessible::Role role)
                                                          {QAccessible::SpinBox, QStringLiteral("spin box")},
                                                          {QAccessible::Slider, QStringLiteral("slider")},
                                                          {QAccessible::PageTab, QStringLiteral("page tab")},
-                                                         {QAccessible::StaticText, QStringLiteral("static text")}};
+                                                         {QAccessible::StaticText, QStringLiteral("static text")},
+                                                         {QAccessible::Client, QStringLiteral("pane")}};
     return names.value(role, QStringLiteral("role 0x%1").arg(int(role), 0, 16));
 }
 
@@ -83,11 +84,19 @@ bool isPopup(const QWidget *w)
     return type == Qt::Popup || type == Qt::ToolTip;
 }
 
-// The faults of one window: each control the window shows that has no name,
-// each list and read-only pane without a description.
+// The faults of one window: a window that does not read as one or has no
+// name, each control it shows that has no name, each list and read-only pane
+// without a description.
 QStringList faultsOf(QWidget *window)
 {
     QStringList faults;
+    if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(window)) {
+        const QAccessible::Role role = iface->role();
+        if (role != QAccessible::Window && role != QAccessible::Dialog && role != QAccessible::AlertMessage)
+            faults << nameOf(window) + QStringLiteral(" reads as ") + roleName(role) + QStringLiteral(", not a window");
+        if (iface->text(QAccessible::Name).trimmed().isEmpty())
+            faults << nameOf(window) + QStringLiteral(" has no name");
+    }
     QList<QWidget *> widgets = window->findChildren<QWidget *>();
     for (QWidget *w : widgets) {
         if (w->window() != window || !w->isVisibleTo(window))
@@ -183,6 +192,10 @@ void loadState(Fixture &f, const QString &state, const std::function<void()> &lo
     f.mb->SelectLine(0);
     if (state == u"mailbox" || state == u"archive") {
         look();
+    } else if (state == u"mailbox, minimized") {
+        f.s().MailWaiting = true; // as start-up finds it for a user with mail
+        f.mb->showMinimized();
+        look();
     } else if (state == u"address book") {
         f.windows.modalHook = [&](QDialog &) { lookAndClick(f.book->ID_CANCEL); };
         PickRecipientInAddressBook(f.s());
@@ -190,6 +203,9 @@ void loadState(Fixture &f, const QString &state, const std::function<void()> &lo
         if (state == u"editor, remote mail")
             f.po.env().set(QStringLiteral("EMAW"), QStringLiteral("YES"));
         f.openEditor();
+        look();
+    } else if (state == u"editor, minimized") {
+        f.openEditor().showMinimized();
         look();
     } else if (state == u"editor, distribution list") {
         Editor &editor = f.openEditor();
@@ -324,6 +340,18 @@ void TestAccessibility::namesOfTheFields_data()
                                << "MsgText"
                                << "Mitteilung"
                                << "Text der gewählten Mitteilung";
+    // A minimized window is named by its icon title, which tells whether
+    // mail is waiting.
+    QTest::newRow("main window, minimized") << "mailbox, minimized"
+                                            << "MailBox"
+                                            << ""
+                                            << "Sie Haben Alte Post"
+                                            << "";
+    QTest::newRow("editor, minimized") << "editor, minimized"
+                                       << "Editor"
+                                       << ""
+                                       << "Email Editor"
+                                       << "";
     QTest::newRow("editor recipient") << "editor"
                                       << "Editor"
                                       << "MsgTo"
