@@ -97,7 +97,7 @@ QStringList faultsOf(QWidget *window)
         if (iface->text(QAccessible::Name).trimmed().isEmpty())
             faults << nameOf(window) + QStringLiteral(" has no name");
     }
-    QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
     for (QWidget *w : widgets) {
         if (w->window() != window || !w->isVisibleTo(window))
             continue;
@@ -258,7 +258,8 @@ QAccessibleInterface *interfaceOf(QWidget *window, const QString &control)
 
 void TestAccessibility::initTestCase()
 {
-    // As a screen reader on the bus does, which makes Qt answer with names.
+    // What a screen reader on the bus switches on. Offscreen there is no
+    // bridge to the bus, but the interfaces answer as they answer it.
     QAccessible::setActive(true);
 }
 
