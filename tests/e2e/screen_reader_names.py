@@ -12,6 +12,7 @@
 #   screen_reader_names.py press NAME ROLE=NAME
 #       does the first action (press, toggle, click) of a control or menu item
 #       of the window
+import os
 import sys
 import time
 
@@ -30,7 +31,8 @@ NOT_ENTERED = {
     pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_MENU_BAR, pyatspi.ROLE_MENU,
 }
 WINDOW_ROLES = {pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG, pyatspi.ROLE_WINDOW, pyatspi.ROLE_ALERT}
-WAIT_SECONDS = 15
+# How long a window is waited for.
+WAIT_SECONDS = float(os.environ.get('PARCELO_BUS_WAIT', '15'))
 
 
 def fail(text):

@@ -20,6 +20,18 @@ command -v dbus-daemon >/dev/null || fail "dbus-daemon is not installed (package
 [[ -x $launcher ]] || fail "at-spi-bus-launcher is not installed (package at-spi2-core)"
 "$python" -c 'import pyatspi' 2>/dev/null || fail "pyatspi is not installed (package python3-pyatspi)"
 bus() { "$python" "$here/screen_reader_names.py" "$@"; }
+# A check read again for a few seconds until it holds: a press through the
+# bus is a click that Qt plays out a moment later, and a window's controls
+# reach the bus after the window does.
+check() {
+    bus window "$1"
+    for _ in $(seq 20); do
+        PARCELO_BUS_WAIT=1 bus check "$@" 2>"$work/check.err" && return 0
+        sleep 0.3
+    done
+    cat "$work/check.err" >&2
+    exit 1
+}
 
 begin_test
 
@@ -57,19 +69,19 @@ bus window 'Sie Haben Alte Post'
 echo "-- the main window"
 restore_window "$wid"
 wait_title "$wid" '^Mailbox \(John Miller\)$'
-bus check "$main" 'list=Mitteilungen' 'text=Mitteilung' 'push button=Antworten'
+check "$main" 'list=Mitteilungen' 'text=Mitteilung' 'push button=Antworten'
 
 echo "-- the editor"
 bus press "$main" 'push button=Mitteilung versenden'
 wait_window '^Email Editor$' >/dev/null
-bus check 'Email Editor' 'text=An:' 'text=Betr.:' 'text=Mitteilung' 'check box=Zum Verteiler'
+check 'Email Editor' 'text=An:' 'text=Betr.:' 'text=Mitteilung' 'check box=Zum Verteiler'
 
 echo "-- the editor with a distribution list, and the list"
 bus press 'Email Editor' 'check box=Zum Verteiler'
-bus check 'Email Editor' 'push button=Verteiler'
+check 'Email Editor' 'push button=Verteiler'
 bus press 'Email Editor' 'push button=Verteiler'
 wait_window '^Verteiler Liste$' >/dev/null
-bus check 'Verteiler Liste' 'list=Empfänger:' 'list=Verteiler:'
+check 'Verteiler Liste' 'list=Empfänger:' 'list=Verteiler:'
 bus press 'Verteiler Liste' 'push button=Abbrechen'
 bus press 'Email Editor' 'push button=Abbrechen'
 wait_window '^Mailbox \(John Miller\)$' >/dev/null
@@ -77,7 +89,7 @@ wait_window '^Mailbox \(John Miller\)$' >/dev/null
 echo "-- the reply window"
 bus press "$main" 'push button=Antworten'
 wait_window '^Email Antwort$' >/dev/null
-bus check 'Email Antwort' 'text=Antwort:' 'text=Mitteilung'
+check 'Email Antwort' 'text=Antwort:' 'text=Mitteilung'
 bus press 'Email Antwort' 'push button=Abbrechen'
 
 echo "-- the attachment viewer"
@@ -86,6 +98,6 @@ restore_window "$wid"
 wait_title "$wid" '^Mailbox \(John Miller\)$'
 bus press "$main" 'menu item=Verbundene Dateien...'
 wait_window '^Dateiverbindungen$' >/dev/null
-bus check 'Dateiverbindungen' 'list=Verbundene Dateien:' 'list=Zielverzeichnis'
+check 'Dateiverbindungen' 'list=Verbundene Dateien:' 'list=Zielverzeichnis'
 
 echo "screen_reader_names: 6 passed, 0 failed"
