@@ -44,6 +44,8 @@ AddrBook::AddrBook(Session &s, QWidget *parent)
 
     Label1 = MakeLabel(this, "Label1", QStringLiteral("Emailbenutzer:"));
     platform::placeTwips(Label1, 240, 240, 2532, 252);
+    NameByLabel(UserName, Label1);
+    UserName->setAccessibleDescription(QStringLiteral("Alle Emailbenutzer, nach Namen geordnet"));
 
     setTabOrder(ID_CANCEL, ID_OK);
     setTabOrder(ID_OK, UserName);

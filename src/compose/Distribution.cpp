@@ -125,8 +125,12 @@ Distribution::Distribution(Session &s)
 
     Label2 = MakeLabel(this, "Label2", QStringLiteral("Empfänger:"));
     platform::placeTwips(Label2, 240, 240, 2412, 252);
+    NameByLabel(UserName, Label2);
+    UserName->setAccessibleDescription(QStringLiteral("Emailbenutzer; ein gewählter Name kommt in den Verteiler"));
     Label1 = MakeLabel(this, "Label1", QStringLiteral("Verteiler:"));
     platform::placeTwips(Label1, 3000, 240, 2412, 252);
+    NameByLabel(DistribList, Label1);
+    DistribList->setAccessibleDescription(QStringLiteral("Die Namen, an die die Mitteilung geht"));
 
     // A name is chosen when it becomes selected, by mouse or keyboard (the
     // list's taking the focus only sets a current row, which chooses

@@ -85,6 +85,7 @@ Editor::Editor(Session &s) : QMainWindow(nullptr, kComposingWindowFlags), m_s(s)
 {
     setObjectName(QStringLiteral("Editor"));
     setWindowTitle(QStringLiteral("Email Editor"));
+    NameWindowForScreenReaders(this);
     setWindowIcon(editorIcon());
     buildControls();
     buildMenus();
@@ -146,6 +147,7 @@ void Editor::buildControls()
 
     MsgText = MakeTextField(Surface, "MsgText", kCyan, kBlack);
     platform::placeTwips(MsgText, 240, 1500, 7212, 2952);
+    MsgText->setAccessibleName(QStringLiteral("Mitteilung")); // no label stands beside it
 
     setTabOrder(MsgTo, MsgSubj);
     setTabOrder(MsgSubj, MsgText);
@@ -154,8 +156,10 @@ void Editor::buildControls()
     platform::placeTwips(Label1, 240, 240, 3732, 252);
     Label3 = MakeLabel(Surface, "Label3", QStringLiteral("An:"), kDialogFont, kRightAligned);
     platform::placeTwips(Label3, 240, 600, 492, 252);
+    NameByLabel(MsgTo, Label3);
     Label4 = MakeLabel(Surface, "Label4", QStringLiteral("Betr.:"), kDialogFont, kRightAligned);
     platform::placeTwips(Label4, 240, 1080, 480, 252);
+    NameByLabel(MsgSubj, Label4);
 
     DistribCheck = MakeCheckBox(Surface, "DistribCheck", QStringLiteral("Zum Verteiler"));
     platform::placeTwips(DistribCheck, 5280, 360, 1572, 252);

@@ -97,6 +97,7 @@ Reply::Reply(Session &s) : QMainWindow(nullptr, kComposingWindowFlags), m_s(s)
 {
     setObjectName(QStringLiteral("Reply"));
     setWindowTitle(QStringLiteral("Email Antwort"));
+    NameWindowForScreenReaders(this);
     setWindowIcon(replyIcon());
     buildControls();
     buildMenus();
@@ -137,6 +138,8 @@ void Reply::buildControls()
     platform::placeTwips(ReplyText, 252, 3552, 7176, 2196);
     MsgText = MakeTextField(Surface, "MsgText", kGrey, kCyan);
     platform::placeTwips(MsgText, 240, 1800, 7188, 1416);
+    MsgText->setAccessibleName(QStringLiteral("Mitteilung")); // no label stands beside it
+    MsgText->setAccessibleDescription(QStringLiteral("Text der beantworteten Mitteilung"));
     new ReadOnlyPane(MsgText);
     setTabOrder(ReplyText, MsgText);
 
@@ -148,6 +151,7 @@ void Reply::buildControls()
     platform::placeTwips(Label1, 180, 600, 612, 252);
     MsgDate = field(Surface, "MsgDate");
     platform::placeTwips(MsgDate, 840, 600, 840, 228);
+    NameByLabel(MsgDate, Label1);
     DeleteCheck = MakeCheckBox(Surface, "DeleteCheck", QStringLiteral("Lösche Mitteilung nach Antwort"));
     platform::placeTwips(DeleteCheck, 4320, 660, 3072, 252);
     AttachCheck = MakeCheckBox(Surface, "AttachCheck", QStringLiteral("Verbinde Datei"));
@@ -156,12 +160,15 @@ void Reply::buildControls()
     platform::placeTwips(Label8, 300, 1020, 516, 228);
     MsgFrom = field(Surface, "MsgFrom");
     platform::placeTwips(MsgFrom, 840, 1020, 3132, 228);
+    NameByLabel(MsgFrom, Label8);
     Label3 = MakeLabel(Surface, "Label3", QStringLiteral("Betr.:"), kDialogFont, kRightAligned);
     platform::placeTwips(Label3, 300, 1416, 492, 276);
     MsgSubj = field(Surface, "MsgSubj");
     platform::placeTwips(MsgSubj, 840, 1440, 6576, 228);
+    NameByLabel(MsgSubj, Label3);
     Label2 = MakeLabel(Surface, "Label2", QStringLiteral("Antwort:"));
     platform::placeTwips(Label2, 240, 3300, 696, 240);
+    NameByLabel(ReplyText, Label2);
     SendButton = MakeButton(Surface, "SendButton", QStringLiteral("Senden"), TabStop::No);
     platform::placeTwips(SendButton, 240, 6240, 3492, 372);
     CancelButton = MakeButton(Surface, "CancelButton", QStringLiteral("&Abbrechen"), TabStop::No);

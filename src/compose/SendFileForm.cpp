@@ -93,6 +93,7 @@ SendFileForm::SendFileForm(Session &s)
     AttachFileBox = new QLineEdit(this);
     StyleField(AttachFileBox, "AttachFileBox", kCyan, kBlack, kPatternFont);
     AttachFileBox->setFrame(false);
+    AttachFileBox->setAccessibleName(QStringLiteral("Dateimuster")); // no label stands beside it
     platform::placeTwips(AttachFileBox, 2160, 3420, 972, 252);
     CancelButton = MakeButton(this, "CancelButton", QStringLiteral("Abbrechen"), TabStop::Yes);
     platform::placeTwips(CancelButton, 3360, 3360, 1692, 372);

@@ -3,8 +3,11 @@
 
 #include "dialogs/WindowHelpers.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -58,6 +61,35 @@ QObject *enterClicksButton()
 {
     static auto *filter = new EnterClicksButton(QCoreApplication::instance());
     return filter;
+}
+
+// A window's icon text follows its caption.
+class IconTextFollowsCaption : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowTitleChange && watched->isWidgetType()) {
+            auto *window = static_cast<QWidget *>(watched);
+            window->setWindowIconText(window->windowTitle());
+        }
+        return false;
+    }
+};
+
+// Asked for each class of a widget from its own up, this answers for plain
+// widgets that are windows of their own (not popups or dialogs).
+QAccessibleInterface *plainWindowInterface(const QString &className, QObject *object)
+{
+    if (className != u"QWidget" || !object || !object->isWidgetType())
+        return nullptr;
+    auto *w = static_cast<QWidget *>(object);
+    if (!w->isWindow() || w->windowType() != Qt::Window)
+        return nullptr;
+    return new QAccessibleWidget(w, QAccessible::Window);
 }
 
 } // namespace
@@ -136,6 +168,28 @@ void StyleField(QWidget *field, const char *name, const QColor &background, cons
     SetColour(field, QPalette::Base, background);
     SetColour(field, QPalette::Text, text);
     setFont(field, font);
+}
+
+void NameWindowForScreenReaders(QWidget *window)
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(plainWindowInterface);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    window->setWindowIconText(window->windowTitle());
+    window->installEventFilter(new IconTextFollowsCaption(window));
+}
+
+void NameByLabel(QWidget *control, QLabel *label)
+{
+    label->setBuddy(control);
+    if (qobject_cast<QAbstractItemView *>(control) || qobject_cast<QComboBox *>(control)) {
+        // The access letter's "&" is not said; "&&" is an ampersand.
+        QString name = label->text();
+        name.replace(QLatin1String("&&"), QChar(1)).remove(u'&').replace(QChar(1), u'&');
+        control->setAccessibleName(name);
+    }
 }
 
 QAction *AddSeparator(QMenu *menu, const char *name)

@@ -90,6 +90,20 @@ QListWidget *MakeList(QWidget *parent, const char *name, const QColor &backgroun
 void StyleField(QWidget *field, const char *name, const QColor &background, const QColor &text,
                 const WindowsFont &font = kDialogFont);
 
+// Names a control for screen readers by the label beside it: the label
+// becomes its buddy, by which Qt names fields (mnemonic and all) and relates
+// the two on the accessibility bus ("labelled by"). Lists and drop-downs Qt
+// names by their own accessible name only; they take the label's text as
+// that name (on Linux a drop-down is named by its entry all the same, and
+// the relation says what it is).
+void NameByLabel(QWidget *control, QLabel *label);
+
+// What a screen reader says of a window: its caption, also while it is
+// minimized (Qt then says the icon text, which here follows the caption, as
+// the icon title is the caption of a minimized window), and "window" for one
+// built on a plain widget, which Qt would present as a mere pane.
+void NameWindowForScreenReaders(QWidget *window);
+
 // A separator of a menu, named like its items.
 QAction *AddSeparator(QMenu *menu, const char *name);
 

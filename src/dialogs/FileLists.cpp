@@ -52,6 +52,11 @@ QString below(const QString &directory, const QString &name)
 DriveList::DriveList(QWidget *parent, FileSystem &fs, const char *name) : QComboBox(parent), m_fs(fs)
 {
     setObjectName(QLatin1String(name));
+    // What a screen reader says of it where no label names it otherwise. On
+    // Linux Qt names a drop-down by the entry chosen and says what it is by
+    // the label whose buddy it is; the description says it where none is.
+    setAccessibleName(QStringLiteral("Laufwerk"));
+    setAccessibleDescription(QStringLiteral("Laufwerk"));
     setFrame(false);
     for (const QChar letter : m_fs.driveLetters())
         addItem(QString(letter.toLower()) + QStringLiteral(":  ") + m_fs.driveRoot(letter), QVariant(letter));
@@ -119,6 +124,8 @@ bool DriveList::eventFilter(QObject *watched, QEvent *event)
 DirList::DirList(QWidget *parent, FileSystem &fs, const char *name) : QListWidget(parent), m_fs(fs)
 {
     shapeList(this, name);
+    setAccessibleName(QStringLiteral("Verzeichnisse"));
+    setAccessibleDescription(QStringLiteral("Der Pfad des Verzeichnisses und seine Unterverzeichnisse"));
     // A press that makes its line current and its click are one click.
     connect(this, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
         if (!item)
@@ -219,6 +226,8 @@ void DirList::keyPressEvent(QKeyEvent *event)
 FileList::FileList(QWidget *parent, FileSystem &fs, const char *name) : QListWidget(parent), m_fs(fs)
 {
     shapeList(this, name);
+    setAccessibleName(QStringLiteral("Dateien"));
+    setAccessibleDescription(QStringLiteral("Die Dateien des Verzeichnisses, die dem Muster entsprechen"));
     // A file is clicked when the user selects it, by mouse or keyboard (the
     // focus alone makes a line current, which selects nothing), and when a
     // click falls on the file already selected; a press that selects and its

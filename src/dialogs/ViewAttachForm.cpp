@@ -80,6 +80,7 @@ ViewAttachForm::ViewAttachForm(Session &s)
 {
     setObjectName(QStringLiteral("ViewAttachForm"));
     setWindowTitle(QStringLiteral("Dateiverbindungen"));
+    NameWindowForScreenReaders(this);
     setWindowIcon(viewerIcon());
     setAutoFillBackground(true);
     SetColour(this, QPalette::Window, kSurfaceColour);
@@ -115,11 +116,17 @@ ViewAttachForm::ViewAttachForm(Session &s)
 
     Label1 = MakeLabel(this, "Label1", QStringLiteral("Verbundene Dateien:"));
     platform::placeTwips(Label1, 240, 240, 2172, 252);
+    NameByLabel(AttachFile, Label1);
+    AttachFile->setAccessibleDescription(QStringLiteral("Die Dateien, die Ihnen gesendet wurden"));
     Label4 = MakeLabel(this, "Label4", QString());
     platform::placeTwips(Label4, 240, 3120, 2172, 132);
     Label4->hide();
     Label2 = MakeLabel(this, "Label2", QStringLiteral("Verschiebe Datei nach:"));
     platform::placeTwips(Label2, 2880, 240, 2532, 252);
+    // The label stands over both target lists, next to the drive list.
+    NameByLabel(MoveDrive, Label2);
+    MoveDrive->setAccessibleDescription(QStringLiteral("Ziellaufwerk"));
+    MoveDir->setAccessibleName(QStringLiteral("Zielverzeichnis"));
     Label5 = MakeLabel(this, "Label5", QString());
     platform::placeTwips(Label5, 2880, 3120, 2532, 132);
     Label5->hide();

@@ -141,9 +141,11 @@ HelpWindow::HelpWindow(QWidget *mainWindow, const QString &html) : QWidget(mainW
 {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Hilfe zu Parcelo"));
+    NameWindowForScreenReaders(this);
     HelpText = new QTextBrowser(this);
     HelpText->setObjectName(QStringLiteral("HelpText"));
     HelpText->setAccessibleName(QStringLiteral("Hilfe"));
+    HelpText->setAccessibleDescription(QStringLiteral("Die Hilfe zu Parcelo; Esc schließt das Fenster"));
     HelpText->setOpenLinks(false);
     HelpText->setHtml(html);
     auto *layout = new QVBoxLayout(this);

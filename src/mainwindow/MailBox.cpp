@@ -47,6 +47,10 @@ const QColor kPaneText(0, 255, 255);
 const WindowsFont kButtonFont = kDialogFont;
 const WindowsFont kListLineFont{QStringLiteral("Courier New"), 10.5, true};
 
+// What the list holds, for screen readers: it follows the view.
+const QString kMailboxListDescription = QStringLiteral("Eingegangene Mitteilungen: Datum, Absender, Betreff");
+const QString kArchiveListDescription = QStringLiteral("Archivierte Mitteilungen: Datum, Absender, Betreff");
+
 QPushButton *button(QWidget *parent, const char *name, const QString &text, int left, int top)
 {
     QPushButton *b = MakeButton(parent, name, text, TabStop::Yes, kButtonFont);
@@ -72,6 +76,7 @@ MailBox::MailBox(Session &s)
 {
     setObjectName(QStringLiteral("MailBox"));
     setWindowTitle(QStringLiteral("Mailbox"));
+    NameWindowForScreenReaders(this);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(0); // stopped; start-up arms it, polling manages it
@@ -116,6 +121,8 @@ void MailBox::buildControls()
     MailList->setSortingEnabled(false);
     MailList->setUniformItemSizes(true);
     platform::placeTwips(MailList, 240, 540, 6975, 1470);
+    MailList->setAccessibleName(QStringLiteral("Mitteilungen"));
+    MailList->setAccessibleDescription(kMailboxListDescription);
     MailList->installEventFilter(this);
     connect(MailList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
@@ -131,6 +138,8 @@ void MailBox::buildControls()
     MsgText = MakeTextField(surface, "MsgText", kPaneBackground, kPaneText, {QStringLiteral("Arial"), 9, true});
     MsgText->setTabChangesFocus(false);
     platform::placeTwips(MsgText, 240, 2340, 6972, 2232);
+    NameByLabel(MsgText, Label1);
+    MsgText->setAccessibleDescription(QStringLiteral("Text der gewählten Mitteilung"));
     new ReadOnlyPane(MsgText);
 
     DelButton = button(surface, "DelButton", QStringLiteral("Mitteilung löschen"), 240, 5040);
@@ -246,6 +255,7 @@ void MailBox::BuildMessageList(const QString &kind)
     FillMessageList();
     const bool mailbox = kind == u"YMM";
     setWindowTitle(mailbox ? mailboxCaption() : QStringLiteral("Archivierte Mitteilungen"));
+    MailList->setAccessibleDescription(mailbox ? kMailboxListDescription : kArchiveListDescription);
     ID_SAVE->setVisible(mailbox);
     ArcButton->setVisible(mailbox);
     ID_MAILBOX->setVisible(!mailbox);
