@@ -49,21 +49,30 @@ QT_QPA_PLATFORM=offscreen "$driver" "$po" "miller, john  " 1 ANNA >"$work/driver
 grep -q '^confirmed 1$' "$work/driver2.log" || fail "the driver did not deliver: $(cat "$work/driver2.log")"
 wait_file "$po/JOHN/EMAIL002.YMM"
 
-echo "-- a message whose number is taken: reported once, tried again at every tick"
+echo "-- a message whose number is taken: comes in under the first free number"
 printf 'stray\r\n' >"$po/JOHN/EMAIL003.YMM"
 printf '"20-12-26","ANNA","Fest","f"\r\n' >"$po/JOHN/EMAIL003.YMS"
+wait_file "$po/JOHN/EMAIL004.YMM"
+expect_file_bytes "$po/JOHN/EMAIL004.YMM" '"20-12-26","ANNA","Fest","f"\r\n'
+expect_file_bytes "$po/JOHN/EMAIL003.YMM" 'stray\r\n'
+[[ ! -e "$po/JOHN/EMAIL003.YMS" ]] || fail "EMAIL003.YMS is still there"
+
+echo "-- and with no number free: reported once, tried again at every tick"
+for ((n = 6; n <= 999; n++)); do
+    printf 'alt\r\n' >"$po/JOHN/$(printf 'EMAIL%03d.YMF' "$n")"
+done
+printf 'stray\r\n' >"$po/JOHN/EMAIL005.YMM"
+printf '"20-12-26","ANNA","Voll","v"\r\n' >"$po/JOHN/EMAIL005.YMS"
 box=$(wait_window '^Email$')
 type_into "$box" Return
 wait_gone "$box"
-QT_QPA_PLATFORM=offscreen "$driver" "$po" "Miller, John" 1 ANNA >"$work/driver3.log"
-grep -q '^confirmed 1$' "$work/driver3.log" || fail "the driver did not deliver: $(cat "$work/driver3.log")"
-wait_file "$po/JOHN/EMAIL004.YMM"
-rm "$po/JOHN/EMAIL003.YMM"
-wait_file "$po/JOHN/EMAIL003.YMM"
-expect_file_bytes "$po/JOHN/EMAIL003.YMM" '"20-12-26","ANNA","Fest","f"\r\n'
-[[ ! -e "$po/JOHN/EMAIL003.YMS" ]] || fail "EMAIL003.YMS is still there"
+sleep 12 # two intervals of polling at least
 [[ -z "$(xdotool search --onlyvisible --name '^Email$' 2>/dev/null || true)" ]] ||
     fail "the failure was shown again while it repeated"
+rm "$po/JOHN/EMAIL005.YMM"
+wait_file "$po/JOHN/EMAIL005.YMM"
+expect_file_bytes "$po/JOHN/EMAIL005.YMM" '"20-12-26","ANNA","Voll","v"\r\n'
+[[ ! -e "$po/JOHN/EMAIL005.YMS" ]] || fail "EMAIL005.YMS is still there"
 stop_program
 
-echo "delivery_and_polling: 4 passed, 0 failed"
+echo "delivery_and_polling: 5 passed, 0 failed"
