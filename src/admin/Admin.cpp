@@ -364,25 +364,33 @@ int list(Context &c, const QStringList &args)
 
     // The heads first, then the registry files of their senders only: a
     // mailbox has few senders, a post office thousands of users.
-    QList<store::MessageRecord> heads;
-    QStringList shown, senders;
-    int broken = 0;
-    heads.reserve(names.size());
-    for (const QString &name : names) {
-        try {
-            heads.append(store::ReadMessageHeader(s, id + u'\\' + name));
-            shown.append(name);
-            senders.append(heads.last().sender);
-        } catch (const SystemError &e) {
-            c.message(id + u'\\' + name + QStringLiteral(": ") + e.text());
-            ++broken;
-        }
+    QList<store::MessageHeaderRead> heads;
+    try {
+        heads = store::ReadMessageHeaders(s, id, names);
+    } catch (const SystemError &e) {
+        throw Failure{ExitFailed, QStringLiteral("user ") + id + QStringLiteral(": ") + e.text()};
+    }
+    QStringList senders;
+    for (const store::MessageHeaderRead &h : heads) {
+        if (h.errorText.isEmpty())
+            senders.append(h.record.sender);
     }
     store::ScanRegistryFor(s, senders);
+    // One lookup per sender, not per message.
+    QHash<QString, QString> nameOf;
+    int broken = 0;
     for (qsizetype i = 0; i < heads.size(); ++i) {
-        const store::MessageRecord &m = heads.at(i);
-        const store::ListLineFields f =
-            store::MessageListFields(m.date, store::GetUserName(s, m.sender), m.subject, shown.at(i));
+        const store::MessageHeaderRead &h = heads.at(i);
+        if (!h.errorText.isEmpty()) {
+            c.message(id + u'\\' + names.at(i) + QStringLiteral(": ") + h.errorText);
+            ++broken;
+            continue;
+        }
+        const store::MessageRecord &m = h.record;
+        auto known = nameOf.constFind(m.sender);
+        if (known == nameOf.cend())
+            known = nameOf.insert(m.sender, store::GetUserName(s, m.sender));
+        const store::ListLineFields f = store::MessageListFields(m.date, *known, m.subject, names.at(i));
         c.line({field(f.date), field(f.sender), field(f.subject), f.fileName});
     }
     return broken > 0 ? ExitFinding : ExitOk;

@@ -875,14 +875,20 @@ namespace {
 // wait (a FIFO would block it until a writer comes, which on a shared drive
 // may be never) and does not follow a symbolic link at the last component; a
 // directory is refused although the host would open it.
-int openForReading(const QString &host)
+// The same relative to a directory held open (AT_FDCWD for a path), leaving
+// O_NONBLOCK on when `blocking` is false: a reader that clears it itself
+// where a read would wait saves two calls per file. `size` receives the
+// file's length. The host path for an error is `host`, or `name` joined to
+// `dirHost`, formed only when it is needed.
+int openForReadingAt(int dirFd, const QByteArray &name, const QString &host, bool blocking, qint64 *size = nullptr,
+                     const QString &dirHost = QString())
 {
-    const int fd = ::open(encoded(host).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
         if (err == ELOOP)
             failNotRegular(); // the name is a symbolic link
-        fail(err, host);
+        fail(err, dirHost.isEmpty() ? host : joinHost(dirHost, QFile::decodeName(name)));
     }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
@@ -896,7 +902,11 @@ int openForReading(const QString &host)
             throw SystemError::fromErrno(EISDIR);
         failNotRegular();
     }
+    if (size)
+        *size = st.st_size;
     // Reads from here on behave as with a plain open.
+    if (!blocking)
+        return fd;
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
         const int err = errno;
@@ -905,6 +915,56 @@ int openForReading(const QString &host)
     }
     return fd;
 }
+
+int openForReading(const QString &host)
+{
+    return openForReadingAt(AT_FDCWD, encoded(host), host, true);
+}
+
+// A regular file read straight with read(): no buffer, no position query at
+// open (QFile asks for both), so a head of a few hundred bytes costs one
+// read. O_NONBLOCK is taken off only if a read would wait.
+class DirectFile : public QIODevice
+{
+public:
+    DirectFile(int fd, qint64 size) : m_fd(fd), m_size(size) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    ~DirectFile() override
+    {
+        QIODevice::close();
+        ::close(m_fd);
+    }
+    qint64 size() const override { return m_size; }
+    bool seek(qint64 pos) override
+    {
+        if (::lseek(m_fd, pos, SEEK_SET) < 0)
+            return false;
+        return QIODevice::seek(pos);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        for (;;) {
+            const ssize_t n = ::read(m_fd, data, static_cast<size_t>(maxSize));
+            if (n >= 0)
+                return n;
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                const int flags = ::fcntl(m_fd, F_GETFL);
+                if (flags != -1 && ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != -1)
+                    continue;
+            }
+            setErrorString(SystemError::fromErrno(errno).text());
+            return -1;
+        }
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    int m_fd;
+    qint64 m_size;
+};
 
 } // namespace
 
@@ -917,6 +977,54 @@ std::unique_ptr<QIODevice> FileSystem::openRead(const QString &dosPath) const
         throw SystemError(ErrorKind::Other, file->errorString());
     }
     return file;
+}
+
+DirectoryReader FileSystem::openDirectory(const QString &dosDirectory) const
+{
+    const QString host = hostPath(dosDirectory);
+    // O_PATH: the directory is only named through, never listed.
+    const int fd = ::open(encoded(host).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
+        fail(errno, host);
+    }
+    return DirectoryReader(*this, dosDirectory, host, fd);
+}
+
+DirectoryReader::DirectoryReader(DirectoryReader &&other) noexcept
+    : m_fs(other.m_fs), m_dosDirectory(std::move(other.m_dosDirectory)), m_host(std::move(other.m_host)),
+      m_fd(other.m_fd)
+{
+    other.m_fd = -1;
+}
+
+DirectoryReader::~DirectoryReader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::unique_ptr<QIODevice> DirectoryReader::openRead(const QString &name) const
+{
+    // Only a plain name is opened relative to the directory; anything else,
+    // and a name stored in another letter case, goes the way of a path.
+    const bool plain = !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
+                       !name.contains(u'\\') && !name.contains(u':');
+    if (plain) {
+        qint64 size = 0;
+        try {
+            const int fd = openForReadingAt(m_fd, encoded(name), QString(), false, &size, m_host);
+            return std::make_unique<DirectFile>(fd, size);
+        } catch (const SystemError &e) {
+            if (e.kind() != ErrorKind::FileNotFound)
+                throw;
+        }
+    }
+    QString path = m_dosDirectory;
+    if (!path.endsWith(u'\\') && !path.endsWith(u':'))
+        path += u'\\';
+    return m_fs.openRead(path + name);
 }
 
 PositionedReader FileSystem::openPositioned(const QString &dosPath) const

@@ -11,6 +11,8 @@
 #include "store/Delivery.h"
 #include "store/Records.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cerrno>
 #include <optional>
@@ -352,11 +354,11 @@ QString ReadRegistryName(Session &s, const QString &fileName)
 void ScanRegistryFor(Session &s, const QStringList &ids)
 {
     std::vector<KeyedLine> lines;
-    QStringList seen;
+    QSet<QString> seen;
     for (const QString &id : ids) {
-        if (!IsValidUserId(id) || seen.contains(id, Qt::CaseInsensitive))
+        if (!IsValidUserId(id) || seen.contains(id.toUpper()))
             continue;
-        seen.append(id);
+        seen.insert(id.toUpper());
         try {
             QString line = RegistryLine(ReadRegistryName(s, id + QStringLiteral(".USR")), id);
             QString key = sortKey(line);

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace parcelo;
@@ -443,10 +444,18 @@ private slots:
         addOffice(po);
         po.writeFile("ANNA/EMAIL001.YMM", "\"02-01-96\",\"JOHN\"\r\n");
         po.writeFile("ANNA/EMAIL002.YMM", record("JOHN", "Tab\there\r\nand a line", "b"));
+        // Planted on the share: a FIFO must not hang the listing.
+        QCOMPARE(::mkfifo(QFile::encodeName(po.hostPath("ANNA/EMAIL003.YMM")).constData(), 0666), 0);
+        po.writeFile("ANNA/EMAIL004.YMM", record("MARY", "Letzte", "b"));
+        ::alarm(10);
         const Result r = run(po, withPostOffice({"list", "ANNA"}));
+        ::alarm(0);
         QCOMPARE(r.code, int(admin::ExitFinding));
-        QCOMPARE(r.out, QString("07/03/95\tMiller, John\tTab here  and a line\tEMAIL002.YMM\n"));
+        QCOMPARE(r.out, QString("07/03/95\tMiller, John\tTab here  and a line\tEMAIL002.YMM\n"
+                                "07/03/95\tMüller, Mary\tLetzte\tEMAIL004.YMM\n"));
+        QCOMPARE(r.err.count(u'\n'), 2);
         QVERIFY2(r.err.startsWith("parcelo-admin: ANNA\\EMAIL001.YMM: "), qPrintable(r.err));
+        QVERIFY2(r.err.contains("parcelo-admin: ANNA\\EMAIL003.YMM: Not a regular file\n"), qPrintable(r.err));
     }
 
     // --- check --------------------------------------------------------------------------------
