@@ -176,6 +176,20 @@ bool removeStaleReservation(Session &s, const QString &reservation)
     }
 }
 
+// Whether removeStaleReservation would take the reservation away now: all
+// it holds is stale too. For a sweep that only tells.
+bool wholeReservationStale(Session &s, const QString &reservation)
+{
+    platform::FileSystem &fs = s.sys.fs;
+    if (!fs.isDirectoryEntry(reservation))
+        return true;
+    for (const QString &inner : fs.list(reservation + QStringLiteral("\\*.*"))) {
+        if (!isStale(fs.entryLastModified(reservation + u'\\' + inner), s))
+            return false;
+    }
+    return true;
+}
+
 // Step 1 of WriteRegistryFile. A reservation that is taken is looked at
 // once: one that is gone by then (its holder is done) or that was stale and
 // has been removed is tried for again, once; whoever is quicker then wins.
@@ -429,7 +443,8 @@ void RemoveStaleRegistrations(Session &s, const SweepLog *log)
                     told(name);
                 }
             } else if (name.endsWith(u'.' + kRegistryReservationExtension, Qt::CaseInsensitive)) {
-                if (isStale(fs.entryLastModified(name), s) && (dryRun || removeStaleReservation(s, name)))
+                if (isStale(fs.entryLastModified(name), s) &&
+                    (dryRun ? wholeReservationStale(s, name) : removeStaleReservation(s, name)))
                     told(name);
             }
         } catch (const SystemError &e) {

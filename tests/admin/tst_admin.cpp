@@ -506,6 +506,8 @@ private slots:
         po.setAge("JOHN/.Pref.yma.fresh.YTW", 35 * 3600);
         po.makeDirectory("KLAUS.YTU"); // a registration under way
         po.setAge("KLAUS.YTU", 1800);
+        po.writeFile("OTTO.YTU/OTTO.USR", TestPostOffice::registryRecord("Otto")); // just taken over
+        po.setAge("OTTO.YTU", 2 * 3600);
         po.makeDirectory("outgoing");
         po.writeFile("outgoing/EMAIL001.OGM", "An: x\r\n");
         po.addUser("NEAR1", "Fast, Voll");
