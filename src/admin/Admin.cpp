@@ -579,25 +579,26 @@ int Run(const QStringList &arguments, platform::FileSystem &fs, platform::Clock 
     Session s(platform::Services{fs, dialogs, clock, env});
     Context c{s, io, dialogs, std::nullopt};
     std::optional<QString> &postOffice = c.postOffice;
-    QStringList rest;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
+    // The tool's own options come before the command: after it, every word
+    // is the command's (a subject may well read "--help").
+    qsizetype i = 0;
+    for (; i < arguments.size() && arguments.at(i).startsWith(u'-'); ++i) {
         const QString &a = arguments.at(i);
         if (a == u"--help" || a == u"-h") {
             io.out.append(HelpText().toUtf8());
             return ExitOk;
         }
-        if (a == u"--post-office") {
-            if (i + 1 >= arguments.size()) {
-                c.message(QStringLiteral("--post-office needs a directory"));
-                return ExitUsage;
-            }
+        if (a == u"--post-office" && i + 1 < arguments.size()) {
             postOffice = arguments.at(++i);
         } else if (a.startsWith(u"--post-office=")) {
             postOffice = a.mid(14);
         } else {
-            rest.append(a);
+            c.message(a == u"--post-office" ? QStringLiteral("--post-office needs a directory")
+                                            : QStringLiteral("unknown option: ") + a);
+            return ExitUsage;
         }
     }
+    QStringList rest = arguments.mid(i);
     if (rest.isEmpty()) {
         c.message(QStringLiteral("no command; see parcelo-admin --help"));
         return ExitUsage;

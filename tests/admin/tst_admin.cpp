@@ -163,7 +163,10 @@ private slots:
         QTest::newRow("send option without value") << QStringList{"send", "--from"} << "usage: parcelo-admin send";
         QTest::newRow("check with a stray word") << QStringList{"check", "now"} << "usage: parcelo-admin check";
         QTest::newRow("--post-office without value")
-            << QStringList{"list", "JOHN", "--post-office"} << "--post-office needs a directory";
+            << QStringList{"--post-office"} << "--post-office needs a directory";
+        QTest::newRow("unknown option") << QStringList{"--verbose", "check"} << "unknown option: --verbose";
+        QTest::newRow("the tool's options go before the command")
+            << QStringList{"list", "JOHN", "--post-office", "F:\\"} << "usage: parcelo-admin list";
     }
 
     // A usage error is told as such, before any post office is looked for.
@@ -649,8 +652,8 @@ private slots:
         QTest::newRow("list through EMAIL and the drives") << QStringList{"list", "JOHN"} << QByteArray() << 0
                                                            << "24/12/95\tSchmidt, Anna\tWeihnachten\tEMAIL001.YMM\n"
                                                            << "";
-        QTest::newRow("send") << QStringList{"send", "--from", "ANNA", "--to", "JOHN,Niemand"} << QByteArray("Hallo\n")
-                              << 1 << "sent\tJOHN\n"
+        QTest::newRow("send") << QStringList{"send", "--from", "ANNA", "--to", "JOHN,Niemand", "--subject", "--help"}
+                              << QByteArray("Hallo\n") << 1 << "sent\tJOHN\n"
                               << "parcelo-admin: not sent to Niemand: unknown recipient\n";
         QTest::newRow("passwd from two lines")
             << QStringList{"passwd", "ANNA"} << QByteArray("abc\nabc\n") << 0 << "set\tANNA\n"
@@ -694,7 +697,7 @@ private slots:
             QCOMPARE(stdOut, out);
         QCOMPARE(QString::fromUtf8(p.readAllStandardError()), err);
         if (args.first() == u"send")
-            QCOMPARE(po.readFile("JOHN/EMAIL002.YMS").mid(10), record("ANNA", "", "Hallo\r\n").mid(10));
+            QCOMPARE(po.readFile("JOHN/EMAIL002.YMS").mid(10), record("ANNA", "--help", "Hallo\r\n").mid(10));
         if (args.first() == u"passwd")
             QCOMPARE(po.readFile("ANNA/pref.ymp"), QByteArray("97,98,99,32,32,32,32,32\r\n"));
     }
