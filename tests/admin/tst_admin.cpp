@@ -16,7 +16,12 @@
 #include <QProcess>
 #include <QTest>
 
+#include <QDeadlineTimer>
+
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace parcelo;
@@ -271,6 +276,50 @@ private slots:
         QCOMPARE(po.readFile("outside/target"), QByteArray("keep"));
         QVERIFY(!QFileInfo(po.hostPath("JOHN/pref.ymp")).isSymLink());
         QCOMPARE(po.readFile("JOHN/pref.ymp"), QByteArray("97,98,99,32,32,32,32,32\r\n"));
+    }
+
+    // On a terminal the password is asked twice and not echoed.
+    void passwdOnATerminal()
+    {
+        TestPostOffice po;
+        addOffice(po);
+        const QByteArray root = QFile::encodeName(po.root());
+        int terminal = -1;
+        const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            ::execl(PARCELO_ADMIN_TOOL, "parcelo-admin", "--post-office", root.constData(), "passwd", "JOHN",
+                    static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        QByteArray seen;
+        // What the terminal shows until `text` appears (or ten seconds pass).
+        const auto waitFor = [&](const QByteArray &text) {
+            QDeadlineTimer deadline(10000);
+            while (!seen.contains(text) && !deadline.hasExpired()) {
+                pollfd p{terminal, POLLIN, 0};
+                if (::poll(&p, 1, 100) > 0) {
+                    char buffer[256];
+                    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+                    if (n <= 0)
+                        break;
+                    seen.append(buffer, n);
+                }
+            }
+            return seen.contains(text);
+        };
+        QVERIFY2(waitFor("New password for JOHN: "), seen.constData());
+        QCOMPARE(::write(terminal, "Geheim\n", 7), 7);
+        QVERIFY2(waitFor("Retype the password: "), seen.constData());
+        QCOMPARE(::write(terminal, "Geheim\n", 7), 7);
+        QVERIFY2(waitFor("set\tJOHN"), seen.constData());
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        ::close(terminal);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY2(!seen.contains("Geheim"), seen.constData());
+        QCOMPARE(po.readFile("JOHN/pref.ymp"), QByteArray("71,101,104,101,105,109,32,32\r\n"));
     }
 
     // --- send ---------------------------------------------------------------------------------
