@@ -103,20 +103,28 @@ elapsed() {
     echo $(((end - start) / 1000))
 }
 
-admin_times=() mscan_times=()
+admin_times=() mscan_times=() admin_start=() mscan_start=()
+mkdir -p "$work/empty"/{cur,new,tmp}
 "$tool" list "$owner" >/dev/null # warm the cache for both
 mscan -f '%d %f %s' "$maildir" >/dev/null
 for ((i = 0; i < runs; i++)); do
     admin_times+=("$(elapsed "$tool" list "$owner")")
     mscan_times+=("$(elapsed mscan -f '%d %f %s' "$maildir")")
+    # What starting the process alone costs: the tool loads QtCore and the
+    # libraries it needs, mscan only the C library.
+    admin_start+=("$(elapsed "$tool" --help)")
+    mscan_start+=("$(elapsed mscan -f '%d %f %s' "$work/empty")")
 done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 admin=$(median "${admin_times[@]}")
 mscan=$(median "${mscan_times[@]}")
-awk -v a="$admin" -v m="$mscan" -v n="$runs" 'BEGIN {
+admin0=$(median "${admin_start[@]}")
+mscan0=$(median "${mscan_start[@]}")
+awk -v a="$admin" -v m="$mscan" -v a0="$admin0" -v m0="$mscan0" -v n="$runs" 'BEGIN {
     printf "999 messages, %d runs each, interleaved; median wall time\n", n
-    printf "parcelo-admin list  %8.2f ms\n", a / 1000
-    printf "mscan               %8.2f ms\n", m / 1000
+    printf "parcelo-admin list  %8.2f ms   (start alone, --help: %.2f ms)\n", a / 1000, a0 / 1000
+    printf "mscan               %8.2f ms   (start alone, empty Maildir: %.2f ms)\n", m / 1000, m0 / 1000
+    printf "the 999 messages    %8.2f ms against %.2f ms\n", (a - a0) / 1000, (m - m0) / 1000
     printf "ratio parcelo-admin list / mscan  %.2f\n", a / m
 }'
