@@ -875,19 +875,23 @@ namespace {
 // Opens a file for reading. Only a regular file is read: the open does not
 // wait (a FIFO would block it until a writer comes, which on a shared drive
 // may be never) and does not follow a symbolic link at the last component; a
-// directory is refused although the host would open it. With missingAllowed,
-// a name that leads to nothing (ENOENT, ENOTDIR) gives -1 instead of the
-// error, so that the caller can look for it in another case.
-int openRegularFile(const QString &host, bool missingAllowed = false)
+// directory is refused although the host would open it. The name is opened
+// relative to a directory held open (AT_FDCWD for a path). With
+// missingAllowed, a name that leads to nothing (ENOENT, ENOTDIR) gives -1
+// instead of the error, so that the caller can look for it in another case.
+// The host path for an error is `host`, or `name` joined to `dirHost`, formed
+// only when it is needed.
+int openRegularFileAt(int dirFd, const QByteArray &name, const QString &host, bool missingAllowed,
+                      const QString &dirHost = QString())
 {
-    const int fd = ::open(encoded(host).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
         if (missingAllowed && (err == ENOENT || err == ENOTDIR))
             return -1;
         if (err == ELOOP)
             failNotRegular(); // the name is a symbolic link
-        fail(err, host);
+        fail(err, dirHost.isEmpty() ? host : joinHost(dirHost, QFile::decodeName(name)));
     }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
@@ -909,6 +913,11 @@ int openRegularFile(const QString &host, bool missingAllowed = false)
         throw SystemError::fromErrno(err);
     }
     return fd;
+}
+
+int openRegularFile(const QString &host, bool missingAllowed = false)
+{
+    return openRegularFileAt(AT_FDCWD, encoded(host), host, missingAllowed);
 }
 
 // What openRead hands out: reads at the device's position (pread), so that a
@@ -973,6 +982,49 @@ int FileSystem::Private::openForReading(const QString &dosPath) const
 std::unique_ptr<QIODevice> FileSystem::openRead(const QString &dosPath) const
 {
     return std::make_unique<ReadDevice>(d->openForReading(dosPath));
+}
+
+DirectoryReader FileSystem::openDirectory(const QString &dosDirectory) const
+{
+    const QString host = hostPath(dosDirectory);
+    // O_PATH: the directory is only named through, never listed.
+    const int fd = ::open(encoded(host).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
+        fail(errno, host);
+    }
+    return DirectoryReader(*this, dosDirectory, host, fd);
+}
+
+DirectoryReader::DirectoryReader(DirectoryReader &&other) noexcept
+    : m_fs(other.m_fs), m_dosDirectory(std::move(other.m_dosDirectory)), m_host(std::move(other.m_host)),
+      m_fd(other.m_fd)
+{
+    other.m_fd = -1;
+}
+
+DirectoryReader::~DirectoryReader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::unique_ptr<QIODevice> DirectoryReader::openRead(const QString &name) const
+{
+    // Only a plain name is opened relative to the directory; anything else,
+    // and a name stored in another letter case, goes the way of a path.
+    const bool plain = !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
+                       !name.contains(u'\\') && !name.contains(u':');
+    if (plain) {
+        const int fd = openRegularFileAt(m_fd, encoded(name), QString(), true, m_host);
+        if (fd >= 0)
+            return std::make_unique<ReadDevice>(fd);
+    }
+    QString path = m_dosDirectory;
+    if (!path.endsWith(u'\\') && !path.endsWith(u':'))
+        path += u'\\';
+    return m_fs.openRead(path + name);
 }
 
 PositionedReader FileSystem::openPositioned(const QString &dosPath) const

@@ -90,6 +90,38 @@ private:
     std::unique_ptr<State> d;
 };
 
+// A directory held open to read many of its files (FileSystem::
+// openDirectory), such as every message head of a mailbox: each file is
+// opened relative to it, without looking its path up again, and read
+// straight from the system, without a buffer of its own. It must not outlive
+// the FileSystem that made it.
+class DirectoryReader
+{
+public:
+    DirectoryReader(DirectoryReader &&other) noexcept;
+    DirectoryReader &operator=(DirectoryReader &&) = delete;
+    DirectoryReader(const DirectoryReader &) = delete;
+    DirectoryReader &operator=(const DirectoryReader &) = delete;
+    ~DirectoryReader();
+
+    // The entry of that name, opened as FileSystem::openRead opens it
+    // (regular files only, a symbolic link refused); a name stored in
+    // another letter case is found as openRead finds it. The device knows its
+    // size. Throws SystemError.
+    std::unique_ptr<QIODevice> openRead(const QString &name) const;
+
+private:
+    friend class FileSystem;
+    DirectoryReader(const FileSystem &fs, QString dosDirectory, QString host, int fd)
+        : m_fs(fs), m_dosDirectory(std::move(dosDirectory)), m_host(std::move(host)), m_fd(fd)
+    {
+    }
+    const FileSystem &m_fs;
+    QString m_dosDirectory;
+    QString m_host;
+    int m_fd = -1;
+};
+
 class FileSystem
 {
 public:
@@ -171,6 +203,9 @@ public:
     // under the name is an error at once, never a wait.
     std::unique_ptr<QIODevice> openRead(const QString &dosPath) const;
     QByteArray readAll(const QString &dosPath) const;
+    // A directory opened to read its files one after another (see
+    // DirectoryReader). Throws SystemError when it is no directory.
+    DirectoryReader openDirectory(const QString &dosDirectory) const;
     // The same file for reads at positions, a big one block by block.
     PositionedReader openPositioned(const QString &dosPath) const;
     // Whether two paths name one existing entry (the same device and inode;

@@ -75,25 +75,8 @@ bool registerUser(Session &s)
     return true;
 }
 
-// Makes the post office current as every store operation does before it
-// touches the store (HomeDrive first, then PostOfficeDir on its drive), and
-// keeps the directory that this leaves current as PostOfficeDir. Under DOS
-// rules a command-line directory on a drive that is not current names a
-// directory the store never reads: the mailbox comes from the current
-// directory of the current drive. From here on the options, the password and
-// every listing are read from that one directory.
-void makePostOfficeCurrent(Session &s)
-{
-    if (!s.HomeDrive.isEmpty())
-        s.sys.fs.changeDrive(s.HomeDrive.at(0));
-    store::MakePostOfficeCurrent(s);
-    s.PostOfficeDir = s.sys.fs.currentDirectory();
-    // No link inside it leads a write, removal or rename out of it.
-    s.sys.fs.confineTo(s.PostOfficeDir);
-}
-
 // One attempt per start. Returns false when the password was wrong. The post
-// office is current (makePostOfficeCurrent): the password file is read from
+// office is current (EnterPostOffice): the password file is read from
 // the user's directory as the mailbox will be, so that no way of naming the
 // post office leads past the password kept beside the mailbox.
 bool checkPassword(Session &s)
@@ -147,6 +130,64 @@ QString maskedEnvironmentString(const QString &entry)
 }
 
 } // namespace
+
+// Under DOS rules a command-line directory on a drive that is not current
+// names a directory the store never reads: the mailbox comes from the
+// current directory of the current drive. So the post office is made current
+// as the store makes it current, and from here on the options, the password
+// and every listing are read from that one directory.
+void EnterPostOffice(Session &s)
+{
+    if (!s.HomeDrive.isEmpty())
+        s.sys.fs.changeDrive(s.HomeDrive.at(0));
+    store::MakePostOfficeCurrent(s);
+    s.PostOfficeDir = s.sys.fs.currentDirectory();
+    // No link inside it leads a write, removal or rename out of it.
+    s.sys.fs.confineTo(s.PostOfficeDir);
+}
+
+void EnterEmahDirectory(Session &s)
+{
+    auto &fs = s.sys.fs;
+    auto &env = s.sys.env;
+    const QString emah = fs.acceptUserPath(env.value(QStringLiteral("EMAH")));
+    if (isYes(env.value(QStringLiteral("EMAF"))) && !emah.isEmpty()) {
+        s.HomeDrive = emah.left(1);
+        fs.changeDrive(emah.at(0));
+    }
+    if (!emah.isEmpty()) {
+        fs.changeDrive(emah.at(0));
+        fs.changeDirectory(emah.mid(2));
+    }
+    s.PostOfficeDir = fs.currentDirectory();
+    // The registry is read and written here.
+    fs.confineTo(s.PostOfficeDir);
+}
+
+QString PasswordRefusal(const QString &password)
+{
+    if (password.size() > 8)
+        return QStringLiteral("more than eight characters");
+    for (const QChar c : password) {
+        const QString one(c);
+        if (c.unicode() < 32 || (c.unicode() >= 127 && c.unicode() < 160) ||
+            platform::fromAnsi(platform::toAnsi(one)) != one)
+            return QStringLiteral("a character outside Windows-1252 or a control character");
+    }
+    return QString();
+}
+
+QByteArray PasswordFileBytes(const QString &password)
+{
+    const QByteArray bytes = platform::toAnsi(password).leftJustified(8, ' ', true);
+    QByteArray out;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (i > 0)
+            out.append(',');
+        out.append(QByteArray::number(static_cast<unsigned char>(bytes.at(i))));
+    }
+    return out + platform::kCrLf;
+}
 
 QString StoredPassword(Session &s, const QString &path)
 {
@@ -207,18 +248,7 @@ StartupResult Main(Session &s, StartupWindows &windows)
     auto &env = s.sys.env;
     try {
         // 1-3: the post office from EMAH, written with its drive.
-        const QString emah = fs.acceptUserPath(env.value(QStringLiteral("EMAH")));
-        if (isYes(env.value(QStringLiteral("EMAF"))) && !emah.isEmpty()) {
-            s.HomeDrive = emah.left(1);
-            fs.changeDrive(emah.at(0));
-        }
-        if (!emah.isEmpty()) {
-            fs.changeDrive(emah.at(0));
-            fs.changeDirectory(emah.mid(2));
-        }
-        s.PostOfficeDir = fs.currentDirectory();
-        // The registry is read and written here.
-        fs.confineTo(s.PostOfficeDir);
+        EnterEmahDirectory(s);
 
         // 4: the command line.
         const QString line = env.commandLine();
@@ -278,7 +308,7 @@ StartupResult Main(Session &s, StartupWindows &windows)
             return StartupResult::ProgramEnded;
 
         // 12-13: read where the store reads, as the main window will.
-        makePostOfficeCurrent(s);
+        EnterPostOffice(s);
         windows.LoadOptionsWindow();
         if (!checkPassword(s))
             return StartupResult::ProgramEnded;

@@ -6,6 +6,7 @@
 // start-up knows no widget and its steps can be tested on their own.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace parcelo {
@@ -61,6 +62,28 @@ QString FailedLoginNotice(const Session &s);
 // when the file cannot be read, ends before the eighth field or holds a field
 // that is no such code.
 QString StoredPassword(Session &s, const QString &path);
+
+// The bytes of <id>\pref.ymp for a password, in the form StoredPassword
+// reads: eight bare decimal character codes separated by commas, padded with
+// 32 (blank), ended by CR LF. The password must pass PasswordRefusal.
+QByteArray PasswordFileBytes(const QString &password);
+
+// Why a password cannot be kept in the password file, or an empty string
+// when it can: more than eight characters, a character that Windows-1252
+// cannot hold, or a control character (none can be typed at the prompt).
+QString PasswordRefusal(const QString &password);
+
+// Steps 1-3: EMAH (with EMAF, HomeDrive) makes the post office's drive and
+// directory current; PostOfficeDir becomes the current directory, to which
+// the file system is confined. EMAH may be a native absolute path (converted
+// to the drive whose root is its longest prefix). Throws SystemError.
+void EnterEmahDirectory(Session &s);
+
+// Makes the post office current as every store operation does (HomeDrive,
+// then PostOfficeDir on its drive) and keeps the directory that this leaves
+// current as PostOfficeDir, the file system confined to it. Throws
+// SystemError when it cannot be made current.
+void EnterPostOffice(Session &s);
 
 // Text of the box that ends a failed start-up.
 QString StartupErrorText(const QString &errorText, const QString &registryFile);

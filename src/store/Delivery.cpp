@@ -255,8 +255,24 @@ void RemoveStaleReservations(Session &s)
     RemoveStaleReservationsIn(s, directory, s.sys.fs.list(directory + QStringLiteral("*.YT*")));
 }
 
-void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStringList &names)
+bool IsProgramFileName(const QString &name)
 {
+    static const QStringList kinds{QStringLiteral("YMS"), QStringLiteral("YMM"), QStringLiteral("YMF")};
+    for (const QString &kind : kinds) {
+        if (hasExtension(name, kind))
+            return true;
+    }
+    return isHolding(name) || name.compare(u"pref.ymp", Qt::CaseInsensitive) == 0 ||
+           name.compare(u"pref.yma", Qt::CaseInsensitive) == 0;
+}
+
+void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStringList &names, const SweepLog *log)
+{
+    const bool dryRun = log && log->dryRun;
+    const auto told = [log](const QString &path) {
+        if (log && log->removed)
+            log->removed(path);
+    };
     platform::FileSystem &fs = s.sys.fs;
     const QDateTime now = s.sys.clock.now();
     std::optional<SystemError> firstError;
@@ -272,6 +288,8 @@ void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStri
         const QString reservation = directory + name;
         try {
             if (IsPickUpClaimName(name) && !fs.isDirectoryEntry(reservation)) {
+                if (dryRun)
+                    continue;
                 const QString key = reservation.toUpper();
                 const QDateTime seen = s.SeenPickUpClaims.value(key, now);
                 if (seen.secsTo(now) > kStalePickUpClaimSeconds)
@@ -283,7 +301,17 @@ void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStri
             if (!isStale(fs.entryLastModified(reservation), now))
                 continue;
             if (!fs.isDirectoryEntry(reservation)) {
-                fs.remove(reservation);
+                if (!dryRun)
+                    fs.remove(reservation);
+                told(reservation);
+                continue;
+            }
+            if (dryRun) {
+                bool fresh = false;
+                for (const QString &inner : fs.list(reservation + QStringLiteral("\\*.*")))
+                    fresh = fresh || !isStale(fs.entryLastModified(reservation + u'\\' + inner), now);
+                if (!fresh)
+                    told(reservation);
                 continue;
             }
             // Each entry is looked at again just before it goes: a copy of the
@@ -298,14 +326,21 @@ void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStri
                 }
                 fs.remove(path);
             }
-            if (!fresh)
+            if (!fresh) {
                 fs.removeDirectory(reservation);
+                told(reservation);
+            }
         } catch (const SystemError &e) {
             if (e.kind() == ErrorKind::FileNotFound)
                 continue; // gone already
             if (!firstError)
                 firstError = e;
         }
+    }
+    if (dryRun) {
+        if (firstError)
+            throw *firstError;
+        return;
     }
     // Claims of other directories are remembered as they were.
     const QString prefix = directory.toUpper();

@@ -33,6 +33,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace parcelo {
 struct Session;
 namespace platform {
@@ -134,9 +136,25 @@ void GiveBackReservation(platform::FileSystem &fs, const QString &reservation, c
 // SystemError also when the directory cannot be listed.
 void RemoveStaleReservations(Session &s);
 
+// What a sweep removes, told as it goes: each reservation (with what it
+// holds) or temporary file by its path, after it is gone. A dry sweep
+// removes nothing and tells what it would remove; it gives no claim back.
+struct SweepLog
+{
+    bool dryRun = false;
+    std::function<void(const QString &path)> removed;
+};
+
 // The same sweep over the reservations among `names` (entries of `directory`,
 // with its trailing backslash, as listed once before; other names are passed
 // over), for a directory that is not the user's own. Throws as above.
-void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStringList &names);
+void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStringList &names,
+                               const SweepLog *log = nullptr);
+
+// Whether a name in a user's directory is one the program itself makes
+// there: a message (EMAILnnn.YMS, .YMM, .YMF), a delivery's reservation, a
+// pick-up's claim, the password and options files (pref.ymp, Pref.yma) or a
+// replacing write's temporary file. Any case.
+bool IsProgramFileName(const QString &name);
 
 } // namespace parcelo::store

@@ -33,11 +33,19 @@ QString ToListDate(const QString &storedDate)
     return storedDate.left(2) + u'/' + storedDate.mid(3, 2) + u'/' + storedDate.right(2);
 }
 
+ListLineFields MessageListFields(const QString &storedDate, const QString &senderName, const QString &subject,
+                                 const QString &fileName)
+{
+    return {ToListDate(storedDate).left(kDateWidth), senderName.left(kSenderWidth), subject.left(kSubjectWidth),
+            fileName};
+}
+
 QString MessageListLine(const QString &storedDate, const QString &senderName, const QString &subject,
                         const QString &fileName)
 {
-    return fitted(ToListDate(storedDate), kDateWidth) + u' ' + fitted(senderName, kSenderWidth) + u' ' +
-           fitted(subject, kSubjectWidth) + fileName;
+    const ListLineFields f = MessageListFields(storedDate, senderName, subject, fileName);
+    return fitted(f.date, kDateWidth) + u' ' + fitted(f.sender, kSenderWidth) + u' ' +
+           fitted(f.subject, kSubjectWidth) + f.fileName;
 }
 
 QString ListLineFileName(const QString &line)

@@ -22,7 +22,21 @@ inline constexpr int kListFileColumn = 61; // 1-based column where the file name
 // "/", the last two.
 QString ToListDate(const QString &storedDate);
 
-// date (8) blank, sender name (20) blank, subject (30), file name.
+// The four fields of a list line as it shows them, each cut to its column's
+// width but not padded: the list date, the sender's name (20), the subject
+// (30) and the file name.
+struct ListLineFields
+{
+    QString date;
+    QString sender;
+    QString subject;
+    QString fileName;
+};
+ListLineFields MessageListFields(const QString &storedDate, const QString &senderName, const QString &subject,
+                                 const QString &fileName);
+
+// date (8) blank, sender name (20) blank, subject (30), file name: the fields
+// above, each padded to its width.
 QString MessageListLine(const QString &storedDate, const QString &senderName, const QString &subject,
                         const QString &fileName);
 

@@ -11,6 +11,7 @@
 #include "store/Records.h"
 
 #include "platform/AnsiText.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "session/Session.h"
 
@@ -310,6 +311,25 @@ MessageRecord ReadMessageHeader(Session &s, const QString &dosPath)
     const auto file = s.sys.fs.openRead(dosPath);
     const QStringList f = ReadFields(*file, 3);
     return MessageRecord{f.at(0), f.at(1), f.at(2), QString()};
+}
+
+QList<MessageHeaderRead> ReadMessageHeaders(Session &s, const QString &directory, const QStringList &names)
+{
+    const platform::DirectoryReader dir = s.sys.fs.openDirectory(directory);
+    QList<MessageHeaderRead> reads;
+    reads.reserve(names.size());
+    for (const QString &name : names) {
+        MessageHeaderRead r;
+        try {
+            const auto file = dir.openRead(name);
+            const QStringList f = ReadFields(*file, 3);
+            r.record = MessageRecord{f.at(0), f.at(1), f.at(2), QString()};
+        } catch (const SystemError &e) {
+            r.errorText = e.text();
+        }
+        reads.append(std::move(r));
+    }
+    return reads;
 }
 
 MessageRecord ReadMessage(Session &s, const QString &dosPath)

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -55,6 +56,19 @@ struct MessageRecord
 MessageRecord ReadMessageHeader(Session &s, const QString &dosPath);
 // Reads all four fields. Throws SystemError.
 MessageRecord ReadMessage(Session &s, const QString &dosPath);
+
+// The first three fields of each named message file of one directory (DOS
+// form, relative to the current directory or absolute), as
+// ReadMessageHeader reads each: the directory is opened once and each file
+// read relative to it, for a whole mailbox at a time. A file that cannot be
+// read gives its error in place of a record. Throws SystemError when the
+// directory cannot be opened.
+struct MessageHeaderRead
+{
+    MessageRecord record;
+    QString errorText; // empty when the record was read
+};
+QList<MessageHeaderRead> ReadMessageHeaders(Session &s, const QString &directory, const QStringList &names);
 
 // How much of a body the message view shows: 1 MiB of its stored bytes.
 constexpr qint64 kShownBodyBytes = 1024 * 1024;

@@ -11,6 +11,8 @@
 #include "store/Delivery.h"
 #include "store/Records.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cerrno>
 #include <optional>
@@ -150,13 +152,14 @@ bool isStale(const QDateTime &changed, const Session &s)
 // looked at again just before it goes, as delivery's sweep does: a fresh one
 // belongs to a workstation that took the name a moment ago (FileExists).
 // What another workstation removed first is gone already.
-void removeStaleReservation(Session &s, const QString &reservation)
+// True when it removed the reservation, false when it was gone already.
+bool removeStaleReservation(Session &s, const QString &reservation)
 {
     platform::FileSystem &fs = s.sys.fs;
     try {
         if (!fs.isDirectoryEntry(reservation)) {
             fs.remove(reservation);
-            return;
+            return true;
         }
         for (const QString &inner : fs.list(reservation + QStringLiteral("\\*.*"))) {
             const QString path = reservation + u'\\' + inner;
@@ -165,10 +168,26 @@ void removeStaleReservation(Session &s, const QString &reservation)
             fs.remove(path);
         }
         fs.removeDirectory(reservation);
+        return true;
     } catch (const SystemError &e) {
         if (!isGone(e))
             throw;
+        return false;
     }
+}
+
+// Whether removeStaleReservation would take the reservation away now: all
+// it holds is stale too. For a sweep that only tells.
+bool wholeReservationStale(Session &s, const QString &reservation)
+{
+    platform::FileSystem &fs = s.sys.fs;
+    if (!fs.isDirectoryEntry(reservation))
+        return true;
+    for (const QString &inner : fs.list(reservation + QStringLiteral("\\*.*"))) {
+        if (!isStale(fs.entryLastModified(reservation + u'\\' + inner), s))
+            return false;
+    }
+    return true;
 }
 
 // Step 1 of WriteRegistryFile. A reservation that is taken is looked at
@@ -291,16 +310,21 @@ QString UserNames::of(const QString &id) const
 
 int FindUserByName(const QStringList &registry, const QString &name)
 {
-    const QString wanted = TrimTrailingBlanks(name).toLower();
+    const QString wanted = NameLookupKey(name);
     // An empty name is no name: a recipient left empty must not reach a user
     // whose registry file holds none.
     if (wanted.isEmpty())
         return -1;
     for (qsizetype i = 0; i < registry.size(); ++i) {
-        if (RegistryLineName(registry.at(i)).toLower() == wanted)
+        if (NameLookupKey(RegistryLineName(registry.at(i))) == wanted)
             return static_cast<int>(i);
     }
     return -1;
+}
+
+QString NameLookupKey(const QString &name)
+{
+    return TrimTrailingBlanks(name).toLower();
 }
 
 QString DisplayName(const QString &name)
@@ -333,8 +357,7 @@ void ScanRegistry(Session &s, const RegistryErrorHandler &onError)
             // typed one would be.
             if (!IsValidUserId(id))
                 throwBadFileName();
-            const auto file = s.sys.fs.openRead(fileName);
-            name = TrimTrailingBlanks(ReadFields(*file, 1).at(0));
+            name = ReadRegistryName(s, fileName);
         } catch (const SystemError &e) {
             // One broken file in the shared directory must not keep everyone
             // else out: report it and go on with the rest.
@@ -351,6 +374,35 @@ void ScanRegistry(Session &s, const RegistryErrorHandler &onError)
     std::stable_sort(lines.begin(), lines.end());
     QStringList registry;
     registry.reserve(static_cast<qsizetype>(lines.size()));
+    for (KeyedLine &l : lines)
+        registry.append(std::move(l.line));
+    s.Registry = std::move(registry);
+}
+
+QString ReadRegistryName(Session &s, const QString &fileName)
+{
+    const auto file = s.sys.fs.openRead(fileName);
+    return TrimTrailingBlanks(ReadFields(*file, 1).at(0));
+}
+
+void ScanRegistryFor(Session &s, const QStringList &ids)
+{
+    std::vector<KeyedLine> lines;
+    QSet<QString> seen;
+    for (const QString &id : ids) {
+        if (!IsValidUserId(id) || seen.contains(id.toUpper()))
+            continue;
+        seen.insert(id.toUpper());
+        try {
+            QString line = RegistryLine(ReadRegistryName(s, id + QStringLiteral(".USR")), id);
+            QString key = sortKey(line);
+            lines.push_back({std::move(key), std::move(line)});
+        } catch (const platform::SystemError &) {
+            // Unregistered or broken: the scan would list no entry either.
+        }
+    }
+    std::stable_sort(lines.begin(), lines.end());
+    QStringList registry;
     for (KeyedLine &l : lines)
         registry.append(std::move(l.line));
     s.Registry = std::move(registry);
@@ -392,19 +444,28 @@ bool WriteRegistryFile(Session &s, const QString &id, const QString &name)
     return replaced;
 }
 
-void RemoveStaleRegistrations(Session &s)
+void RemoveStaleRegistrations(Session &s, const SweepLog *log)
 {
     platform::FileSystem &fs = s.sys.fs;
     const QDateTime now = s.sys.clock.now();
+    const bool dryRun = log && log->dryRun;
+    const auto told = [log](const QString &path) {
+        if (log && log->removed)
+            log->removed(path);
+    };
     std::optional<SystemError> firstError;
     for (const QString &name : fs.list(QStringLiteral("*.YT?"))) {
         try {
             if (platform::FileSystem::isReplaceTemporary(name)) {
-                if (fs.entryLastModified(name).secsTo(now) > kStaleReservationSeconds)
-                    fs.remove(name);
+                if (fs.entryLastModified(name).secsTo(now) > kStaleReservationSeconds) {
+                    if (!dryRun)
+                        fs.remove(name);
+                    told(name);
+                }
             } else if (name.endsWith(u'.' + kRegistryReservationExtension, Qt::CaseInsensitive)) {
-                if (isStale(fs.entryLastModified(name), s))
-                    removeStaleReservation(s, name);
+                if (isStale(fs.entryLastModified(name), s) &&
+                    (dryRun ? wholeReservationStale(s, name) : removeStaleReservation(s, name)))
+                    told(name);
             }
         } catch (const SystemError &e) {
             if (!isGone(e) && !firstError)

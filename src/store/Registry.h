@@ -16,6 +16,8 @@ struct Session;
 
 namespace parcelo::store {
 
+struct SweepLog;
+
 inline constexpr int kRegistryNameWidth = 22;
 
 QString RegistryLine(const QString &name, const QString &id);
@@ -66,6 +68,9 @@ private:
 // none matches. An empty name (or blanks) names nobody, not an entry whose
 // registry file holds no name.
 int FindUserByName(const QStringList &registry, const QString &name);
+// What the lookup by name compares of a name: trailing blanks removed, in
+// lower case. Two entries with one key are one name to every sender.
+QString NameLookupKey(const QString &name);
 
 // "Miller, John" -> "John Miller"; a name without a comma unchanged.
 QString DisplayName(const QString &name);
@@ -82,6 +87,18 @@ using RegistryErrorHandler = std::function<void(const QString &fileName, const Q
 // passed to onError and left out, and the scan goes on. Throws SystemError
 // when the directory cannot be listed.
 void ScanRegistry(Session &s, const RegistryErrorHandler &onError);
+
+// The name in one registry file (path relative to the current directory) as
+// the scan reads it: the first field, trailing blanks removed. Throws
+// SystemError when the file cannot be read or holds no record.
+QString ReadRegistryName(Session &s, const QString &fileName);
+
+// The registry list of only these ids, for a caller that needs a few names
+// and not the whole post office: s.Registry becomes the entries the scan
+// would give them (valid ids whose registry file in the current directory
+// can be read), sorted as the scan sorts. Ids that are invalid, unregistered
+// or whose file is broken are left out; one file read per distinct id.
+void ScanRegistryFor(Session &s, const QStringList &ids);
 
 // Extension of a registration's reservation: the directory <ID>.YTU (the id
 // in upper case) in the post office. It begins with Y like every name of the
@@ -119,6 +136,8 @@ bool WriteRegistryFile(Session &s, const QString &id, const QString &name);
 // (FileSystem::isReplaceTemporary) untouched for kStaleReservationSeconds
 // (store/Delivery.h). One listing. What cannot go now is left for the next
 // sweep and the first error thrown once the rest is done.
-void RemoveStaleRegistrations(Session &s);
+// With a log, each entry removed is told (store/Delivery.h, SweepLog); a dry
+// sweep only tells what it would remove.
+void RemoveStaleRegistrations(Session &s, const SweepLog *log = nullptr);
 
 } // namespace parcelo::store

@@ -45,6 +45,15 @@ template <typename F> ErrorKind kindThrown(F &&f)
     return ErrorKind::Other;
 }
 
+// Opens a DOS path the way a reader of a whole directory does: the
+// directory once (FileSystem::openDirectory), then the file relative to it.
+std::unique_ptr<QIODevice> openInDirectory(const FileSystem &fs, const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'\\');
+    const QString dir = path.left(slash);
+    return fs.openDirectory(dir.endsWith(u':') ? dir + u'\\' : dir).openRead(path.mid(slash + 1));
+}
+
 // Sets a host entry's access and modification time.
 void setTimes(const QString &host, const struct timespec &when)
 {
@@ -556,6 +565,7 @@ void TestFileSystem::readErrors()
         QSKIP("permissions do not bind the superuser");
     QCOMPARE(kindThrown([&] { po.fs().openRead(path); }), kind);
     QCOMPARE(kindThrown([&] { po.fs().readAll(path); }), kind);
+    QCOMPARE(kindThrown([&] { openInDirectory(po.fs(), path); }), kind);
     QVERIFY(!po.fs().exists(path) || kind == ErrorKind::IsDirectory || kind == ErrorKind::AccessDenied);
 }
 
@@ -611,9 +621,11 @@ void TestFileSystem::readRefusesWhatIsNotAFile()
     ::alarm(10);
     const ErrorKind opened = kindThrown([&] { po.fs().openRead(path); });
     const ErrorKind read = kindThrown([&] { po.fs().readAll(path); });
+    const ErrorKind inDirectory = kindThrown([&] { openInDirectory(po.fs(), path); });
     ::alarm(0);
     QCOMPARE(opened, kind);
     QCOMPARE(read, kind);
+    QCOMPARE(inDirectory, kind);
     // What the entry points at is left as it was.
     QCOMPARE(po.readFile("JOHN/EMAIL002.YMM"), QByteArray("a message"));
 }
@@ -638,6 +650,13 @@ void TestFileSystem::readBytesExactly()
     QCOMPARE(device->read(1), QByteArray());
     QVERIFY(device->seek(3));
     QCOMPARE(device->readAll(), bytes.mid(3));
+    // The same through the directory, the name stored in another case.
+    for (const QString &name : {QStringLiteral("EMAIL001.YMM"), QStringLiteral("email001.ymm")}) {
+        const auto inDirectory = po.fs().openDirectory("F:\\JOHN").openRead(name);
+        QCOMPARE(inDirectory->size(), bytes.size());
+        QCOMPARE(inDirectory->read(5), bytes.left(5));
+        QCOMPARE(inDirectory->readAll(), bytes.mid(5));
+    }
 }
 
 void TestFileSystem::writeReplace()

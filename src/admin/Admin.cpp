@@ -1,0 +1,632 @@
+// The subcommands of parcelo-admin. Each one finds the post office as
+// start-up finds it, then does its work through the store: the records, the
+// registry, delivery and the sweeps are the store's, so that the tool can
+// never write a byte the program would not. Results go to standard output
+// one per line, tab-separated, for scripts; messages go to standard error.
+#include "admin/Admin.h"
+
+#include "platform/AnsiText.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+#include "session/Session.h"
+#include "startup/Startup.h"
+#include "store/Delivery.h"
+#include "store/Mailbox.h"
+#include "store/Outgoing.h"
+#include "store/Records.h"
+#include "store/Registry.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace parcelo::admin {
+
+using platform::ErrorKind;
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::MsgResult;
+using platform::SystemError;
+
+namespace {
+
+// The store reports a delivery through message boxes; the tool keeps their
+// texts and turns them into lines. It never asks anything: an input box
+// answers as cancelled.
+class CollectingDialogs : public platform::DialogServices
+{
+public:
+    MsgResult messageBox(const QString &text, const QString &, MsgButtons buttons, MsgIcon) override
+    {
+        texts.append(text);
+        return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
+    }
+    QString inputBox(const QString &, const QString &, bool) override { return QString(); }
+    void beep() override {}
+
+    QStringList texts;
+};
+
+// Ends a subcommand with a message and an exit code.
+struct Failure
+{
+    int code;
+    QString message;
+};
+
+struct Context
+{
+    Session &s;
+    Io &io;
+    CollectingDialogs &dialogs;
+    std::optional<QString> postOffice; // --post-office
+
+    void line(const QStringList &fields) const
+    {
+        io.out.append(fields.join(u'\t').toUtf8());
+        io.out.append('\n');
+    }
+    void message(const QString &text) const
+    {
+        io.err.append(QStringLiteral("parcelo-admin: ").toUtf8());
+        io.err.append(text.toUtf8());
+        io.err.append('\n');
+    }
+};
+
+// A field of an output line: tabs and line ends would split it.
+QString field(QString text)
+{
+    for (QChar &c : text) {
+        if (c == u'\t' || c == u'\r' || c == u'\n')
+            c = u' ';
+    }
+    return text;
+}
+
+bool hasControlCharacter(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 32 || c.unicode() == 127)
+            return true;
+    }
+    return false;
+}
+
+// The post office as the program finds it: --post-office (a DOS path on a
+// mapped drive, or a native absolute path) in place of EMAH, else EMAH (and
+// EMAF), else the current directory; then made current and confined to as
+// every store operation makes it.
+void enterPostOffice(Session &s, const std::optional<QString> &option)
+{
+    platform::FileSystem &fs = s.sys.fs;
+    const QString given = option ? *option : s.sys.env.value(QStringLiteral("EMAH"));
+    const QString what = option ? QStringLiteral("--post-office ") : QStringLiteral("EMAH ");
+    if (option && option->isEmpty())
+        throw Failure{ExitUsage, QStringLiteral("--post-office needs a directory")};
+    // A native path that no drive covers would leave the start directory
+    // as the post office without a word.
+    if (!given.isEmpty() && fs.acceptUserPath(given).isEmpty())
+        throw Failure{ExitNoPostOffice, what + given + QStringLiteral(": on no mapped drive (PARCELO_DRIVES)")};
+    try {
+        if (option) {
+            const QString dos = fs.absolute(fs.acceptUserPath(*option));
+            fs.changeDrive(dos.at(0));
+            s.PostOfficeDir = dos;
+        } else {
+            startup::EnterEmahDirectory(s);
+        }
+        startup::EnterPostOffice(s);
+    } catch (const SystemError &e) {
+        throw Failure{ExitNoPostOffice, QStringLiteral("post office ") +
+                                            (given.isEmpty() ? QStringLiteral(".") : given) + QStringLiteral(": ") +
+                                            e.text()};
+    }
+}
+
+// A user id given on the command line: valid, registered and with a
+// directory. Returns the registered name.
+QString requireUser(Session &s, const QString &id)
+{
+    if (!store::IsValidUserId(id))
+        throw Failure{ExitUnknown, QStringLiteral("not a user id: ") + id};
+    QString name;
+    try {
+        name = store::ReadRegistryName(s, id + QStringLiteral(".USR"));
+    } catch (const SystemError &e) {
+        throw Failure{ExitUnknown, QStringLiteral("unknown user ") + id + QStringLiteral(": ") + e.text()};
+    }
+    if (!s.sys.fs.isDirectory(id))
+        throw Failure{ExitUnknown, QStringLiteral("user ") + id + QStringLiteral(" has no directory")};
+    return name;
+}
+
+// --- passwd ------------------------------------------------------------------------------------
+
+std::optional<QString> readSecret(Context &c, const QString &prompt)
+{
+    if (c.io.readHidden)
+        return c.io.readHidden(prompt);
+    if (c.io.in.atEnd())
+        return std::nullopt;
+    QByteArray line = c.io.in.readLine();
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+int passwd(Context &c, const QStringList &args)
+{
+    if (args.size() != 1)
+        throw Failure{ExitUsage, QStringLiteral("usage: parcelo-admin passwd ID")};
+    Session &s = c.s;
+    const QString id = args.at(0);
+    enterPostOffice(s, c.postOffice);
+    requireUser(s, id);
+
+    const std::optional<QString> first = readSecret(c, QStringLiteral("New password for ") + id + QStringLiteral(": "));
+    const std::optional<QString> second = first ? readSecret(c, QStringLiteral("Retype the password: ")) : first;
+    if (!first || !second)
+        throw Failure{ExitRefused, QStringLiteral("the password must be given twice")};
+    if (*first != *second)
+        throw Failure{ExitRefused, QStringLiteral("the two passwords differ; nothing changed")};
+    // The log-in compares the typed answer with blanks at both ends removed.
+    const QString password = first->trimmed();
+    const QString refusal = startup::PasswordRefusal(password);
+    if (!refusal.isEmpty())
+        throw Failure{ExitRefused,
+                      QStringLiteral("password refused: ") + refusal + QStringLiteral("; nothing changed")};
+
+    const QString path = id + QStringLiteral("\\pref.ymp");
+    try {
+        if (password.isEmpty()) {
+            if (s.sys.fs.exists(path))
+                s.sys.fs.remove(path);
+            c.line({QStringLiteral("cleared"), id});
+        } else {
+            s.sys.fs.writeReplace(path, startup::PasswordFileBytes(password));
+            c.line({QStringLiteral("set"), id});
+        }
+    } catch (const SystemError &e) {
+        throw Failure{ExitFailed, path + QStringLiteral(": ") + e.text()};
+    }
+    return ExitOk;
+}
+
+// --- send ----------------------------------------------------------------------------------------
+
+struct Recipient
+{
+    QString given;
+    store::RegisteredUser user; // empty id when unknown
+};
+
+// The recipients of --to. Registered names are written last name, comma,
+// first name, so a comma may belong to a name: from each position on, the
+// longest run of comma-separated parts that is a registered name is taken;
+// otherwise one part, as an id or else as a name. Blanks around a part do
+// not count.
+QList<Recipient> parseRecipients(const Session &s, const QString &list)
+{
+    const QStringList parts = list.split(u',');
+    QList<Recipient> out;
+    for (qsizetype i = 0; i < parts.size();) {
+        qsizetype taken = 0;
+        Recipient r;
+        for (qsizetype n = parts.size() - i; n > 1 && taken == 0; --n) {
+            const QString name = parts.mid(i, n).join(u',').trimmed();
+            const int entry = store::FindUserByName(s.Registry, name);
+            if (entry >= 0) {
+                r = {name,
+                     {store::RegistryLineName(s.Registry.at(entry)), store::RegistryLineId(s.Registry.at(entry))}};
+                taken = n;
+            }
+        }
+        if (taken == 0) {
+            const QString one = parts.at(i).trimmed();
+            r.given = one;
+            r.user = store::FindRegisteredUser(s, one);
+            if (r.user.id.isEmpty()) {
+                const int entry = store::FindUserByName(s.Registry, one);
+                if (entry >= 0)
+                    r.user = {store::RegistryLineName(s.Registry.at(entry)),
+                              store::RegistryLineId(s.Registry.at(entry))};
+            }
+            taken = 1;
+        }
+        if (!r.given.isEmpty())
+            out.append(r);
+        i += taken;
+    }
+    return out;
+}
+
+// The message text as the editor hands it to delivery: lines separated by
+// CR LF, whatever the line ends of standard input.
+QString messageText(const QByteArray &input)
+{
+    QString text = QString::fromUtf8(input);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    text.replace(u'\n', QLatin1String("\r\n"));
+    return text;
+}
+
+int send(Context &c, const QStringList &args)
+{
+    std::optional<QString> from, to;
+    QString subject;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if ((a == u"--from" || a == u"--to" || a == u"--subject") && i + 1 < args.size()) {
+            const QString value = args.at(++i);
+            if (a == u"--from")
+                from = value;
+            else if (a == u"--to")
+                to = value;
+            else
+                subject = value;
+        } else {
+            throw Failure{ExitUsage, QStringLiteral("usage: parcelo-admin send --from ID --to NAME[,NAME...] "
+                                                    "[--subject S]")};
+        }
+    }
+    if (!from || !to)
+        throw Failure{ExitUsage, QStringLiteral("send needs --from and --to")};
+    if (hasControlCharacter(subject))
+        throw Failure{ExitRefused, QStringLiteral("the subject is one line, without control characters")};
+
+    Session &s = c.s;
+    enterPostOffice(s, c.postOffice);
+    try {
+        store::ScanRegistry(s, {});
+    } catch (const SystemError &e) {
+        throw Failure{ExitNoPostOffice, QStringLiteral("registry: ") + e.text()};
+    }
+    const store::RegisteredUser sender = store::FindRegisteredUser(s, *from);
+    if (sender.id.isEmpty())
+        throw Failure{ExitUnknown, QStringLiteral("unknown sender: ") + *from};
+    s.CurrentUserId = sender.id;
+    s.CurrentUserName = sender.name;
+    // Nothing asks: an unknown name is no recipient, not an address book.
+    s.PickRecipient = [&s] {
+        s.PickedUserName.clear();
+        s.PickedUserId.clear();
+    };
+
+    const QList<Recipient> recipients = parseRecipients(s, *to);
+    if (recipients.isEmpty())
+        throw Failure{ExitUsage, QStringLiteral("--to names no recipient")};
+    const QString body = messageText(c.io.in.readAll());
+
+    int sent = 0, unknown = 0, failed = 0;
+    QSet<QString> done;
+    for (const Recipient &r : recipients) {
+        if (r.user.id.isEmpty()) {
+            c.message(QStringLiteral("not sent to ") + r.given + QStringLiteral(": unknown recipient"));
+            ++unknown;
+            continue;
+        }
+        if (done.contains(r.user.id.toUpper()))
+            continue;
+        done.insert(r.user.id.toUpper());
+        c.dialogs.texts.clear();
+        int editorFlag = 0;
+        if (store::SendMailById(s, r.user.id, r.user.name, subject, body, editorFlag)) {
+            c.line({QStringLiteral("sent"), r.user.id});
+            ++sent;
+        } else {
+            c.message(QStringLiteral("not sent to ") + r.user.id + QStringLiteral(": ") +
+                      c.dialogs.texts.value(c.dialogs.texts.size() - 1));
+            ++failed;
+        }
+    }
+    if (unknown == 0 && failed == 0)
+        return ExitOk;
+    if (sent > 0)
+        return ExitFinding;
+    return failed > 0 ? ExitFailed : ExitUnknown;
+}
+
+// --- list ----------------------------------------------------------------------------------------
+
+int list(Context &c, const QStringList &args)
+{
+    QString id;
+    bool archive = false;
+    for (const QString &a : args) {
+        if (a == u"--archive")
+            archive = true;
+        else if (id.isEmpty() && !a.startsWith(u"--"))
+            id = a;
+        else
+            throw Failure{ExitUsage, QStringLiteral("usage: parcelo-admin list ID [--archive]")};
+    }
+    if (id.isEmpty())
+        throw Failure{ExitUsage, QStringLiteral("usage: parcelo-admin list ID [--archive]")};
+    if (!store::IsValidUserId(id))
+        throw Failure{ExitUnknown, QStringLiteral("not a user id: ") + id};
+
+    Session &s = c.s;
+    enterPostOffice(s, c.postOffice);
+    s.CurrentUserId = id;
+    QStringList names;
+    try {
+        names = store::ListMessageFiles(s, archive ? QStringLiteral("YMF") : QStringLiteral("YMM"));
+    } catch (const SystemError &e) {
+        throw Failure{e.kind() == ErrorKind::PathNotFound ? ExitUnknown : ExitFailed,
+                      QStringLiteral("user ") + id + QStringLiteral(": ") + e.text()};
+    }
+
+    // The heads first, then the registry files of their senders only: a
+    // mailbox has few senders, a post office thousands of users.
+    QList<store::MessageHeaderRead> heads;
+    try {
+        heads = store::ReadMessageHeaders(s, id, names);
+    } catch (const SystemError &e) {
+        throw Failure{ExitFailed, QStringLiteral("user ") + id + QStringLiteral(": ") + e.text()};
+    }
+    QStringList senders;
+    for (const store::MessageHeaderRead &h : heads) {
+        if (h.errorText.isEmpty())
+            senders.append(h.record.sender);
+    }
+    store::ScanRegistryFor(s, senders);
+    // One lookup per sender, not per message.
+    QHash<QString, QString> nameOf;
+    int broken = 0;
+    for (qsizetype i = 0; i < heads.size(); ++i) {
+        const store::MessageHeaderRead &h = heads.at(i);
+        if (!h.errorText.isEmpty()) {
+            c.message(id + u'\\' + names.at(i) + QStringLiteral(": ") + h.errorText);
+            ++broken;
+            continue;
+        }
+        const store::MessageRecord &m = h.record;
+        auto known = nameOf.constFind(m.sender);
+        if (known == nameOf.cend())
+            known = nameOf.insert(m.sender, store::GetUserName(s, m.sender));
+        const store::ListLineFields f = store::MessageListFields(m.date, *known, m.subject, names.at(i));
+        c.line({field(f.date), field(f.sender), field(f.subject), f.fileName});
+    }
+    return broken > 0 ? ExitFinding : ExitOk;
+}
+
+// --- check ---------------------------------------------------------------------------------------
+
+QString extensionOf(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+int check(Context &c, const QStringList &args)
+{
+    bool repair = false;
+    for (const QString &a : args) {
+        if (a == u"--repair")
+            repair = true;
+        else
+            throw Failure{ExitUsage, QStringLiteral("usage: parcelo-admin check [--repair]")};
+    }
+    Session &s = c.s;
+    enterPostOffice(s, c.postOffice);
+    platform::FileSystem &fs = s.sys.fs;
+    int findings = 0;
+    bool partial = false;
+    const auto finding = [&](const QString &kind, const QString &what, const QString &detail = QString()) {
+        c.line(detail.isEmpty() ? QStringList{kind, field(what)} : QStringList{kind, field(what), field(detail)});
+        ++findings;
+    };
+
+    // The registry, read as start-up reads it. A broken registry file is
+    // still a registry file for its directory.
+    QSet<QString> registered;
+    try {
+        store::ScanRegistry(s, [&](const QString &fileName, const QString &errorText) {
+            registered.insert(fileName.left(fileName.size() - 4).toUpper());
+            QByteArray bytes;
+            try {
+                bytes = fs.readAll(fileName);
+            } catch (const SystemError &) {
+                bytes = "?";
+            }
+            if (bytes.trimmed().isEmpty())
+                finding(QStringLiteral("empty-registry"), fileName);
+            else
+                finding(QStringLiteral("broken-registry"), fileName, errorText);
+        });
+    } catch (const SystemError &e) {
+        throw Failure{ExitNoPostOffice, QStringLiteral("registry: ") + e.text()};
+    }
+    QHash<QString, QStringList> idsOfName;
+    QStringList namesInOrder;
+    for (const QString &line : s.Registry) {
+        const QString id = store::RegistryLineId(line);
+        const QString name = store::RegistryLineName(line);
+        registered.insert(id.toUpper());
+        if (name.isEmpty()) {
+            finding(QStringLiteral("empty-registry"), id + QStringLiteral(".USR"));
+            continue;
+        }
+        const QString key = store::NameLookupKey(name);
+        if (!idsOfName.contains(key))
+            namesInOrder.append(name);
+        idsOfName[key].append(id);
+    }
+    for (const QString &name : namesInOrder) {
+        const QStringList &ids = idsOfName.value(store::NameLookupKey(name));
+        if (ids.size() > 1)
+            finding(QStringLiteral("duplicate-name"), name, ids.join(u' '));
+    }
+
+    // The users' directories.
+    QStringList directories;
+    try {
+        directories = fs.list(QStringLiteral("*.*"), platform::FileSystem::EntryKind::Directories);
+    } catch (const SystemError &e) {
+        throw Failure{ExitNoPostOffice, QStringLiteral("post office: ") + e.text()};
+    }
+    QSet<QString> withDirectory;
+    const store::SweepLog log{!repair, [&](const QString &path) {
+                                  if (repair) {
+                                      c.line({QStringLiteral("removed"), field(path)});
+                                      return;
+                                  }
+                                  const QString name = path.mid(path.lastIndexOf(u'\\') + 1);
+                                  finding(platform::FileSystem::isReplaceTemporary(name)
+                                              ? QStringLiteral("stale-temporary")
+                                              : QStringLiteral("stale-reservation"),
+                                          path);
+                              }};
+    const auto sweep = [&](const QString &directory, const QStringList &listing) {
+        try {
+            store::RemoveStaleReservationsIn(s, directory, listing, &log);
+        } catch (const SystemError &e) {
+            c.message(directory + QStringLiteral(": ") + e.text());
+            partial = true;
+        }
+    };
+    for (const QString &dir : directories) {
+        if (!store::IsValidUserId(dir))
+            continue; // a reservation of the post office, or no user's
+        withDirectory.insert(dir.toUpper());
+        const bool isUser = registered.contains(dir.toUpper());
+        const bool isOutgoing = dir.compare(store::kOutgoingDirectory, Qt::CaseInsensitive) == 0;
+        if (!isUser && !isOutgoing)
+            finding(QStringLiteral("no-registry"), dir);
+        if (fs.isSymbolicLink(dir)) {
+            // Whatever it leads to is not the post office's to look into.
+            finding(QStringLiteral("linked-directory"), dir);
+            continue;
+        }
+        QStringList listing;
+        try {
+            listing = fs.list(dir + QStringLiteral("\\*.*"));
+        } catch (const SystemError &e) {
+            c.message(dir + QStringLiteral(": ") + e.text());
+            partial = true;
+            continue;
+        }
+        if (isOutgoing && !isUser) {
+            sweep(dir + u'\\', listing);
+            continue;
+        }
+        const qsizetype taken = store::kLastFileNumber - store::FreeMessageNumbers(listing).size();
+        const QString count = QString::number(taken) + QStringLiteral(" of 999 numbers taken");
+        if (taken >= store::kLastFileNumber)
+            finding(QStringLiteral("mailbox-full"), dir, count);
+        else if (taken >= kNearFullMessages)
+            finding(QStringLiteral("mailbox-near-full"), dir, count);
+        for (const QString &name : listing) {
+            if (extensionOf(name).startsWith(u'Y', Qt::CaseInsensitive) && !store::IsProgramFileName(name))
+                finding(QStringLiteral("foreign-file"), dir + u'\\' + name);
+        }
+        sweep(dir + u'\\', listing);
+    }
+    for (const QString &line : s.Registry) {
+        const QString id = store::RegistryLineId(line);
+        if (!withDirectory.contains(id.toUpper()))
+            finding(QStringLiteral("no-directory"), id + QStringLiteral(".USR"));
+    }
+    try {
+        store::RemoveStaleRegistrations(s, &log);
+    } catch (const SystemError &e) {
+        c.message(s.PostOfficeDir + QStringLiteral(": ") + e.text());
+        partial = true;
+    }
+    return findings > 0 || partial ? ExitFinding : ExitOk;
+}
+
+} // namespace
+
+QString HelpText()
+{
+    return QStringLiteral(
+        "Usage: parcelo-admin [--post-office DIR] COMMAND ...\n"
+        "Keeps a Parcelo post office.\n"
+        "\n"
+        "Commands:\n"
+        "  passwd ID                  set the password of user ID (asked twice; empty input clears it)\n"
+        "  send --from ID --to NAME[,NAME...] [--subject S]\n"
+        "                             deliver standard input as a message to names or ids\n"
+        "  list ID [--archive]        the mailbox (or archive) of ID, one message per line:\n"
+        "                             date, sender, subject, file name, separated by tabs\n"
+        "  check [--repair]           report faults of the post office, one per line, kind first;\n"
+        "                             --repair removes stale reservations and temporary files\n"
+        "\n"
+        "The post office is --post-office DIR (a DOS path on a drive of PARCELO_DRIVES, or a\n"
+        "native absolute path), else EMAH, else the current directory.\n"
+        "\n"
+        "Exit codes:\n"
+        "  0  done, nothing found\n"
+        "  1  check found something, or only part of the work was done\n"
+        "  2  usage error\n"
+        "  3  the post office cannot be found or read\n"
+        "  4  unknown user id or recipient\n"
+        "  5  input refused (password, subject)\n"
+        "  6  nothing done: a full mailbox, a failed write\n");
+}
+
+int Run(const QStringList &arguments, platform::FileSystem &fs, platform::Clock &clock, platform::Environment &env,
+        Io &io)
+{
+    CollectingDialogs dialogs;
+    Session s(platform::Services{fs, dialogs, clock, env});
+    Context c{s, io, dialogs, std::nullopt};
+    std::optional<QString> &postOffice = c.postOffice;
+    // The tool's own options come before the command: after it, every word
+    // is the command's (a subject may well read "--help").
+    qsizetype i = 0;
+    for (; i < arguments.size() && arguments.at(i).startsWith(u'-'); ++i) {
+        const QString &a = arguments.at(i);
+        if (a == u"--help" || a == u"-h") {
+            io.out.append(HelpText().toUtf8());
+            return ExitOk;
+        }
+        if (a == u"--post-office" && i + 1 < arguments.size()) {
+            postOffice = arguments.at(++i);
+        } else if (a.startsWith(u"--post-office=")) {
+            postOffice = a.mid(14);
+        } else {
+            c.message(a == u"--post-office" ? QStringLiteral("--post-office needs a directory")
+                                            : QStringLiteral("unknown option: ") + a);
+            return ExitUsage;
+        }
+    }
+    QStringList rest = arguments.mid(i);
+    if (rest.isEmpty()) {
+        c.message(QStringLiteral("no command; see parcelo-admin --help"));
+        return ExitUsage;
+    }
+    const QString command = rest.takeFirst();
+    using Command = int (*)(Context &, const QStringList &);
+    Command run = nullptr;
+    if (command == u"passwd")
+        run = passwd;
+    else if (command == u"send")
+        run = send;
+    else if (command == u"list")
+        run = list;
+    else if (command == u"check")
+        run = check;
+    if (!run) {
+        c.message(QStringLiteral("unknown command: ") + command + QStringLiteral("; see parcelo-admin --help"));
+        return ExitUsage;
+    }
+    try {
+        return run(c, rest);
+    } catch (const Failure &f) {
+        c.message(f.message);
+        return f.code;
+    } catch (const SystemError &e) {
+        c.message(e.text());
+        return ExitFailed;
+    }
+}
+
+} // namespace parcelo::admin

@@ -1,0 +1,98 @@
+// parcelo-admin's entry: the real drives (PARCELO_DRIVES and the directory
+// it was started in), clock and environment, standard input and output, and
+// the terminal for a password typed without echo. No QCoreApplication: the
+// tool needs no event loop, and a script may run it a thousand times.
+#include "admin/Admin.h"
+
+#include "platform/Clock.h"
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// The terminal's settings while echo is off, so that an interrupt puts them back.
+termios savedTerminal;
+volatile sig_atomic_t echoOff = 0;
+
+void restoreTerminal(int signal)
+{
+    if (echoOff)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+std::optional<QString> readHiddenLine(const QString &prompt)
+{
+    std::fputs(prompt.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+    const bool quiet = tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
+    if (quiet) {
+        termios noEcho = savedTerminal;
+        noEcho.c_lflag &= ~tcflag_t(ECHO);
+        echoOff = 1;
+        std::signal(SIGINT, restoreTerminal);
+        std::signal(SIGTERM, restoreTerminal);
+        std::signal(SIGHUP, restoreTerminal);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &noEcho);
+    }
+    std::string line;
+    int ch = 0;
+    while ((ch = std::getchar()) != EOF && ch != '\n')
+        line.push_back(static_cast<char>(ch));
+    if (quiet) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+        echoOff = 0;
+    }
+    std::fputc('\n', stderr);
+    if (ch == EOF && line.empty())
+        return std::nullopt;
+    return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+}
+
+void writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+
+    parcelo::platform::SystemEnvironment env(args);
+    parcelo::platform::FileSystem fs(
+        parcelo::platform::FileSystem::drivesFromSetting(qEnvironmentVariable("PARCELO_DRIVES")), QDir::currentPath());
+    parcelo::platform::SystemClock clock;
+
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return parcelo::admin::ExitFailed;
+    QByteArray out, err;
+    parcelo::admin::Io io{in, out, err, {}};
+    if (isatty(STDIN_FILENO))
+        io.readHidden = readHiddenLine;
+
+    const int code = parcelo::admin::Run(args, fs, clock, env, io);
+    writeAll(STDOUT_FILENO, out);
+    writeAll(STDERR_FILENO, err);
+    return code;
+}

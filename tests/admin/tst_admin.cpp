@@ -1,0 +1,756 @@
+// parcelo-admin on byte-exact post offices: each subcommand's output, exit
+// code and errors; the bytes passwd and send write, against what start-up
+// reads and what the editor's send writes; check on every kind of fault and
+// --repair removing only what is safe; the ways of naming the post office;
+// and the built tool run as a process of its own.
+#include "admin/Admin.h"
+
+#include "compose/EditorFixture.h"
+#include "platform/AnsiText.h"
+#include "startup/Startup.h"
+#include "support/TestPostOffice.h"
+
+#include <QBuffer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTest>
+
+#include <QDeadlineTimer>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace parcelo;
+using test::TestPostOffice;
+
+namespace {
+
+struct Result
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Result run(TestPostOffice &po, const QStringList &args, const QByteArray &input = {})
+{
+    QBuffer in;
+    in.setData(input);
+    in.open(QIODevice::ReadOnly);
+    QByteArray out, err;
+    admin::Io io{in, out, err, {}};
+    const int code = admin::Run(args, po.fs(), po.clock(), po.env(), io);
+    return {code, QString::fromUtf8(out), QString::fromUtf8(err)};
+}
+
+QStringList withPostOffice(const QStringList &args)
+{
+    return QStringList{QStringLiteral("--post-office"), QStringLiteral("F:\\")} + args;
+}
+
+QByteArray record(const QString &sender, const QString &subject, const QString &body)
+{
+    return TestPostOffice::messageRecord(QStringLiteral("07-03-95"), sender, subject, body);
+}
+
+// Three users; JOHN has two messages and an archived one.
+void addOffice(TestPostOffice &po)
+{
+    po.addUser("JOHN", "Miller, John");
+    po.addUser("ANNA", "Schmidt, Anna");
+    po.addUser("MARY", "Müller, Mary");
+    po.addMessage("JOHN", "EMAIL001.YMM", "24-12-95", "ANNA", "Weihnachten", "Frohes Fest");
+    po.addMessage("JOHN", "EMAIL002.YMM", "27-12-95", "GONE", "Von jemandem, den es nicht mehr gibt, lang", "x");
+    po.addMessage("JOHN", "EMAIL003.YMF", "01-11-95", "mary", "Alt", "y");
+}
+
+// A file outside the post office, written at `when`.
+void writeHostFile(const QString &path, const QByteArray &bytes, const QDateTime &when)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+    QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+void fillNumbers(TestPostOffice &po, const QString &id, int count)
+{
+    static const char *const kinds[] = {"YMS", "YMM", "YMF"};
+    for (int n = 1; n <= count; ++n)
+        po.writeFile(id + QStringLiteral("/EMAIL%1.%2").arg(n, 3, 10, QChar(u'0')).arg(QLatin1String(kinds[n % 3])),
+                     record("ANNA", "s", "b"));
+}
+
+} // namespace
+
+class TestAdmin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // --- the post office ----------------------------------------------------------------------
+
+    void postOfficeForms_data()
+    {
+        QTest::addColumn<QString>("option"); // --post-office, or empty for none
+        QTest::addColumn<QString>("emah");
+        QTest::addColumn<int>("code");
+        // The tool starts on drive G; the post office is F:\ (its root's
+        // host directory is given as <root>).
+        QTest::newRow("DOS path") << "F:\\"
+                                  << "" << 0;
+        QTest::newRow("DOS path in lower case") << "f:\\"
+                                                << "" << 0;
+        QTest::newRow("native path") << "<root>"
+                                     << "" << 0;
+        QTest::newRow("EMAH") << ""
+                              << "F:\\" << 0;
+        QTest::newRow("EMAH as a native path") << ""
+                                               << "<root>" << 0;
+        QTest::newRow("option before EMAH") << "F:\\"
+                                            << "G:\\NOWHERE" << 0;
+        QTest::newRow("neither: the current directory") << ""
+                                                        << "" << int(admin::ExitUnknown);
+        QTest::newRow("missing directory") << "F:\\NOWHERE"
+                                           << "" << int(admin::ExitNoPostOffice);
+        QTest::newRow("unmapped drive") << "Q:\\"
+                                        << "" << int(admin::ExitNoPostOffice);
+        QTest::newRow("native path on no drive") << "/no/drive/here"
+                                                 << "" << int(admin::ExitNoPostOffice);
+        QTest::newRow("EMAH on no drive") << ""
+                                          << "/no/drive/here" << int(admin::ExitNoPostOffice);
+    }
+
+    void postOfficeForms()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, emah);
+        QFETCH(int, code);
+        // C is mapped below the post office too, so that no drive covers "/".
+        TestPostOffice po(u'F', {u'C', u'G'});
+        addOffice(po);
+        po.fs().changeDrive(u'G');
+        option.replace(QStringLiteral("<root>"), po.root());
+        emah.replace(QStringLiteral("<root>"), po.root());
+        if (!emah.isEmpty())
+            po.env().set("EMAH", emah);
+        QStringList args;
+        if (!option.isEmpty())
+            args << "--post-office" << option;
+        args << "list"
+             << "JOHN";
+
+        const Result r = run(po, args);
+
+        QCOMPARE(r.code, code);
+        if (code == 0) {
+            QCOMPARE(r.out.count(u'\n'), 2);
+            QVERIFY(r.err.isEmpty());
+        } else {
+            QVERIFY(r.out.isEmpty());
+            QVERIFY(r.err.startsWith("parcelo-admin: "));
+        }
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("nothing") << QStringList{} << "no command";
+        QTest::newRow("unknown command") << QStringList{"delete"} << "unknown command: delete";
+        QTest::newRow("passwd without id") << QStringList{"passwd"} << "usage: parcelo-admin passwd ID";
+        QTest::newRow("list with two ids") << QStringList{"list", "JOHN", "ANNA"} << "usage: parcelo-admin list";
+        QTest::newRow("send without --to") << QStringList{"send", "--from", "JOHN"} << "send needs --from and --to";
+        QTest::newRow("send option without value") << QStringList{"send", "--from"} << "usage: parcelo-admin send";
+        QTest::newRow("check with a stray word") << QStringList{"check", "now"} << "usage: parcelo-admin check";
+        QTest::newRow("--post-office without value")
+            << QStringList{"--post-office"} << "--post-office needs a directory";
+        QTest::newRow("unknown option") << QStringList{"--verbose", "check"} << "unknown option: --verbose";
+        QTest::newRow("the tool's options go before the command")
+            << QStringList{"list", "JOHN", "--post-office", "F:\\"} << "usage: parcelo-admin list";
+    }
+
+    // A usage error is told as such, before any post office is looked for.
+    void usageErrors()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, err);
+        TestPostOffice po;
+        po.env().set("EMAH", "Q:\\NOWHERE");
+        const Result r = run(po, args);
+        QCOMPARE(r.code, int(admin::ExitUsage));
+        QVERIFY2(r.err.startsWith("parcelo-admin: " + err), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+    }
+
+    // --- passwd -------------------------------------------------------------------------------
+
+    void passwd_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("file");  // pref.ymp afterwards; "-" for none
+        QTest::addColumn<QString>("password"); // as the log-in reads it
+        QTest::addColumn<QString>("out");
+        const QByteArray old = "88,88,32,32,32,32,32,32\r\n"; // XX, there before
+        QTest::newRow("three letters") << "JOHN" << QByteArray("ABC\nABC\n") << 0
+                                       << QByteArray("65,66,67,32,32,32,32,32\r\n") << "ABC"
+                                       << "set\tJOHN\n";
+        QTest::newRow("id in lower case")
+            << "john" << QByteArray("ABC\nABC\n") << 0 << QByteArray("65,66,67,32,32,32,32,32\r\n") << "ABC"
+            << "set\tjohn\n";
+        QTest::newRow("eight characters, CR LF lines") << "JOHN" << QByteArray("geheim12\r\ngeheim12\r\n") << 0
+                                                       << QByteArray("103,101,104,101,105,109,49,50\r\n") << "geheim12"
+                                                       << "set\tJOHN\n";
+        QTest::newRow("Windows-1252 letters") << "JOHN" << QByteArray("Grüße€\nGrüße€\n") << 0
+                                              << QByteArray("71,114,252,223,101,128,32,32\r\n") << "Grüße€"
+                                              << "set\tJOHN\n";
+        QTest::newRow("comma, quote and ÿ")
+            << "JOHN" << QByteArray("a,\"ÿ\na,\"ÿ\n") << 0 << QByteArray("97,44,34,255,32,32,32,32\r\n") << "a,\"ÿ"
+            << "set\tJOHN\n";
+        QTest::newRow("blanks around do not count")
+            << "JOHN" << QByteArray("  abc  \n  abc  \n") << 0 << QByteArray("97,98,99,32,32,32,32,32\r\n") << "abc"
+            << "set\tJOHN\n";
+        QTest::newRow("empty clears") << "JOHN" << QByteArray("\n\n") << 0 << QByteArray("-") << ""
+                                      << "cleared\tJOHN\n";
+        QTest::newRow("nine characters") << "JOHN" << QByteArray("geheim123\ngeheim123\n") << int(admin::ExitRefused)
+                                         << old << "XX"
+                                         << "";
+        QTest::newRow("outside Windows-1252")
+            << "JOHN" << QByteArray("Ωmega\nΩmega\n") << int(admin::ExitRefused) << old << "XX"
+            << "";
+        QTest::newRow("a tab") << "JOHN" << QByteArray("a\tb\na\tb\n") << int(admin::ExitRefused) << old << "XX"
+                               << "";
+        QTest::newRow("the two differ") << "JOHN" << QByteArray("abc\nabd\n") << int(admin::ExitRefused) << old << "XX"
+                                        << "";
+        QTest::newRow("only one line") << "JOHN" << QByteArray("abc\n") << int(admin::ExitRefused) << old << "XX"
+                                       << "";
+        QTest::newRow("unknown id") << "NOBODY" << QByteArray("abc\nabc\n") << int(admin::ExitUnknown) << old << "XX"
+                                    << "";
+        QTest::newRow("not an id") << "..\\JOHN" << QByteArray("abc\nabc\n") << int(admin::ExitUnknown) << old << "XX"
+                                   << "";
+    }
+
+    void passwd()
+    {
+        QFETCH(QString, id);
+        QFETCH(QByteArray, input);
+        QFETCH(int, code);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, password);
+        QFETCH(QString, out);
+        TestPostOffice po;
+        addOffice(po);
+        po.writeFile("JOHN/pref.ymp", "88,88,32,32,32,32,32,32\r\n");
+
+        const Result r = run(po, withPostOffice({"passwd", id}), input);
+
+        QCOMPARE(r.code, code);
+        QCOMPARE(r.out, out);
+        QCOMPARE(r.err.isEmpty(), code == 0);
+        if (file == "-") {
+            QVERIFY(!po.exists("JOHN/pref.ymp"));
+        } else {
+            QCOMPARE(po.readFile("JOHN/pref.ymp"), file);
+            QCOMPARE(startup::StoredPassword(po.session(), "JOHN\\pref.ymp"), password);
+        }
+        // Replaced whole: no temporary file stays beside it.
+        QCOMPARE(QDir(po.hostPath("JOHN")).entryList(QDir::Files | QDir::Hidden).filter(".YTW").size(), 0);
+    }
+
+    // The file is replaced, not written through: a link planted as
+    // pref.ymp leaves what it points at alone.
+    void passwdReplacesALink()
+    {
+        TestPostOffice po;
+        addOffice(po);
+        po.writeFile("outside/target", "keep");
+        QVERIFY(QFile::link(po.hostPath("outside/target"), po.hostPath("JOHN/pref.ymp")));
+        const Result r = run(po, withPostOffice({"passwd", "JOHN"}), "abc\nabc\n");
+        QCOMPARE(r.code, 0);
+        QCOMPARE(po.readFile("outside/target"), QByteArray("keep"));
+        QVERIFY(!QFileInfo(po.hostPath("JOHN/pref.ymp")).isSymLink());
+        QCOMPARE(po.readFile("JOHN/pref.ymp"), QByteArray("97,98,99,32,32,32,32,32\r\n"));
+    }
+
+    // On a terminal the password is asked twice and not echoed.
+    void passwdOnATerminal()
+    {
+        TestPostOffice po;
+        addOffice(po);
+        const QByteArray root = QFile::encodeName(po.root());
+        int terminal = -1;
+        const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            ::execl(PARCELO_ADMIN_TOOL, "parcelo-admin", "--post-office", root.constData(), "passwd", "JOHN",
+                    static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        QByteArray seen;
+        // What the terminal shows until `text` appears (or ten seconds pass).
+        const auto waitFor = [&](const QByteArray &text) {
+            QDeadlineTimer deadline(10000);
+            while (!seen.contains(text) && !deadline.hasExpired()) {
+                pollfd p{terminal, POLLIN, 0};
+                if (::poll(&p, 1, 100) > 0) {
+                    char buffer[256];
+                    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+                    if (n <= 0)
+                        break;
+                    seen.append(buffer, n);
+                }
+            }
+            return seen.contains(text);
+        };
+        QVERIFY2(waitFor("New password for JOHN: "), seen.constData());
+        QCOMPARE(::write(terminal, "Geheim\n", 7), 7);
+        QVERIFY2(waitFor("Retype the password: "), seen.constData());
+        QCOMPARE(::write(terminal, "Geheim\n", 7), 7);
+        QVERIFY2(waitFor("set\tJOHN"), seen.constData());
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        ::close(terminal);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY2(!seen.contains("Geheim"), seen.constData());
+        QCOMPARE(po.readFile("JOHN/pref.ymp"), QByteArray("71,101,104,101,105,109,32,32\r\n"));
+    }
+
+    // --- send ---------------------------------------------------------------------------------
+
+    void send_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("delivered"); // ids that get the message
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("an id") << "ANNA" << 0 << QStringList{"ANNA"} << "sent\tANNA\n"
+                               << "";
+        QTest::newRow("an id in lower case") << "anna" << 0 << QStringList{"ANNA"} << "sent\tANNA\n"
+                                             << "";
+        QTest::newRow("a name with its comma") << "Schmidt, Anna" << 0 << QStringList{"ANNA"} << "sent\tANNA\n"
+                                               << "";
+        QTest::newRow("a name in lower case, blanks around")
+            << "  müller, mary " << 0 << QStringList{"MARY"} << "sent\tMARY\n"
+            << "";
+        QTest::newRow("a list of names and ids")
+            << "Schmidt, Anna,MARY, Miller, John" << 0 << QStringList{"ANNA", "MARY", "JOHN"}
+            << "sent\tANNA\nsent\tMARY\nsent\tJOHN\n"
+            << "";
+        QTest::newRow("one user twice gets one message")
+            << "ANNA,Schmidt, Anna" << 0 << QStringList{"ANNA"} << "sent\tANNA\n"
+            << "";
+        QTest::newRow("unknown") << "Niemand" << int(admin::ExitUnknown) << QStringList{} << ""
+                                 << "parcelo-admin: not sent to Niemand: unknown recipient\n";
+        QTest::newRow("some unknown") << "ANNA,Niemand" << int(admin::ExitFinding) << QStringList{"ANNA"}
+                                      << "sent\tANNA\n"
+                                      << "parcelo-admin: not sent to Niemand: unknown recipient\n";
+        QTest::newRow("a full mailbox") << "FULL" << int(admin::ExitFailed) << QStringList{} << ""
+                                        << "parcelo-admin: not sent to FULL: Voll, Otto's Mailbox is Full\n";
+        QTest::newRow("a full mailbox in a list")
+            << "FULL,ANNA" << int(admin::ExitFinding) << QStringList{"ANNA"} << "sent\tANNA\n"
+            << "parcelo-admin: not sent to FULL: Voll, Otto's Mailbox is Full\n";
+        QTest::newRow("no directory") << "NODIR" << int(admin::ExitFailed) << QStringList{} << ""
+                                      << "parcelo-admin: not sent to NODIR: Error in SendMail: ";
+    }
+
+    void send()
+    {
+        QFETCH(QString, to);
+        QFETCH(int, code);
+        QFETCH(QStringList, delivered);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        TestPostOffice po;
+        addOffice(po);
+        po.addUser("FULL", "Voll, Otto");
+        fillNumbers(po, "FULL", 999);
+        po.writeFile("NODIR.USR", TestPostOffice::registryRecord("Ohne, Verzeichnis"));
+
+        const Result r = run(po, withPostOffice({"send", "--from", "john", "--to", to, "--subject", "Bericht"}),
+                             "Zeile \"1\"\nZeile 2\n");
+
+        QCOMPARE(r.code, code);
+        QCOMPARE(r.out, out);
+        QVERIFY2(err.isEmpty() ? r.err.isEmpty() : r.err.startsWith(err), qPrintable(r.err));
+        for (const QString id : {"ANNA", "MARY", "JOHN"}) {
+            const bool got = delivered.contains(id);
+            // JOHN's numbers 1-3 are taken.
+            const QString file = id + (id == u"JOHN" ? "/EMAIL004.YMS" : "/EMAIL001.YMS");
+            QCOMPARE(po.exists(file), got);
+            // The sender id as registered, standard input's lines with CR LF.
+            if (got)
+                QCOMPARE(po.readFile(file), record("JOHN", "Bericht", "Zeile \"1\"\r\nZeile 2\r\n"));
+        }
+        QVERIFY(!po.exists("FULL/EMAIL1000.YMS"));
+    }
+
+    void sendRefuses_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("unknown sender") << QStringList{"--from", "NOBODY", "--to", "ANNA"} << int(admin::ExitUnknown)
+                                        << "parcelo-admin: unknown sender: NOBODY\n";
+        QTest::newRow("sender given by name")
+            << QStringList{"--from", "Miller, John", "--to", "ANNA"} << int(admin::ExitUnknown)
+            << "parcelo-admin: unknown sender: Miller, John\n";
+        QTest::newRow("subject of two lines")
+            << QStringList{"--from", "JOHN", "--to", "ANNA", "--subject", "a\nb"} << int(admin::ExitRefused)
+            << "parcelo-admin: the subject is one line, without control characters\n";
+        QTest::newRow("no recipient in --to") << QStringList{"--from", "JOHN", "--to", " , "} << int(admin::ExitUsage)
+                                              << "parcelo-admin: --to names no recipient\n";
+    }
+
+    void sendRefuses()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, err);
+        TestPostOffice po;
+        addOffice(po);
+        const Result r = run(po, withPostOffice(QStringList{"send"} + args), "text");
+        QCOMPARE(r.code, code);
+        QCOMPARE(r.err, err);
+        QVERIFY(!po.exists("ANNA/EMAIL001.YMS"));
+    }
+
+    // The record is the one the editor's send writes for the same text.
+    void sendWritesWhatTheEditorWrites()
+    {
+        const QString text = QStringLiteral("Grüße, \"Anna\"\n\nZweite Zeile €");
+        QByteArray fromEditor;
+        {
+            test::EditorFixture f;
+            Editor &e = f.openEditor();
+            e.MsgTo->setText(QStringLiteral("Schmidt, Anna"));
+            e.MsgSubj->setText(QStringLiteral("Betreff ä"));
+            e.MsgText->setPlainText(text);
+            f.po.dialogs().expectMessage(QStringLiteral("Mitteilung versendet."));
+            QTest::mouseClick(e.SendButton, Qt::LeftButton);
+            QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+            fromEditor = f.po.readFile("ANNA/EMAIL001.YMS");
+        }
+        TestPostOffice po;
+        addOffice(po);
+        const Result r =
+            run(po, withPostOffice({"send", "--from", "JOHN", "--to", "Schmidt, Anna", "--subject", "Betreff ä"}),
+                text.toUtf8());
+        QCOMPARE(r.code, 0);
+        QVERIFY(!fromEditor.isEmpty());
+        QCOMPARE(po.readFile("ANNA/EMAIL001.YMS"), fromEditor);
+    }
+
+    // --- list ---------------------------------------------------------------------------------
+
+    void list_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        // Date as the list shows it, the sender's registered name (none for
+        // an id that is not registered), the subject cut at 30, the file.
+        QTest::newRow("mailbox") << QStringList{"JOHN"} << 0
+                                 << "24/12/95\tSchmidt, Anna\tWeihnachten\tEMAIL001.YMM\n"
+                                    "27/12/95\t\tVon jemandem, den es nicht meh\tEMAIL002.YMM\n"
+                                 << "";
+        QTest::newRow("archive, sender id in lower case")
+            << QStringList{"john", "--archive"} << 0 << "01/11/95\tMüller, Mary\tAlt\tEMAIL003.YMF\n"
+            << "";
+        QTest::newRow("empty mailbox") << QStringList{"ANNA"} << 0 << ""
+                                       << "";
+        QTest::newRow("no such user") << QStringList{"NOBODY"} << int(admin::ExitUnknown) << ""
+                                      << "user NOBODY: ";
+        QTest::newRow("not an id") << QStringList{"..\\ANNA"} << int(admin::ExitUnknown) << ""
+                                   << "not a user id: ";
+    }
+
+    void list()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        TestPostOffice po;
+        addOffice(po);
+        const Result r = run(po, withPostOffice(QStringList{"list"} + args));
+        QCOMPARE(r.code, code);
+        QCOMPARE(r.out, out);
+        QVERIFY2(err.isEmpty() ? r.err.isEmpty() : r.err.startsWith("parcelo-admin: " + err), qPrintable(r.err));
+    }
+
+    // A broken message is told on standard error and the rest is listed; a
+    // tab or line break in a subject cannot split its line; the list line's
+    // fields are the ones the main list shows.
+    void listOddMessages()
+    {
+        TestPostOffice po;
+        addOffice(po);
+        po.writeFile("ANNA/EMAIL001.YMM", "\"02-01-96\",\"JOHN\"\r\n");
+        po.writeFile("ANNA/EMAIL002.YMM", record("JOHN", "Tab\there\r\nand a line", "b"));
+        // Planted on the share: a FIFO must not hang the listing.
+        QCOMPARE(::mkfifo(QFile::encodeName(po.hostPath("ANNA/EMAIL003.YMM")).constData(), 0666), 0);
+        po.writeFile("ANNA/EMAIL004.YMM", record("MARY", "Letzte", "b"));
+        ::alarm(10);
+        const Result r = run(po, withPostOffice({"list", "ANNA"}));
+        ::alarm(0);
+        QCOMPARE(r.code, int(admin::ExitFinding));
+        QCOMPARE(r.out, QString("07/03/95\tMiller, John\tTab here  and a line\tEMAIL002.YMM\n"
+                                "07/03/95\tMüller, Mary\tLetzte\tEMAIL004.YMM\n"));
+        QCOMPARE(r.err.count(u'\n'), 2);
+        QVERIFY2(r.err.startsWith("parcelo-admin: ANNA\\EMAIL001.YMM: "), qPrintable(r.err));
+        QVERIFY2(r.err.contains("parcelo-admin: ANNA\\EMAIL003.YMM: Not a regular file\n"), qPrintable(r.err));
+    }
+
+    // --- check --------------------------------------------------------------------------------
+
+    void check_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("clean") << 0 << "";
+        QTest::newRow("broken registry file") << 1 << "broken-registry\tBROKEN.USR\t";
+        QTest::newRow("empty registry files") << 2
+                                              << "empty-registry\tEMPTY.USR\n"
+                                                 "empty-registry\tBLANK.USR\n";
+        QTest::newRow("two users with one name") << 3 << "duplicate-name\tMüller, Mary\tMARY MMUELLER\n";
+        QTest::newRow("directory without registry file") << 4 << "no-registry\tORPHAN\n";
+        QTest::newRow("registry file without directory") << 5 << "no-directory\tGHOST.USR\n";
+        QTest::newRow("full and nearly full mailboxes") << 6
+                                                        << "mailbox-full\tFULL\t999 of 999 numbers taken\n"
+                                                           "mailbox-near-full\tNEAR\t950 of 999 numbers taken\n";
+        QTest::newRow("stale reservations and temporary files") << 7
+                                                                << "stale-temporary\tJOHN\\.Pref.yma.k3j9.YTW\n"
+                                                                   "stale-reservation\tJOHN\\EMAIL005.YTM\n"
+                                                                   "stale-reservation\toutgoing\\EMAIL000.YTM\n"
+                                                                   "stale-temporary\t.ANNA.USR.x1.YTW\n"
+                                                                   "stale-reservation\tPETER.YTU\n";
+        QTest::newRow("files that look like the program's own") << 8
+                                                                << "foreign-file\tJOHN\\EMAIL01.YMM\n"
+                                                                   "foreign-file\tJOHN\\EMAIL1000.YMS\n"
+                                                                   "foreign-file\tJOHN\\EVIL.YMM\n"
+                                                                   "foreign-file\tJOHN\\notes.ydoc\n";
+        QTest::newRow("a user's directory as a link") << 9 << "linked-directory\tLINKED\n";
+    }
+
+    void check()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, out);
+        TestPostOffice po;
+        addOffice(po);
+        // What belongs there and is no fault.
+        po.writeFile("JOHN/pref.ymp", "65,32,32,32,32,32,32,32\r\n");
+        po.writeFile("JOHN/Pref.yma", "0\r\n");
+        po.writeFile("JOHN/BERICHT.TXT", "attached");
+        po.writeFile("JOHN/EMAIL004.YMS", record("ANNA", "neu", "b"));
+        po.makeDirectory("JOHN/EMAIL006.YTM"); // a delivery under way
+        po.setAge("JOHN/EMAIL006.YTM", 35 * 3600);
+        po.writeFile("JOHN/.Pref.yma.fresh.YTW", "1");
+        po.setAge("JOHN/.Pref.yma.fresh.YTW", 35 * 3600);
+        po.makeDirectory("KLAUS.YTU"); // a registration under way
+        po.setAge("KLAUS.YTU", 1800);
+        po.writeFile("OTTO.YTU/OTTO.USR", TestPostOffice::registryRecord("Otto")); // just taken over
+        po.setAge("OTTO.YTU", 2 * 3600);
+        po.makeDirectory("outgoing");
+        po.writeFile("outgoing/EMAIL001.OGM", "An: x\r\n");
+        po.addUser("NEAR1", "Fast, Voll");
+        fillNumbers(po, "NEAR1", 949);
+        QTemporaryDir outside;
+        switch (fault) {
+        case 1:
+            po.writeFile("BROKEN.USR", "\"Ohne Ende\r\n");
+            break;
+        case 2:
+            po.writeFile("EMPTY.USR", "");
+            po.makeDirectory("EMPTY");
+            po.writeFile("BLANK.USR", "\"\"\r\n");
+            po.makeDirectory("BLANK");
+            break;
+        case 3:
+            po.addUser("MMUELLER", "müller, mary  ");
+            break;
+        case 4:
+            po.makeDirectory("ORPHAN");
+            break;
+        case 5:
+            po.writeFile("GHOST.USR", TestPostOffice::registryRecord("Geist, Gustav"));
+            break;
+        case 6:
+            po.addUser("FULL", "Voll, Otto");
+            fillNumbers(po, "FULL", 999);
+            po.addUser("NEAR", "Nah, Nina");
+            fillNumbers(po, "NEAR", 950);
+            break;
+        case 7:
+            po.writeFile("JOHN/EMAIL005.YTM/EMAIL005.YMS", record("ANNA", "halb", "b"));
+            po.setAge("JOHN/EMAIL005.YTM/EMAIL005.YMS", 37 * 3600);
+            po.setAge("JOHN/EMAIL005.YTM", 37 * 3600);
+            po.writeFile("JOHN/.Pref.yma.k3j9.YTW", "1");
+            po.setAge("JOHN/.Pref.yma.k3j9.YTW", 37 * 3600);
+            po.makeDirectory("outgoing/EMAIL000.YTM");
+            po.setAge("outgoing/EMAIL000.YTM", 37 * 3600);
+            po.writeFile(".ANNA.USR.x1.YTW", "\"Schmidt, Anna\"\r\n");
+            po.setAge(".ANNA.USR.x1.YTW", 37 * 3600);
+            po.makeDirectory("PETER.YTU");
+            po.setAge("PETER.YTU", 2 * 3600);
+            break;
+        case 8:
+            for (const char *name : {"EVIL.YMM", "EMAIL01.YMM", "EMAIL1000.YMS", "notes.ydoc"})
+                po.writeFile(QStringLiteral("JOHN/") + QLatin1String(name), "x");
+            break;
+        case 9:
+            po.writeFile("LINKED.USR", TestPostOffice::registryRecord("Link, Lisa"));
+            writeHostFile(outside.filePath("EVIL.YMM"), "x", po.clock().now());
+            writeHostFile(outside.filePath(".x.y.YTW"), "x", po.clock().now().addSecs(-40 * 3600));
+            QVERIFY(QFile::link(outside.path(), po.hostPath("LINKED")));
+            break;
+        }
+
+        const Result r = run(po, withPostOffice({"check"}));
+
+        QCOMPARE(r.code, out.isEmpty() ? 0 : int(admin::ExitFinding));
+        if (fault == 1) {
+            QVERIFY2(r.out.startsWith(out) && r.out.count(u'\n') == 1, qPrintable(r.out));
+        } else {
+            QCOMPARE(r.out, out);
+        }
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        // A check without --repair changes nothing.
+        QVERIFY(po.exists("JOHN/EMAIL006.YTM"));
+        if (fault == 7)
+            QVERIFY(po.exists("JOHN/EMAIL005.YTM/EMAIL005.YMS") && po.exists("PETER.YTU"));
+    }
+
+    // --repair removes the stale reservations and temporary files, says so,
+    // and leaves everything else: fresh ones, messages, foreign files, and
+    // whatever a link leads to.
+    void repair()
+    {
+        TestPostOffice po;
+        addOffice(po);
+        po.writeFile("JOHN/EMAIL005.YTM/EMAIL005.YMS", record("ANNA", "halb", "b"));
+        po.setAge("JOHN/EMAIL005.YTM/EMAIL005.YMS", 37 * 3600);
+        po.setAge("JOHN/EMAIL005.YTM", 37 * 3600);
+        po.makeDirectory("JOHN/EMAIL006.YTM");
+        po.setAge("JOHN/EMAIL006.YTM", 35 * 3600);
+        po.writeFile("JOHN/.Pref.yma.k3j9.YTW", "1");
+        po.setAge("JOHN/.Pref.yma.k3j9.YTW", 37 * 3600);
+        po.writeFile("JOHN/EVIL.YMM", "x");
+        po.makeDirectory("PETER.YTU");
+        po.setAge("PETER.YTU", 2 * 3600);
+        // A link under a reservation's name, old itself, to a directory of
+        // old files outside the post office.
+        QTemporaryDir outside;
+        const QString victim = outside.filePath("victim");
+        QVERIFY(QDir().mkpath(victim));
+        writeHostFile(victim + "/EMAIL001.YMM", "keep", po.clock().now().addSecs(-40 * 3600));
+        QVERIFY(QFile::link(victim, po.hostPath("ANNA/EMAIL007.YTM")));
+        po.setAge("ANNA/EMAIL007.YTM", 40 * 3600);
+        // A user's directory that is a link: nothing inside is touched.
+        po.writeFile("LINKED.USR", TestPostOffice::registryRecord("Link, Lisa"));
+        const QString elsewhere = outside.filePath("elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        writeHostFile(elsewhere + "/.x.y.YTW", "keep", po.clock().now().addSecs(-40 * 3600));
+        QVERIFY(QFile::link(elsewhere, po.hostPath("LINKED")));
+
+        const Result r = run(po, withPostOffice({"check", "--repair"}));
+
+        QCOMPARE(r.out, QString("removed\tANNA\\EMAIL007.YTM\n"
+                                "foreign-file\tJOHN\\EVIL.YMM\n"
+                                "removed\tJOHN\\.Pref.yma.k3j9.YTW\n"
+                                "removed\tJOHN\\EMAIL005.YTM\n"
+                                "linked-directory\tLINKED\n"
+                                "removed\tPETER.YTU\n"));
+        QCOMPARE(r.code, int(admin::ExitFinding));
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        QVERIFY(!po.exists("JOHN/EMAIL005.YTM"));
+        QVERIFY(!po.exists("JOHN/.Pref.yma.k3j9.YTW"));
+        QVERIFY(!po.exists("PETER.YTU"));
+        QVERIFY(!QFileInfo(po.hostPath("ANNA/EMAIL007.YTM")).isSymLink());
+        QVERIFY(po.exists("JOHN/EMAIL006.YTM"));
+        QVERIFY(po.exists("JOHN/EVIL.YMM"));
+        QVERIFY(po.exists("JOHN/EMAIL001.YMM"));
+        QVERIFY(QFile::exists(victim + "/EMAIL001.YMM"));
+        QVERIFY(QFile::exists(elsewhere + "/.x.y.YTW"));
+
+        // Repaired, the same check finds only what is not its to remove.
+        const Result again = run(po, withPostOffice({"check", "--repair"}));
+        QCOMPARE(again.out, QString("foreign-file\tJOHN\\EVIL.YMM\nlinked-directory\tLINKED\n"));
+    }
+
+    // --- the tool as a process ----------------------------------------------------------------
+
+    void asProcess_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("help") << QStringList{"--help"} << QByteArray() << 0 << "Usage: parcelo-admin"
+                              << "";
+        QTest::newRow("list through EMAIL and the drives") << QStringList{"list", "JOHN"} << QByteArray() << 0
+                                                           << "24/12/95\tSchmidt, Anna\tWeihnachten\tEMAIL001.YMM\n"
+                                                           << "";
+        QTest::newRow("send") << QStringList{"send", "--from", "ANNA", "--to", "JOHN,Niemand", "--subject", "--help"}
+                              << QByteArray("Hallo\n") << 1 << "sent\tJOHN\n"
+                              << "parcelo-admin: not sent to Niemand: unknown recipient\n";
+        QTest::newRow("passwd from two lines")
+            << QStringList{"passwd", "ANNA"} << QByteArray("abc\nabc\n") << 0 << "set\tANNA\n"
+            << "";
+        QTest::newRow("check finds") << QStringList{"check"} << QByteArray() << 1 << "no-registry\tORPHAN\n"
+                                     << "";
+        QTest::newRow("usage") << QStringList{"frobnicate"} << QByteArray() << 2 << ""
+                               << "parcelo-admin: unknown command: frobnicate; see parcelo-admin --help\n";
+    }
+
+    void asProcess()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        TestPostOffice po;
+        po.addUser("JOHN", "Miller, John");
+        po.addUser("ANNA", "Schmidt, Anna");
+        po.addMessage("JOHN", "EMAIL001.YMM", "24-12-95", "ANNA", "Weihnachten", "Frohes Fest");
+        po.makeDirectory("ORPHAN");
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PARCELO_DRIVES", "P=" + po.root());
+        env.insert("EMAH", "P:\\");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QDir::tempPath());
+        p.start(QStringLiteral(PARCELO_ADMIN_TOOL), args);
+        QVERIFY(p.waitForStarted());
+        p.write(input);
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), code);
+        const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
+        if (out.startsWith("Usage"))
+            QVERIFY(stdOut.startsWith(out) && stdOut.contains("Exit codes:"));
+        else
+            QCOMPARE(stdOut, out);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardError()), err);
+        if (args.first() == u"send")
+            QCOMPARE(po.readFile("JOHN/EMAIL002.YMS").mid(10), record("ANNA", "--help", "Hallo\r\n").mid(10));
+        if (args.first() == u"passwd")
+            QCOMPARE(po.readFile("ANNA/pref.ymp"), QByteArray("97,98,99,32,32,32,32,32\r\n"));
+    }
+};
+
+QTEST_MAIN(TestAdmin)
+#include "tst_admin.moc"
