@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Every ratio of start-up and listing in one run: the program's start-up
+# against the bare reference program (startup_vs_bare.sh: wall time, CPU
+# time, peak memory on 5,000 users and 999 messages), then parcelo-admin list
+# against mblaze's mscan over the same 999 messages (admin_list_vs_mscan.sh).
+# What they need comes with `scripts/setup.sh --bench`.
+#   bench/ratios.sh [-n RUNS] [-b BUILD_DIR] [-d DISPLAY_NUMBER]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+runs=10
+build=$here/../build
+display=87
+while getopts n:b:d: opt; do
+    case $opt in
+    n) runs=$OPTARG ;;
+    b) build=$OPTARG ;;
+    d) display=$OPTARG ;;
+    *) echo "usage: $0 [-n RUNS] [-b BUILD_DIR] [-d DISPLAY_NUMBER]" >&2; exit 2 ;;
+    esac
+done
+
+echo "== Start-up to the main window, against the bare reference"
+bash "$here/startup_vs_bare.sh" -n "$runs" -b "$build" -d "$display"
+echo
+echo "== parcelo-admin list against mscan"
+# The listing takes milliseconds: three times the runs for a steady median.
+bash "$here/admin_list_vs_mscan.sh" "$build/src/parcelo-admin" $((3 * runs + 1))
