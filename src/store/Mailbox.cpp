@@ -81,7 +81,14 @@ QString ReadListLine(Session &s, const QString &fileName, const UserNames *names
 {
     MakePostOfficeCurrent(s);
     const MessageRecord m = ReadMessageHeader(s, s.CurrentUserId + u'\\' + fileName);
-    return MessageListLine(m.date, names ? names->of(m.sender) : GetUserName(s, m.sender), m.subject, fileName);
+    QString sender = names ? names->of(m.sender) : GetUserName(s, m.sender);
+    // The user's own entry leaves the registry list at start-up (the address
+    // book offers nobody themselves), yet a message from oneself (a note to
+    // oneself, the notice of a failed log-in) names its sender like any
+    // other: the first fill, made before the entry went, showed it too.
+    if (sender.isEmpty() && !s.CurrentUserId.isEmpty() && m.sender.compare(s.CurrentUserId, Qt::CaseInsensitive) == 0)
+        sender = s.CurrentUserName;
+    return MessageListLine(m.date, sender, m.subject, fileName);
 }
 
 QString MessagePathOfLine(const Session &s, const QString &listLine)

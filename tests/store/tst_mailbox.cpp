@@ -157,6 +157,9 @@ void TestMailbox::readListLine()
     po.writeFile("MARY/EMAIL002.YMM", "\"25-12-95\",\"JMUE\",\"Gr\xfc\xdf"
                                       "e\",\"\"\r\n");
     po.writeFile("MARY/EMAIL003.YMM", "\"26-12-95\",\"GONE\",\"Vom Ehemaligen\",\"x\"\r\n");
+    // From herself, after start-up took her own entry off the registry list.
+    s.CurrentUserName = "Smith, Mary";
+    po.writeFile("MARY/EMAIL004.YMM", "\"27-12-95\",\"mary\",\"Failed Log-in Attempt\",\"x\"\r\n");
     // Something else made another directory current meanwhile.
     po.makeDirectory("MARY");
     s.sys.fs.changeDirectory("F:\\MARY");
@@ -167,6 +170,13 @@ void TestMailbox::readListLine()
              QStringLiteral("25/12/95 Müller, Jörg         Grüße                         EMAIL002.YMM"));
     QCOMPARE(ReadListLine(s, "EMAIL003.YMM"),
              "26/12/95                      Vom Ehemaligen                EMAIL003.YMM");
+    const UserNames index(s.Registry);
+    for (const UserNames *names : {static_cast<const UserNames *>(nullptr), &index}) {
+        QCOMPARE(ReadListLine(s, "EMAIL004.YMM", names),
+                 "27/12/95 Smith, Mary          Failed Log-in Attempt         EMAIL004.YMM");
+        QCOMPARE(ReadListLine(s, "EMAIL003.YMM", names),
+                 "26/12/95                      Vom Ehemaligen                EMAIL003.YMM");
+    }
 }
 
 void TestMailbox::readListLineFails_data()
