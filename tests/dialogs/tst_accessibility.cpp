@@ -6,8 +6,9 @@
 // and descriptions to the accessibility bus.
 //
 // Each row names the windows its state loads; a top-level window that shows
-// up and is not in the row's list fails the row, so a window added to the
-// program cannot slip past the walk unnoticed.
+// up and is not in the row's list fails the row, so a window that one of
+// these states starts to open cannot slip past the walk unnoticed. A window
+// reached only through a new command needs a row of its own.
 #include "compose/EditorFixture.h"
 #include "compose/Reply.h"
 #include "dialogs/CopyProgress.h"

@@ -32,7 +32,7 @@ want=(usr/share/applications/parcelo.desktop
     usr/share/doc/parcelo/DEPLOY.md)
 for page in "$src"/data/man/*.1; do
     name=$(basename "$page" .1)
-    want+=("usr/bin/$name" "usr/share/man/man1/$name.1")
+    want+=("usr/bin/$name" "usr/share/man/man1/$name.1.gz")
 done
 printf '%s\n' "${want[@]}" | sort >"$work/want"
 (cd "$stage" && find . -type f -o -type l | sed 's|^\./||' | sort) >"$work/got"
@@ -84,11 +84,11 @@ fi
 
 echo "-- the manual pages"
 if command -v groff >/dev/null; then
-    for page in "$stage"/usr/share/man/man1/*.1; do
+    for page in "$stage"/usr/share/man/man1/*.1.gz; do
         # -ww: every warning; -z: no output but the diagnostics.
-        out=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$page" 2>&1) || fail "groff fails on $page"
+        out=$(gzip -dc "$page" | LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z 2>&1) || fail "groff fails on $page"
         [[ -z "$out" ]] || fail "groff warns on $page: $out"
-        grep -q '^\.SH NAME' "$page" || fail "$page has no NAME section"
+        gzip -dc "$page" | grep -q '^\.SH NAME' || fail "$page has no NAME section"
     done
 else
     echo "NOTE: groff is not installed (Debian package groff-base); the manual pages were not rendered"
