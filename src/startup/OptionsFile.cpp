@@ -61,7 +61,7 @@ bool ReadOptionsFile(Session &s)
     QStringList fields;
     try {
         const auto file = s.sys.fs.openRead(optionsPath(s));
-        fields = store::ReadFields(*file, kFieldCount);
+        fields = store::ReadFields(*file, kFieldCount, store::kRecordHeadLimit);
     } catch (const platform::SystemError &) {
         return false;
     }

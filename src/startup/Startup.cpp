@@ -192,7 +192,7 @@ QByteArray PasswordFileBytes(const QString &password)
 QString StoredPassword(Session &s, const QString &path)
 {
     auto in = s.sys.fs.openRead(path);
-    const QStringList fields = store::ReadFields(*in, 8);
+    const QStringList fields = store::ReadFields(*in, 8, store::kRecordHeadLimit);
     QByteArray bytes;
     for (const QString &f : fields) {
         bool ok = false;

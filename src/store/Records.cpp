@@ -29,7 +29,11 @@ constexpr qint64 kChunkSize = 4096;
 class FieldScanner
 {
 public:
-    explicit FieldScanner(QIODevice *device) : m_device(device) {}
+    // With a non-negative `deviceLimit`, reading stops with an error once
+    // that many bytes of the device are used up.
+    explicit FieldScanner(QIODevice *device, qint64 deviceLimit = -1) : m_device(device), m_deviceLimit(deviceLimit)
+    {
+    }
     explicit FieldScanner(const QByteArray &bytes) : m_buffer(bytes) {}
 
     // Reads `count` fields; the last field is read up to `lastLimit` bytes
@@ -58,6 +62,8 @@ private:
     bool consumeSeparator(bool quoted);
 
     QIODevice *m_device = nullptr;
+    qint64 m_deviceLimit = -1;
+    qint64 m_deviceRead = 0;
     QByteArray m_buffer;
     qsizetype m_pos = 0;
     qint64 m_cutOffset = -1;
@@ -76,13 +82,23 @@ bool FieldScanner::more()
         return true;
     if (!m_device)
         return false;
-    m_buffer.resize(kChunkSize);
-    const qint64 got = m_device->read(m_buffer.data(), kChunkSize);
+    qint64 chunk = kChunkSize;
+    if (m_deviceLimit >= 0) {
+        if (m_deviceRead >= m_deviceLimit) {
+            m_buffer.clear();
+            m_pos = 0;
+            throw SystemError(ErrorKind::Other, QStringLiteral("Record too long"));
+        }
+        chunk = qMin(chunk, m_deviceLimit - m_deviceRead);
+    }
+    m_buffer.resize(chunk);
+    const qint64 got = m_device->read(m_buffer.data(), chunk);
     if (got < 0) {
         m_buffer.clear();
         m_pos = 0;
         throw SystemError(ErrorKind::Other, m_device->errorString());
     }
+    m_deviceRead += got;
     m_buffer.resize(got);
     m_pos = 0;
     return got > 0;
@@ -282,9 +298,9 @@ QString TrimBlanks(const QString &text)
     return TrimTrailingBlanks(text.mid(start));
 }
 
-QStringList ReadFields(QIODevice &in, int count)
+QStringList ReadFields(QIODevice &in, int count, qint64 maxBytes)
 {
-    return FieldScanner(&in).read(count);
+    return FieldScanner(&in, maxBytes).read(count);
 }
 
 QStringList ReadFields(const QByteArray &bytes, int count)
@@ -309,7 +325,7 @@ QByteArray EncodeQuotedRecord(const QStringList &fields)
 MessageRecord ReadMessageHeader(Session &s, const QString &dosPath)
 {
     const auto file = s.sys.fs.openRead(dosPath);
-    const QStringList f = ReadFields(*file, 3);
+    const QStringList f = ReadFields(*file, 3, kRecordHeadLimit);
     return MessageRecord{f.at(0), f.at(1), f.at(2), QString()};
 }
 
@@ -322,7 +338,7 @@ QList<MessageHeaderRead> ReadMessageHeaders(Session &s, const QString &directory
         MessageHeaderRead r;
         try {
             const auto file = dir.openRead(name);
-            const QStringList f = ReadFields(*file, 3);
+            const QStringList f = ReadFields(*file, 3, kRecordHeadLimit);
             r.record = MessageRecord{f.at(0), f.at(1), f.at(2), QString()};
         } catch (const SystemError &e) {
             r.errorText = e.text();

@@ -32,16 +32,24 @@ QString TrimTrailingBlanks(const QString &text);
 QString TrimBlanks(const QString &text);
 
 // Reads the first `count` fields of a record from a device, reading no more
-// of it than those fields need. Throws SystemError (PastEnd) when the record
+// of it than those fields need, and with a non-negative `maxBytes` no more
+// than that many bytes of it. Throws SystemError (PastEnd) when the record
 // ends before the last requested field, or when a quoted field has no closing
-// quote.
-QStringList ReadFields(QIODevice &in, int count);
+// quote; "Record too long" when the fields run past `maxBytes`.
+QStringList ReadFields(QIODevice &in, int count, qint64 maxBytes = -1);
 QStringList ReadFields(const QByteArray &bytes, int count);
 
 // One record of quoted fields, comma-separated, ended by CR LF, in ANSI. A
 // double quote inside a field would end the field early and shift every field
 // after it, so it is written as an apostrophe.
 QByteArray EncodeQuotedRecord(const QStringList &fields);
+
+// How much of a file the first fields of its record may take: a message's
+// date, sender and subject, a registry file's name. The program writes a few
+// dozen bytes there; a file whose first fields run further is broken, and is
+// never read whole (anyone who writes the share could plant gigabytes under a
+// name that every workstation reads at start-up).
+constexpr qint64 kRecordHeadLimit = 64 * 1024;
 
 struct MessageRecord
 {

@@ -132,7 +132,7 @@ bool namesNobody(const Session &s, const QString &file)
 {
     try {
         const auto in = s.sys.fs.openRead(file);
-        return TrimTrailingBlanks(ReadFields(*in, 1).at(0)).isEmpty();
+        return TrimTrailingBlanks(ReadFields(*in, 1, kRecordHeadLimit).at(0)).isEmpty();
     } catch (const SystemError &) {
         return true;
     }
@@ -382,7 +382,7 @@ void ScanRegistry(Session &s, const RegistryErrorHandler &onError)
 QString ReadRegistryName(Session &s, const QString &fileName)
 {
     const auto file = s.sys.fs.openRead(fileName);
-    return TrimTrailingBlanks(ReadFields(*file, 1).at(0));
+    return TrimTrailingBlanks(ReadFields(*file, 1, kRecordHeadLimit).at(0));
 }
 
 void ScanRegistryFor(Session &s, const QStringList &ids)

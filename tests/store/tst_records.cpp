@@ -57,6 +57,7 @@ private slots:
     void readFieldsFails_data();
     void readFieldsFails();
     void headerReadLeavesBodyUnread();
+    void headFieldsAreBounded();
     void viewCutsALongBody_data();
     void viewCutsALongBody();
     void viewCutsABodyWithoutQuotes_data();
@@ -188,6 +189,29 @@ void TestRecords::headerReadLeavesBodyUnread()
     const QStringList all = ReadFields(whole, 4);
     QCOMPARE(all.at(3).size(), body.size());
     QVERIFY(all.at(3).endsWith(QStringLiteral("\u007fZitat\u007f\r\n")));
+}
+
+// The first fields of a record are read up to a bound: a planted file whose
+// subject (or registry name) runs for megabytes is an error, not a read of
+// the whole file; fields within the bound are read as ever.
+void TestRecords::headFieldsAreBounded()
+{
+    const QByteArray head = "\"24-12-95\",\"MARY\",\"";
+    const QByteArray near(kRecordHeadLimit - head.size() - 100, 'x');
+    CountingBuffer fits(head + near + "\",\"Text\"\r\n");
+    QCOMPARE(ReadFields(fits, 3, kRecordHeadLimit).at(2).size(), near.size());
+
+    for (const QByteArray &planted : {head + QByteArray(10 * 1024 * 1024, 'x'),
+                                      head + QByteArray(10 * 1024 * 1024, 'x') + "\",\"Text\"\r\n"}) {
+        CountingBuffer device(planted);
+        try {
+            ReadFields(device, 3, kRecordHeadLimit);
+            QFAIL("a subject of ten megabytes was read");
+        } catch (const SystemError &e) {
+            QCOMPARE(e.text(), QStringLiteral("Record too long"));
+        }
+        QVERIFY2(device.bytesRead() <= kRecordHeadLimit, qPrintable(QString::number(device.bytesRead())));
+    }
 }
 
 namespace {

@@ -377,6 +377,11 @@ void TestRegistry::scanOneFile_data()
                                          << "bad name";
     QTest::newRow("id with a control character") << "A\tB.USR" << QByteArray("\"Tab\"\r\n") << "-"
                                                  << "bad name";
+    // Planted files that every workstation reads at start-up: never read whole.
+    QTest::newRow("a name that never ends") << "HUGE.USR" << ("\"" + QByteArray(1024 * 1024, 'A')) << "-"
+                                            << "other";
+    QTest::newRow("a megabyte without a separator") << "BARE.USR" << QByteArray(1024 * 1024, '\0') << "-"
+                                                    << "other";
     QTest::newRow("a registration in progress") << "JDOE.YTU/JDOE.USR" << QByteArray("\"Doe, Ja") << "-"
                                                 << "";
     QTest::newRow("a replacement being written") << ".ANNA.USR.5e1f09ab.YTW" << QByteArray("\"Adams, An") << "-"
