@@ -73,11 +73,16 @@ void giveBack(platform::FileSystem &fs, const QString &directory, const QString 
 // (reserved, then renamed into place without replacing), and only then is
 // the claim removed: a workstation that stops in between leaves the claim,
 // which the sweep gives back, so the message may come twice but is never
-// lost. The new name, or an empty string when no number is free: the
-// message then waits until there is room.
+// lost. Where the claim cannot be removed, the copy is taken out again and
+// the error thrown, so that the claim goes back and nothing is there twice.
+// The new name, or an empty string when no number is free or the message is
+// larger than delivery ever writes one: it then waits until there is room,
+// or stays for the user to see.
 QString publishUnderFreeNumber(Session &s, const QString &directory, const QString &claimed)
 {
     platform::FileSystem &fs = s.sys.fs;
+    if (fs.openRead(directory + claimed)->size() > kLargestRepublishedMessage)
+        return QString();
     const QByteArray bytes = fs.readAll(directory + claimed);
     const QString published = PublishNumberedFile(s, directory, QStringLiteral("YMM"), kFirstMessageNumber, bytes,
                                                   fs.list(directory + QStringLiteral("EMAIL*.*")));
@@ -86,8 +91,14 @@ QString publishUnderFreeNumber(Session &s, const QString &directory, const QStri
     try {
         fs.remove(directory + claimed);
     } catch (const SystemError &) {
-        // The message is in the mailbox; the claim left over comes again
-        // through the sweep.
+        try {
+            fs.remove(directory + published);
+        } catch (const SystemError &) {
+            // In the mailbox, and the claim left over: the sweep gives it
+            // back, and it comes a second time.
+            return published;
+        }
+        throw;
     }
     return published;
 }

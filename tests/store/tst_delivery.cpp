@@ -111,6 +111,7 @@ private slots:
     void findNewMessage();
     void pickUpMessage();
     void pickUpOntoTakenNumberOfFullMailbox();
+    void pickUpOntoTakenNumberOfHugeFile();
     void pickUpClaims_data();
     void pickUpClaims();
 };
@@ -734,6 +735,29 @@ void TestDelivery::pickUpOntoTakenNumberOfFullMailbox()
     QCOMPARE(po.readFile("Mary/EMAIL777.YMM"), waiting);
     QVERIFY(!QFile::exists(po.hostPath("Mary/EMAIL501.YMS")));
     QCOMPARE(QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 999);
+}
+
+// A file on a taken number larger than delivery ever writes is not read into
+// memory to publish it again: it stays, and its error shows.
+void TestDelivery::pickUpOntoTakenNumberOfHugeFile()
+{
+    TestPostOffice po;
+    setUpOffice(po);
+    po.makeDirectory("Mary");
+    po.writeFile("Mary/EMAIL001.YMM", "old\r\n");
+    QFile planted(po.hostPath("Mary/EMAIL001.YMS"));
+    QVERIFY(planted.open(QIODevice::WriteOnly) && planted.resize(kLargestRepublishedMessage + 1));
+    planted.close();
+
+    try {
+        PickUpMessage(po.session(), "EMAIL001.YMS");
+        QFAIL("the planted file was taken in");
+    } catch (const SystemError &e) {
+        QCOMPARE(e.kind(), ErrorKind::FileExists);
+    }
+    QCOMPARE(QFileInfo(po.hostPath("Mary/EMAIL001.YMS")).size(), kLargestRepublishedMessage + 1);
+    QCOMPARE(QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{"EMAIL001.YMM", "EMAIL001.YMS"}));
 }
 
 // A user logged in on two workstations: each pick-up first renames its

@@ -175,6 +175,11 @@ void TestWriteFaults::everyStepFails_data()
     QTest::newRow("pick-up") << asMary << Run([](Office &o) {
         return thrown([&] { store::PickUpMessage(o.s, "EMAIL002.YMS"); });
     });
+    // The message's number is taken already: it goes under a free one.
+    QTest::newRow("pick-up onto a taken number") << Prepare([](Office &o) {
+        o.s.CurrentUserId = "MARY";
+        o.po.writeFile("MARY/EMAIL002.YMM", "stray\r\n");
+    }) << Run([](Office &o) { return thrown([&] { store::PickUpMessage(o.s, "EMAIL002.YMS"); }); });
     QTest::newRow("archive") << asMary << Run([](Office &o) {
         return thrown([&] { store::ArchiveMessageFile(o.s, "MARY\\EMAIL001.YMM", "YMM"); });
     });
