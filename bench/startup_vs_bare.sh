@@ -64,7 +64,7 @@ sleep 0.5
 export PROG=$prog REF=$ref PO=$po USERID=$user RUNS=$runs
 env -u USR -u EMAH -u EMAF -u EMAT -u EMAS -u EMAW -u PARCELO_DRIVES \
     DISPLAY=":$display" QT_QPA_PLATFORM=xcb PARCELO_EXIT_WHEN_SHOWN=1 python3 - <<'EOF'
-import os, statistics, subprocess, sys, time
+import os, signal, statistics, subprocess, sys, time
 
 prog, ref, po, user, runs = os.environ["PROG"], os.environ["REF"], os.environ["PO"], os.environ["USERID"], int(os.environ["RUNS"])
 commands = {"program": [prog, user], "reference": [ref, po, user]}
@@ -72,11 +72,16 @@ commands = {"program": [prog, user], "reference": [ref, po, user]}
 def run(cmd):
     start = time.perf_counter()
     p = subprocess.Popen(cmd, cwd=po, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # A program that stops at a box instead of its window would wait for good.
+    signal.signal(signal.SIGALRM, lambda *_: sys.exit(f"{cmd[0]} did not show its window in 60 s"))
+    signal.alarm(60)
     try:
         _, status, ru = os.wait4(p.pid, 0)
     except BaseException:
         p.kill()
         raise
+    finally:
+        signal.alarm(0)
     wall = time.perf_counter() - start
     if status != 0:
         sys.exit(f"{cmd[0]} ended with status {status}")
