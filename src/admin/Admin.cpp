@@ -199,47 +199,47 @@ int passwd(Context &c, const QStringList &args)
 
 // --- send ----------------------------------------------------------------------------------------
 
-struct Recipient
-{
-    QString given;
-    store::RegisteredUser user; // empty id when unknown
-};
-
 // The recipients of --to. Registered names are written last name, comma,
 // first name, so a comma may belong to a name: from each position on, the
-// longest run of comma-separated parts that is a registered name is taken;
-// otherwise one part, as an id or else as a name. Blanks around a part do
-// not count.
-QList<Recipient> parseRecipients(const Session &s, const QString &list)
+// longest run of two or more comma-separated parts that is a registered name
+// is taken whole; otherwise one part, as an id or else as a name. A name with
+// a comma is never taken by its pieces: of "Beker, Paul" (a typo of "Becker,
+// Paul") the part "Paul" may well be another user. Blanks around a part do
+// not count; empty parts are passed over. Every part that is left over and
+// names no one is returned in `unknown`.
+QList<store::RegisteredUser> parseRecipients(const Session &s, const QString &list, QStringList &unknown)
 {
+    const auto entryUser = [&s](int entry) {
+        return store::RegisteredUser{store::RegistryLineName(s.Registry.at(entry)),
+                                     store::RegistryLineId(s.Registry.at(entry))};
+    };
     const QStringList parts = list.split(u',');
-    QList<Recipient> out;
+    QList<store::RegisteredUser> out;
     for (qsizetype i = 0; i < parts.size();) {
         qsizetype taken = 0;
-        Recipient r;
         for (qsizetype n = parts.size() - i; n > 1 && taken == 0; --n) {
-            const QString name = parts.mid(i, n).join(u',').trimmed();
-            const int entry = store::FindUserByName(s.Registry, name);
+            const int entry = store::FindUserByName(s.Registry, parts.mid(i, n).join(u',').trimmed());
             if (entry >= 0) {
-                r = {name,
-                     {store::RegistryLineName(s.Registry.at(entry)), store::RegistryLineId(s.Registry.at(entry))}};
+                out.append(entryUser(entry));
                 taken = n;
             }
         }
         if (taken == 0) {
             const QString one = parts.at(i).trimmed();
-            r.given = one;
-            r.user = store::FindRegisteredUser(s, one);
-            if (r.user.id.isEmpty()) {
-                const int entry = store::FindUserByName(s.Registry, one);
-                if (entry >= 0)
-                    r.user = {store::RegistryLineName(s.Registry.at(entry)),
-                              store::RegistryLineId(s.Registry.at(entry))};
-            }
             taken = 1;
+            if (!one.isEmpty()) {
+                store::RegisteredUser user = store::FindRegisteredUser(s, one);
+                if (user.id.isEmpty()) {
+                    const int entry = store::FindUserByName(s.Registry, one);
+                    if (entry >= 0)
+                        user = entryUser(entry);
+                }
+                if (user.id.isEmpty())
+                    unknown.append(one);
+                else
+                    out.append(user);
+            }
         }
-        if (!r.given.isEmpty())
-            out.append(r);
         i += taken;
     }
     return out;
@@ -258,18 +258,16 @@ QString messageText(const QByteArray &input)
 
 int send(Context &c, const QStringList &args)
 {
-    std::optional<QString> from, to;
-    QString subject;
+    std::optional<QString> from, to, subjectOption;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
         if ((a == u"--from" || a == u"--to" || a == u"--subject") && i + 1 < args.size()) {
-            const QString value = args.at(++i);
-            if (a == u"--from")
-                from = value;
-            else if (a == u"--to")
-                to = value;
-            else
-                subject = value;
+            std::optional<QString> &value = a == u"--from" ? from : a == u"--to" ? to : subjectOption;
+            // Which of two would count is a guess; a script that repeats one
+            // has a fault of its own.
+            if (value)
+                throw Failure{ExitUsage, a + QStringLiteral(" given twice")};
+            value = args.at(++i);
         } else {
             throw Failure{ExitUsage, QStringLiteral("usage: parcelo-admin send --from ID --to NAME[,NAME...] "
                                                     "[--subject S]")};
@@ -277,6 +275,7 @@ int send(Context &c, const QStringList &args)
     }
     if (!from || !to)
         throw Failure{ExitUsage, QStringLiteral("send needs --from and --to")};
+    const QString subject = subjectOption.value_or(QString());
     if (hasControlCharacter(subject))
         throw Failure{ExitRefused, QStringLiteral("the subject is one line, without control characters")};
 
@@ -298,38 +297,39 @@ int send(Context &c, const QStringList &args)
         s.PickedUserId.clear();
     };
 
-    const QList<Recipient> recipients = parseRecipients(s, *to);
+    // Every recipient is known before anything goes out: a name that finds
+    // no one may be a typo of one that the others were meant to go with.
+    QStringList unknown;
+    const QList<store::RegisteredUser> recipients = parseRecipients(s, *to, unknown);
+    if (!unknown.isEmpty()) {
+        for (const QString &name : unknown)
+            c.message(QStringLiteral("unknown recipient: ") + name);
+        throw Failure{ExitUnknown, QStringLiteral("nothing sent")};
+    }
     if (recipients.isEmpty())
         throw Failure{ExitUsage, QStringLiteral("--to names no recipient")};
     const QString body = messageText(c.io.in.readAll());
 
-    int sent = 0, unknown = 0, failed = 0;
+    int sent = 0, failed = 0;
     QSet<QString> done;
-    for (const Recipient &r : recipients) {
-        if (r.user.id.isEmpty()) {
-            c.message(QStringLiteral("not sent to ") + r.given + QStringLiteral(": unknown recipient"));
-            ++unknown;
+    for (const store::RegisteredUser &r : recipients) {
+        if (done.contains(r.id.toUpper()))
             continue;
-        }
-        if (done.contains(r.user.id.toUpper()))
-            continue;
-        done.insert(r.user.id.toUpper());
+        done.insert(r.id.toUpper());
         c.dialogs.texts.clear();
         int editorFlag = 0;
-        if (store::SendMailById(s, r.user.id, r.user.name, subject, body, editorFlag)) {
-            c.line({QStringLiteral("sent"), r.user.id});
+        if (store::SendMailById(s, r.id, r.name, subject, body, editorFlag)) {
+            c.line({QStringLiteral("sent"), r.id});
             ++sent;
         } else {
-            c.message(QStringLiteral("not sent to ") + r.user.id + QStringLiteral(": ") +
+            c.message(QStringLiteral("not sent to ") + r.id + QStringLiteral(": ") +
                       c.dialogs.texts.value(c.dialogs.texts.size() - 1));
             ++failed;
         }
     }
-    if (unknown == 0 && failed == 0)
+    if (failed == 0)
         return ExitOk;
-    if (sent > 0)
-        return ExitFinding;
-    return failed > 0 ? ExitFailed : ExitUnknown;
+    return sent > 0 ? ExitFinding : ExitFailed;
 }
 
 // --- list ----------------------------------------------------------------------------------------
@@ -553,7 +553,9 @@ QString HelpText()
         "Commands:\n"
         "  passwd ID                  set the password of user ID (asked twice; empty input clears it)\n"
         "  send --from ID --to NAME[,NAME...] [--subject S]\n"
-        "                             deliver standard input as a message to names or ids\n"
+        "                             deliver standard input as a message to names or ids;\n"
+        "                             a name with a comma is taken whole; when any part of the\n"
+        "                             list names no one, nothing is sent\n"
         "  list ID [--archive]        the mailbox (or archive) of ID, one message per line:\n"
         "                             date, sender, subject, file name, separated by tabs\n"
         "  check [--repair]           report faults of the post office, one per line, kind first;\n"

@@ -348,10 +348,31 @@ private slots:
             << "ANNA,Schmidt, Anna" << 0 << QStringList{"ANNA"} << "sent\tANNA\n"
             << "";
         QTest::newRow("unknown") << "Niemand" << int(admin::ExitUnknown) << QStringList{} << ""
-                                 << "parcelo-admin: not sent to Niemand: unknown recipient\n";
-        QTest::newRow("some unknown") << "ANNA,Niemand" << int(admin::ExitFinding) << QStringList{"ANNA"}
-                                      << "sent\tANNA\n"
-                                      << "parcelo-admin: not sent to Niemand: unknown recipient\n";
+                                 << "parcelo-admin: unknown recipient: Niemand\nparcelo-admin: nothing sent\n";
+        // The whole list is resolved before anything goes out.
+        QTest::newRow("one unknown in a list sends nothing")
+            << "ANNA,Niemand" << int(admin::ExitUnknown) << QStringList{} << ""
+            << "parcelo-admin: unknown recipient: Niemand\nparcelo-admin: nothing sent\n";
+        // "Becker, Paul" (PB) and "Paul" (PAUL) are both registered: a name
+        // with a comma is taken whole or not at all, never by its pieces.
+        QTest::newRow("a name whose first name is another user's")
+            << "Becker, Paul" << 0 << QStringList{"PB"} << "sent\tPB\n"
+            << "";
+        QTest::newRow("that first name alone") << "Paul" << 0 << QStringList{"PAUL"} << "sent\tPAUL\n"
+                                               << "";
+        QTest::newRow("a mistyped name reaches no piece of it")
+            << "Beker, Paul" << int(admin::ExitUnknown) << QStringList{} << ""
+            << "parcelo-admin: unknown recipient: Beker\nparcelo-admin: nothing sent\n";
+        QTest::newRow("a name without its blank reaches no piece of it")
+            << "Becker,Paul" << int(admin::ExitUnknown) << QStringList{} << ""
+            << "parcelo-admin: unknown recipient: Becker\nparcelo-admin: nothing sent\n";
+        QTest::newRow("a mistyped name among good ones")
+            << "ANNA,Beker, Paul,MARY" << int(admin::ExitUnknown) << QStringList{} << ""
+            << "parcelo-admin: unknown recipient: Beker\nparcelo-admin: nothing sent\n";
+        QTest::newRow("each unknown part is named")
+            << "Niemand,Becker, Paul, Keiner" << int(admin::ExitUnknown) << QStringList{} << ""
+            << "parcelo-admin: unknown recipient: Niemand\nparcelo-admin: unknown recipient: Keiner\n"
+               "parcelo-admin: nothing sent\n";
         QTest::newRow("a full mailbox") << "FULL" << int(admin::ExitFailed) << QStringList{} << ""
                                         << "parcelo-admin: not sent to FULL: Voll, Otto's Mailbox is Full\n";
         QTest::newRow("a full mailbox in a list")
@@ -373,6 +394,8 @@ private slots:
         po.addUser("FULL", "Voll, Otto");
         fillNumbers(po, "FULL", 999);
         po.writeFile("NODIR.USR", TestPostOffice::registryRecord("Ohne, Verzeichnis"));
+        po.addUser("PB", "Becker, Paul");
+        po.addUser("PAUL", "Paul");
 
         const Result r = run(po, withPostOffice({"send", "--from", "john", "--to", to, "--subject", "Bericht"}),
                              "Zeile \"1\"\nZeile 2\n");
@@ -380,7 +403,7 @@ private slots:
         QCOMPARE(r.code, code);
         QCOMPARE(r.out, out);
         QVERIFY2(err.isEmpty() ? r.err.isEmpty() : r.err.startsWith(err), qPrintable(r.err));
-        for (const QString id : {"ANNA", "MARY", "JOHN"}) {
+        for (const QString id : {"ANNA", "MARY", "JOHN", "PB", "PAUL"}) {
             const bool got = delivered.contains(id);
             // JOHN's numbers 1-3 are taken.
             const QString file = id + (id == u"JOHN" ? "/EMAIL004.YMS" : "/EMAIL001.YMS");
@@ -407,6 +430,13 @@ private slots:
             << "parcelo-admin: the subject is one line, without control characters\n";
         QTest::newRow("no recipient in --to") << QStringList{"--from", "JOHN", "--to", " , "} << int(admin::ExitUsage)
                                               << "parcelo-admin: --to names no recipient\n";
+        QTest::newRow("--to twice") << QStringList{"--from", "JOHN", "--to", "ANNA", "--to", "MARY"}
+                                    << int(admin::ExitUsage) << "parcelo-admin: --to given twice\n";
+        QTest::newRow("--from twice") << QStringList{"--from", "JOHN", "--from", "MARY", "--to", "ANNA"}
+                                      << int(admin::ExitUsage) << "parcelo-admin: --from given twice\n";
+        QTest::newRow("--subject twice")
+            << QStringList{"--from", "JOHN", "--to", "ANNA", "--subject", "a", "--subject", "b"}
+            << int(admin::ExitUsage) << "parcelo-admin: --subject given twice\n";
     }
 
     void sendRefuses()
@@ -701,9 +731,9 @@ private slots:
         QTest::newRow("list through EMAIL and the drives") << QStringList{"list", "JOHN"} << QByteArray() << 0
                                                            << "24/12/95\tSchmidt, Anna\tWeihnachten\tEMAIL001.YMM\n"
                                                            << "";
-        QTest::newRow("send") << QStringList{"send", "--from", "ANNA", "--to", "JOHN,Niemand", "--subject", "--help"}
-                              << QByteArray("Hallo\n") << 1 << "sent\tJOHN\n"
-                              << "parcelo-admin: not sent to Niemand: unknown recipient\n";
+        QTest::newRow("send") << QStringList{"send", "--from", "ANNA", "--to", "JOHN", "--subject", "--help"}
+                              << QByteArray("Hallo\n") << 0 << "sent\tJOHN\n"
+                              << "";
         QTest::newRow("passwd from two lines")
             << QStringList{"passwd", "ANNA"} << QByteArray("abc\nabc\n") << 0 << "set\tANNA\n"
             << "";
