@@ -63,27 +63,41 @@ struct Context
     CollectingDialogs &dialogs;
     std::optional<QString> postOffice; // --post-office
 
-    void line(const QStringList &fields) const
-    {
-        io.out.append(fields.join(u'\t').toUtf8());
-        io.out.append('\n');
-    }
-    void message(const QString &text) const
-    {
-        io.err.append(QStringLiteral("parcelo-admin: ").toUtf8());
-        io.err.append(text.toUtf8());
-        io.err.append('\n');
-    }
+    void line(const QStringList &fields) const;
+    void message(const QString &text) const;
 };
 
-// A field of an output line: tabs and line ends would split it.
+// A field of an output line, or a message. Names, subjects and file names
+// come from a share every user can write to, and go to the keeper's
+// terminal: tabs and line ends would split the line, and any other control
+// character (C0, DEL, C1) could drive the terminal, so it shows as "?".
 QString field(QString text)
 {
     for (QChar &c : text) {
-        if (c == u'\t' || c == u'\r' || c == u'\n')
+        const char16_t u = c.unicode();
+        if (u == u'\t' || u == u'\r' || u == u'\n')
             c = u' ';
+        else if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            c = u'?';
     }
     return text;
+}
+
+void Context::line(const QStringList &fields) const
+{
+    QStringList shown;
+    shown.reserve(fields.size());
+    for (const QString &f : fields)
+        shown.append(field(f));
+    io.out.append(shown.join(u'\t').toUtf8());
+    io.out.append('\n');
+}
+
+void Context::message(const QString &text) const
+{
+    io.err.append(QStringLiteral("parcelo-admin: ").toUtf8());
+    io.err.append(field(text).toUtf8());
+    io.err.append('\n');
 }
 
 bool hasControlCharacter(const QString &text)
@@ -391,7 +405,7 @@ int list(Context &c, const QStringList &args)
         if (known == nameOf.cend())
             known = nameOf.insert(m.sender, store::GetUserName(s, m.sender));
         const store::ListLineFields f = store::MessageListFields(m.date, *known, m.subject, names.at(i));
-        c.line({field(f.date), field(f.sender), field(f.subject), f.fileName});
+        c.line({f.date, f.sender, f.subject, f.fileName});
     }
     return broken > 0 ? ExitFinding : ExitOk;
 }
@@ -419,7 +433,7 @@ int check(Context &c, const QStringList &args)
     int findings = 0;
     bool partial = false;
     const auto finding = [&](const QString &kind, const QString &what, const QString &detail = QString()) {
-        c.line(detail.isEmpty() ? QStringList{kind, field(what)} : QStringList{kind, field(what), field(detail)});
+        c.line(detail.isEmpty() ? QStringList{kind, what} : QStringList{kind, what, detail});
         ++findings;
     };
 
@@ -474,7 +488,7 @@ int check(Context &c, const QStringList &args)
     QSet<QString> withDirectory;
     const store::SweepLog log{!repair, [&](const QString &path) {
                                   if (repair) {
-                                      c.line({QStringLiteral("removed"), field(path)});
+                                      c.line({QStringLiteral("removed"), path});
                                       return;
                                   }
                                   const QString name = path.mid(path.lastIndexOf(u'\\') + 1);

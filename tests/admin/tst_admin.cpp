@@ -540,6 +540,29 @@ private slots:
         QVERIFY2(r.err.contains("parcelo-admin: ANNA\\EMAIL003.YMM: Not a regular file\n"), qPrintable(r.err));
     }
 
+    // What the share holds reaches the keeper's terminal only as text: an
+    // escape sequence in a subject or a file name, a NUL, a C1 control (a
+    // byte Windows-1252 leaves undefined) each show as "?", in results and
+    // in messages alike.
+    void listControlCharacters()
+    {
+        TestPostOffice po;
+        addOffice(po);
+        QByteArray subject = "\x1b]0;pwned\x07\x1b[2J";
+        subject.append('\0');
+        subject.append("ok\x9d\x7f");
+        QByteArray bytes = record("JOHN", "S", "b");
+        bytes.replace("\"S\"", "\"" + subject + "\"");
+        po.writeFile("ANNA/EMAIL001.YMM", bytes);
+        po.writeFile("ANNA/\x1b[31mEMAIL.YMM", record("MARY", "Rot", "b"));
+        po.writeFile("ANNA/\x1b[1mEMPTY.YMM", "");
+        const Result r = run(po, withPostOffice({"list", "ANNA"}));
+        QCOMPARE(r.out, QString("07/03/95\tMüller, Mary\tRot\t?[31mEMAIL.YMM\n"
+                                "07/03/95\tMiller, John\t?]0;pwned??[2J?ok??\tEMAIL001.YMM\n"));
+        QVERIFY2(r.err.startsWith("parcelo-admin: ANNA\\?[1mEMPTY.YMM: "), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(u'\x1b'), qPrintable(r.err));
+    }
+
     // --- check --------------------------------------------------------------------------------
 
     void check_data()
@@ -569,6 +592,10 @@ private slots:
                                                                    "foreign-file\tJOHN\\EVIL.YMM\n"
                                                                    "foreign-file\tJOHN\\notes.ydoc\n";
         QTest::newRow("a user's directory as a link") << 9 << "linked-directory\tLINKED\n";
+        QTest::newRow("control characters in a file name and a name")
+            << 10
+            << "duplicate-name\tMüller, ?[2JMary\tMARY2 MARY3\n"
+               "foreign-file\tJOHN\\?[31m?EVIL.YMM\n";
     }
 
     void check()
@@ -642,6 +669,11 @@ private slots:
             writeHostFile(outside.filePath("EVIL.YMM"), "x", po.clock().now());
             writeHostFile(outside.filePath(".x.y.YTW"), "x", po.clock().now().addSecs(-40 * 3600));
             QVERIFY(QFile::link(outside.path(), po.hostPath("LINKED")));
+            break;
+        case 10:
+            po.writeFile("JOHN/\x1b[31m\u0085EVIL.YMM", "x");
+            po.addUser("MARY2", "Müller, \x1b[2JMary");
+            po.addUser("MARY3", "Müller, \x1b[2JMary");
             break;
         }
 
