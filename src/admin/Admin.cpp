@@ -83,21 +83,26 @@ QString field(QString text)
     return text;
 }
 
+void write(Io &io, Io::Stream stream, const QByteArray &bytes)
+{
+    if (io.sink)
+        io.sink(stream, bytes);
+    else
+        (stream == Io::Stream::Out ? io.out : io.err).append(bytes);
+}
+
 void Context::line(const QStringList &fields) const
 {
     QStringList shown;
     shown.reserve(fields.size());
     for (const QString &f : fields)
         shown.append(field(f));
-    io.out.append(shown.join(u'\t').toUtf8());
-    io.out.append('\n');
+    write(io, Io::Stream::Out, shown.join(u'\t').toUtf8() + '\n');
 }
 
 void Context::message(const QString &text) const
 {
-    io.err.append(QStringLiteral("parcelo-admin: ").toUtf8());
-    io.err.append(field(text).toUtf8());
-    io.err.append('\n');
+    write(io, Io::Stream::Err, "parcelo-admin: " + field(text).toUtf8() + '\n');
 }
 
 bool hasControlCharacter(const QString &text)
@@ -601,7 +606,7 @@ int Run(const QStringList &arguments, platform::FileSystem &fs, platform::Clock 
     for (; i < arguments.size() && arguments.at(i).startsWith(u'-'); ++i) {
         const QString &a = arguments.at(i);
         if (a == u"--help" || a == u"-h") {
-            io.out.append(HelpText().toUtf8());
+            write(io, Io::Stream::Out, HelpText().toUtf8());
             return ExitOk;
         }
         if (a == u"--post-office" && i + 1 < arguments.size()) {

@@ -42,7 +42,7 @@ Result run(TestPostOffice &po, const QStringList &args, const QByteArray &input 
     in.setData(input);
     in.open(QIODevice::ReadOnly);
     QByteArray out, err;
-    admin::Io io{in, out, err, {}};
+    admin::Io io{in, out, err, {}, {}};
     const int code = admin::Run(args, po.fs(), po.clock(), po.env(), io);
     return {code, QString::fromUtf8(out), QString::fromUtf8(err)};
 }
@@ -747,6 +747,43 @@ private slots:
         // Repaired, the same check finds only what is not its to remove.
         const Result again = run(po, withPostOffice({"check", "--repair"}));
         QCOMPARE(again.out, QString("foreign-file\tJOHN\\EVIL.YMM\nlinked-directory\tLINKED\n"));
+    }
+
+    // Each line goes out the moment it is made, not when the run ends: an
+    // interrupted repair has told what it removed so far, and an error
+    // stands among the results where it happened.
+    void linesReachTheSinkAsProduced()
+    {
+        TestPostOffice po;
+        addOffice(po);
+        po.addUser("FULL", "Voll, Otto");
+        fillNumbers(po, "FULL", 999);
+        for (const char *reservation : {"ANNA/EMAIL007.YTM", "JOHN/EMAIL005.YTM"}) {
+            po.makeDirectory(reservation);
+            po.setAge(reservation, 37 * 3600);
+        }
+        QStringList seen; // each line, with what the post office held as it came
+        const auto runWithSink = [&](const QStringList &args) {
+            QBuffer in;
+            in.setData("Hallo\n");
+            in.open(QIODevice::ReadOnly);
+            QByteArray out, err;
+            admin::Io io{in, out, err, {}, [&](admin::Io::Stream stream, const QByteArray &line) {
+                             seen.append((stream == admin::Io::Stream::Out ? "out " : "err ") +
+                                         QString::fromUtf8(line) + (po.exists("JOHN/EMAIL005.YTM") ? " +JOHN" : "") +
+                                         (po.exists("ANNA/EMAIL001.YMS") ? " +ANNA" : ""));
+                         }};
+            const int code = admin::Run(withPostOffice(args), po.fs(), po.clock(), po.env(), io);
+            return out.isEmpty() && err.isEmpty() ? code : -1; // nothing held back for the end
+        };
+
+        QCOMPARE(runWithSink({"check", "--repair"}), int(admin::ExitFinding));
+        QCOMPARE(runWithSink({"send", "--from", "JOHN", "--to", "FULL,ANNA"}), int(admin::ExitFinding));
+        QCOMPARE(seen, QStringList({"out removed\tANNA\\EMAIL007.YTM\n +JOHN",
+                                    "out mailbox-full\tFULL\t999 of 999 numbers taken\n +JOHN",
+                                    "out removed\tJOHN\\EMAIL005.YTM\n",
+                                    "err parcelo-admin: not sent to FULL: Voll, Otto's Mailbox is Full\n",
+                                    "out sent\tANNA\n +ANNA"}));
     }
 
     // --- the tool as a process ----------------------------------------------------------------
