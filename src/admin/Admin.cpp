@@ -16,6 +16,7 @@
 #include "store/Delivery.h"
 #include "store/Mailbox.h"
 #include "store/Outgoing.h"
+#include "store/PickUp.h"
 #include "store/Records.h"
 #include "store/Registry.h"
 
@@ -541,11 +542,22 @@ int check(Context &c, const QStringList &args)
             finding(QStringLiteral("mailbox-full"), dir, count);
         else if (taken >= kNearFullMessages)
             finding(QStringLiteral("mailbox-near-full"), dir, count);
+        // A pick-up's claim holds a whole message out of its user's sight.
+        // How long it has been there cannot be told (a rename keeps the
+        // message's time), and the owner's own program gives it back once it
+        // finds it again after a while, so it is told and never touched here.
+        QStringList sweepable;
         for (const QString &name : listing) {
+            const QString path = dir + u'\\' + name;
+            if (store::IsPickUpClaimName(name) && !fs.isDirectoryEntry(path)) {
+                finding(QStringLiteral("pickup-claim"), path);
+                continue;
+            }
+            sweepable.append(name);
             if (extensionOf(name).startsWith(u'Y', Qt::CaseInsensitive) && !store::IsProgramFileName(name))
-                finding(QStringLiteral("foreign-file"), dir + u'\\' + name);
+                finding(QStringLiteral("foreign-file"), path);
         }
-        sweep(dir + u'\\', listing);
+        sweep(dir + u'\\', sweepable);
     }
     for (const QString &line : s.Registry) {
         const QString id = store::RegistryLineId(line);
@@ -579,6 +591,7 @@ QString HelpText()
         "                             date, sender, subject, file name, separated by tabs\n"
         "  check [--repair]           report faults of the post office, one per line, kind first;\n"
         "                             --repair removes stale reservations and temporary files\n"
+        "                             (pick-up claims are reported, never removed)\n"
         "\n"
         "The post office is --post-office DIR (a DOS path on a drive of PARCELO_DRIVES, or a\n"
         "native absolute path), else EMAH, else the current directory.\n"

@@ -592,6 +592,8 @@ private slots:
                                                                    "foreign-file\tJOHN\\EVIL.YMM\n"
                                                                    "foreign-file\tJOHN\\notes.ydoc\n";
         QTest::newRow("a user's directory as a link") << 9 << "linked-directory\tLINKED\n";
+        QTest::newRow("a pick-up claim, however old")
+            << 11 << "pickup-claim\tJOHN\\EMAIL008.YTP0a1b2c3d\n";
         QTest::newRow("control characters in a file name and a name")
             << 10
             << "duplicate-name\tMüller, ?[2JMary\tMARY2 MARY3\n"
@@ -670,6 +672,10 @@ private slots:
             writeHostFile(outside.filePath(".x.y.YTW"), "x", po.clock().now().addSecs(-40 * 3600));
             QVERIFY(QFile::link(outside.path(), po.hostPath("LINKED")));
             break;
+        case 11:
+            po.writeFile("JOHN/EMAIL008.YTP0a1b2c3d", record("ANNA", "geholt", "b"));
+            po.setAge("JOHN/EMAIL008.YTP0a1b2c3d", 40 * 3600);
+            break;
         case 10:
             po.writeFile("JOHN/\x1b[31m\u0085EVIL.YMM", "x");
             po.addUser("MARY2", "Müller, \x1b[2JMary");
@@ -707,6 +713,8 @@ private slots:
         po.writeFile("JOHN/.Pref.yma.k3j9.YTW", "1");
         po.setAge("JOHN/.Pref.yma.k3j9.YTW", 37 * 3600);
         po.writeFile("JOHN/EVIL.YMM", "x");
+        po.writeFile("JOHN/EMAIL008.YTP0a1b2c3d", record("ANNA", "geholt", "b"));
+        po.setAge("JOHN/EMAIL008.YTP0a1b2c3d", 40 * 3600);
         po.makeDirectory("PETER.YTU");
         po.setAge("PETER.YTU", 2 * 3600);
         // A link under a reservation's name, old itself, to a directory of
@@ -727,6 +735,7 @@ private slots:
         const Result r = run(po, withPostOffice({"check", "--repair"}));
 
         QCOMPARE(r.out, QString("removed\tANNA\\EMAIL007.YTM\n"
+                                "pickup-claim\tJOHN\\EMAIL008.YTP0a1b2c3d\n"
                                 "foreign-file\tJOHN\\EVIL.YMM\n"
                                 "removed\tJOHN\\.Pref.yma.k3j9.YTW\n"
                                 "removed\tJOHN\\EMAIL005.YTM\n"
@@ -741,12 +750,18 @@ private slots:
         QVERIFY(po.exists("JOHN/EMAIL006.YTM"));
         QVERIFY(po.exists("JOHN/EVIL.YMM"));
         QVERIFY(po.exists("JOHN/EMAIL001.YMM"));
+        // The claim holds a message out of its user's sight, but only its
+        // owner can tell when it is left over.
+        QVERIFY(po.exists("JOHN/EMAIL008.YTP0a1b2c3d"));
+        QVERIFY(!po.exists("JOHN/EMAIL008.YMS"));
         QVERIFY(QFile::exists(victim + "/EMAIL001.YMM"));
         QVERIFY(QFile::exists(elsewhere + "/.x.y.YTW"));
 
         // Repaired, the same check finds only what is not its to remove.
         const Result again = run(po, withPostOffice({"check", "--repair"}));
-        QCOMPARE(again.out, QString("foreign-file\tJOHN\\EVIL.YMM\nlinked-directory\tLINKED\n"));
+        QCOMPARE(again.out, QString("pickup-claim\tJOHN\\EMAIL008.YTP0a1b2c3d\nforeign-file\tJOHN\\EVIL.YMM\n"
+                                    "linked-directory\tLINKED\n"));
+        QVERIFY(po.exists("JOHN/EMAIL008.YTP0a1b2c3d"));
     }
 
     // Each line goes out the moment it is made, not when the run ends: an
