@@ -20,8 +20,11 @@
 #include "store/Records.h"
 #include "store/Registry.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
+
+#include <cerrno>
 
 namespace parcelo::admin {
 
@@ -424,6 +427,66 @@ QString extensionOf(const QString &name)
     return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
+// What stopped registrations left in the post office, for --repair. The
+// store's own sweep takes a reservation apart entry by entry and stops at
+// the first fresh one: a reservation that another workstation has taken over
+// (old itself, a fresh file inside) would lose its stale entries and end the
+// sweep with an error. So the store's dry sweep names what is stale as a
+// whole, exactly as the plain check reports it, and each of those is looked
+// at once more, whole, before anything of it goes; what has turned fresh
+// meanwhile is another workstation's and passed over. An entry that cannot go
+// is named with its error and the rest go on. Throws SystemError when the
+// post office cannot be listed.
+void repairRegistrations(Context &c, const store::SweepLog &log, bool &partial)
+{
+    Session &s = c.s;
+    platform::FileSystem &fs = s.sys.fs;
+    QStringList stale;
+    const store::SweepLog look{true, [&stale](const QString &path) { stale.append(path); }};
+    store::RemoveStaleRegistrations(s, &look);
+
+    const QDateTime now = s.sys.clock.now();
+    const auto untouched = [&](const QString &path, qint64 seconds) {
+        return fs.entryLastModified(path).secsTo(now) > seconds;
+    };
+    for (const QString &name : stale) {
+        try {
+            if (platform::FileSystem::isReplaceTemporary(name)) {
+                if (!untouched(name, store::kStaleReservationSeconds))
+                    continue;
+                fs.remove(name);
+            } else {
+                if (!untouched(name, store::kStaleRegistrationSeconds))
+                    continue;
+                if (fs.isDirectoryEntry(name)) {
+                    const QStringList inner = fs.list(name + QStringLiteral("\\*.*"));
+                    bool fresh = false;
+                    for (const QString &entry : inner)
+                        fresh = fresh || !untouched(name + u'\\' + entry, store::kStaleRegistrationSeconds);
+                    if (fresh)
+                        continue;
+                    // Each entry is looked at again just before it goes.
+                    for (const QString &entry : inner) {
+                        const QString path = name + u'\\' + entry;
+                        if (!untouched(path, store::kStaleRegistrationSeconds))
+                            throw SystemError::fromErrno(EEXIST);
+                        fs.remove(path);
+                    }
+                    fs.removeDirectory(name);
+                } else {
+                    fs.remove(name); // a link or a file under the name: removed itself, never followed
+                }
+            }
+            log.removed(name);
+        } catch (const SystemError &e) {
+            if (e.kind() == ErrorKind::FileNotFound || e.kind() == ErrorKind::PathNotFound)
+                continue; // another workstation's sweep was quicker
+            c.message(name + QStringLiteral(": ") + e.text());
+            partial = true;
+        }
+    }
+}
+
 int check(Context &c, const QStringList &args)
 {
     bool repair = false;
@@ -565,7 +628,10 @@ int check(Context &c, const QStringList &args)
             finding(QStringLiteral("no-directory"), id + QStringLiteral(".USR"));
     }
     try {
-        store::RemoveStaleRegistrations(s, &log);
+        if (repair)
+            repairRegistrations(c, log, partial);
+        else
+            store::RemoveStaleRegistrations(s, &log);
     } catch (const SystemError &e) {
         c.message(s.PostOfficeDir + QStringLiteral(": ") + e.text());
         partial = true;

@@ -7,6 +7,7 @@
 
 #include "compose/EditorFixture.h"
 #include "platform/AnsiText.h"
+#include "platform/SystemError.h"
 #include "startup/Startup.h"
 #include "support/TestPostOffice.h"
 
@@ -17,6 +18,8 @@
 #include <QTest>
 
 #include <QDeadlineTimer>
+
+#include <cerrno>
 
 #include <poll.h>
 #include <pty.h>
@@ -762,6 +765,57 @@ private slots:
         QCOMPARE(again.out, QString("pickup-claim\tJOHN\\EMAIL008.YTP0a1b2c3d\nforeign-file\tJOHN\\EVIL.YMM\n"
                                     "linked-directory\tLINKED\n"));
         QVERIFY(po.exists("JOHN/EMAIL008.YTP0a1b2c3d"));
+    }
+
+    // A registration's reservation that another workstation has taken over
+    // (old itself, a fresh file inside) is that workstation's: --repair
+    // passes over it as the plain check does, and takes nothing out of it.
+    void repairTakenOverRegistration_data()
+    {
+        QTest::addColumn<QStringList>("entries"); // file in the post office, a blank, its age in seconds
+        QTest::newRow("a fresh record inside") << QStringList{"OTTO.YTU/OTTO.USR 60"};
+        QTest::newRow("a stale file listed before the fresh record")
+            << QStringList{"OTTO.YTU/.OTTO.USR.a1.YTW 7200", "OTTO.YTU/OTTO.USR 60"};
+    }
+
+    void repairTakenOverRegistration()
+    {
+        QFETCH(QStringList, entries);
+        TestPostOffice po;
+        addOffice(po);
+        for (const QString &entry : entries) {
+            const QString path = entry.section(u' ', 0, 0);
+            po.writeFile(path, TestPostOffice::registryRecord("Otto"));
+            po.setAge(path, entry.section(u' ', 1).toInt());
+        }
+        po.setAge("OTTO.YTU", 2 * 3600);
+
+        for (const QStringList &args : {QStringList{"check"}, QStringList{"check", "--repair"}}) {
+            const Result r = run(po, withPostOffice(args));
+            QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+            QCOMPARE(r.out, QString());
+            QCOMPARE(r.code, 0);
+            for (const QString &entry : entries)
+                QVERIFY2(po.exists(entry.section(u' ', 0, 0)), qPrintable(entry));
+        }
+    }
+
+    // A stale reservation that cannot be removed is named by itself, not
+    // as the post office, and the others still go.
+    void repairNamesWhatCannotGo()
+    {
+        TestPostOffice po;
+        addOffice(po);
+        for (const char *reservation : {"KARL.YTU", "PETER.YTU"}) {
+            po.makeDirectory(reservation);
+            po.setAge(reservation, 2 * 3600);
+        }
+        po.fs().setFault(platform::FileSystem::Fault{platform::FileSystem::FaultStep::RemoveDirectory, EACCES});
+        const Result r = run(po, withPostOffice({"check", "--repair"}));
+        QCOMPARE(r.err, QString("parcelo-admin: KARL.YTU: " + platform::SystemError::fromErrno(EACCES).text() + "\n"));
+        QCOMPARE(r.out, QString("removed\tPETER.YTU\n"));
+        QCOMPARE(r.code, int(admin::ExitFinding));
+        QVERIFY(po.exists("KARL.YTU") && !po.exists("PETER.YTU"));
     }
 
     // Each line goes out the moment it is made, not when the run ends: an
