@@ -597,6 +597,10 @@ private slots:
         QTest::newRow("a user's directory as a link") << 9 << "linked-directory\tLINKED\n";
         QTest::newRow("a pick-up claim, however old")
             << 11 << "pickup-claim\tJOHN\\EMAIL008.YTP0a1b2c3d\n";
+        // Planted on the share: read as no registry file, never waited on
+        // or followed out of the post office.
+        QTest::newRow("a registry file that is a FIFO") << 12 << "broken-registry\tPIPE.USR\tNot a regular file\n";
+        QTest::newRow("a registry file that is a link") << 13 << "broken-registry\tLINK.USR\tNot a regular file\n";
         QTest::newRow("control characters in a file name and a name")
             << 10
             << "duplicate-name\tMüller, ?[2JMary\tMARY2 MARY3\n"
@@ -679,6 +683,15 @@ private slots:
             po.writeFile("JOHN/EMAIL008.YTP0a1b2c3d", record("ANNA", "geholt", "b"));
             po.setAge("JOHN/EMAIL008.YTP0a1b2c3d", 40 * 3600);
             break;
+        case 12:
+            po.makeDirectory("PIPE");
+            QCOMPARE(::mkfifo(QFile::encodeName(po.hostPath("PIPE.USR")).constData(), 0666), 0);
+            break;
+        case 13:
+            po.makeDirectory("LINK");
+            writeHostFile(outside.filePath("LINK.USR"), TestPostOffice::registryRecord("Link, Lisa"), po.clock().now());
+            QVERIFY(QFile::link(outside.filePath("LINK.USR"), po.hostPath("LINK.USR")));
+            break;
         case 10:
             po.writeFile("JOHN/\x1b[31m\u0085EVIL.YMM", "x");
             po.addUser("MARY2", "Müller, \x1b[2JMary");
@@ -686,7 +699,9 @@ private slots:
             break;
         }
 
+        ::alarm(10);
         const Result r = run(po, withPostOffice({"check"}));
+        ::alarm(0);
 
         QCOMPARE(r.code, out.isEmpty() ? 0 : int(admin::ExitFinding));
         if (fault == 1) {
