@@ -437,9 +437,9 @@ private slots:
                                     << int(admin::ExitUsage) << "parcelo-admin: --to given twice\n";
         QTest::newRow("--from twice") << QStringList{"--from", "JOHN", "--from", "MARY", "--to", "ANNA"}
                                       << int(admin::ExitUsage) << "parcelo-admin: --from given twice\n";
-        QTest::newRow("--subject twice")
-            << QStringList{"--from", "JOHN", "--to", "ANNA", "--subject", "a", "--subject", "b"}
-            << int(admin::ExitUsage) << "parcelo-admin: --subject given twice\n";
+        QTest::newRow("--subject twice") << QStringList{"--from",    "JOHN", "--to",      "ANNA",
+                                                        "--subject", "a",    "--subject", "b"}
+                                         << int(admin::ExitUsage) << "parcelo-admin: --subject given twice\n";
     }
 
     void sendRefuses()
@@ -595,8 +595,7 @@ private slots:
                                                                    "foreign-file\tJOHN\\EVIL.YMM\n"
                                                                    "foreign-file\tJOHN\\notes.ydoc\n";
         QTest::newRow("a user's directory as a link") << 9 << "linked-directory\tLINKED\n";
-        QTest::newRow("a pick-up claim, however old")
-            << 11 << "pickup-claim\tJOHN\\EMAIL008.YTP0a1b2c3d\n";
+        QTest::newRow("a pick-up claim, however old") << 11 << "pickup-claim\tJOHN\\EMAIL008.YTP0a1b2c3d\n";
         // Planted on the share: read as no registry file, never waited on
         // or followed out of the post office.
         QTest::newRow("a registry file that is a FIFO") << 12 << "broken-registry\tPIPE.USR\tNot a regular file\n";
