@@ -435,15 +435,21 @@ QString extensionOf(const QString &name)
 // whole, exactly as the plain check reports it, and each of those is looked
 // at once more, whole, before anything of it goes; what has turned fresh
 // meanwhile is another workstation's and passed over. An entry that cannot go
-// is named with its error and the rest go on. Throws SystemError when the
-// post office cannot be listed.
+// is named with its error and the rest go on.
 void repairRegistrations(Context &c, const store::SweepLog &log, bool &partial)
 {
     Session &s = c.s;
     platform::FileSystem &fs = s.sys.fs;
     QStringList stale;
     const store::SweepLog look{true, [&stale](const QString &path) { stale.append(path); }};
-    store::RemoveStaleRegistrations(s, &look);
+    try {
+        store::RemoveStaleRegistrations(s, &look);
+    } catch (const SystemError &e) {
+        // An entry it could not look at, or the listing: the error does not
+        // say which. What it did name still goes.
+        c.message(s.PostOfficeDir + QStringLiteral(": ") + e.text());
+        partial = true;
+    }
 
     const QDateTime now = s.sys.clock.now();
     const auto untouched = [&](const QString &path, qint64 seconds) {
