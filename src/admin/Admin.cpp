@@ -16,11 +16,15 @@
 #include "store/Delivery.h"
 #include "store/Mailbox.h"
 #include "store/Outgoing.h"
+#include "store/PickUp.h"
 #include "store/Records.h"
 #include "store/Registry.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
+
+#include <cerrno>
 
 namespace parcelo::admin {
 
@@ -63,27 +67,46 @@ struct Context
     CollectingDialogs &dialogs;
     std::optional<QString> postOffice; // --post-office
 
-    void line(const QStringList &fields) const
-    {
-        io.out.append(fields.join(u'\t').toUtf8());
-        io.out.append('\n');
-    }
-    void message(const QString &text) const
-    {
-        io.err.append(QStringLiteral("parcelo-admin: ").toUtf8());
-        io.err.append(text.toUtf8());
-        io.err.append('\n');
-    }
+    void line(const QStringList &fields) const;
+    void message(const QString &text) const;
 };
 
-// A field of an output line: tabs and line ends would split it.
+// A field of an output line, or a message. Names, subjects and file names
+// come from a share every user can write to, and go to the keeper's
+// terminal: tabs and line ends would split the line, and any other control
+// character (C0, DEL, C1) could drive the terminal, so it shows as "?".
 QString field(QString text)
 {
     for (QChar &c : text) {
-        if (c == u'\t' || c == u'\r' || c == u'\n')
+        const char16_t u = c.unicode();
+        if (u == u'\t' || u == u'\r' || u == u'\n')
             c = u' ';
+        else if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            c = u'?';
     }
     return text;
+}
+
+void write(Io &io, Io::Stream stream, const QByteArray &bytes)
+{
+    if (io.sink)
+        io.sink(stream, bytes);
+    else
+        (stream == Io::Stream::Out ? io.out : io.err).append(bytes);
+}
+
+void Context::line(const QStringList &fields) const
+{
+    QStringList shown;
+    shown.reserve(fields.size());
+    for (const QString &f : fields)
+        shown.append(field(f));
+    write(io, Io::Stream::Out, shown.join(u'\t').toUtf8() + '\n');
+}
+
+void Context::message(const QString &text) const
+{
+    write(io, Io::Stream::Err, "parcelo-admin: " + field(text).toUtf8() + '\n');
 }
 
 bool hasControlCharacter(const QString &text)
@@ -199,47 +222,47 @@ int passwd(Context &c, const QStringList &args)
 
 // --- send ----------------------------------------------------------------------------------------
 
-struct Recipient
-{
-    QString given;
-    store::RegisteredUser user; // empty id when unknown
-};
-
 // The recipients of --to. Registered names are written last name, comma,
 // first name, so a comma may belong to a name: from each position on, the
-// longest run of comma-separated parts that is a registered name is taken;
-// otherwise one part, as an id or else as a name. Blanks around a part do
-// not count.
-QList<Recipient> parseRecipients(const Session &s, const QString &list)
+// longest run of two or more comma-separated parts that is a registered name
+// is taken whole; otherwise one part, as an id or else as a name. A name with
+// a comma is never taken by its pieces: of "Beker, Paul" (a typo of "Becker,
+// Paul") the part "Paul" may well be another user. Blanks around a part do
+// not count; empty parts are passed over. Every part that is left over and
+// names no one is returned in `unknown`.
+QList<store::RegisteredUser> parseRecipients(const Session &s, const QString &list, QStringList &unknown)
 {
+    const auto entryUser = [&s](int entry) {
+        return store::RegisteredUser{store::RegistryLineName(s.Registry.at(entry)),
+                                     store::RegistryLineId(s.Registry.at(entry))};
+    };
     const QStringList parts = list.split(u',');
-    QList<Recipient> out;
+    QList<store::RegisteredUser> out;
     for (qsizetype i = 0; i < parts.size();) {
         qsizetype taken = 0;
-        Recipient r;
         for (qsizetype n = parts.size() - i; n > 1 && taken == 0; --n) {
-            const QString name = parts.mid(i, n).join(u',').trimmed();
-            const int entry = store::FindUserByName(s.Registry, name);
+            const int entry = store::FindUserByName(s.Registry, parts.mid(i, n).join(u',').trimmed());
             if (entry >= 0) {
-                r = {name,
-                     {store::RegistryLineName(s.Registry.at(entry)), store::RegistryLineId(s.Registry.at(entry))}};
+                out.append(entryUser(entry));
                 taken = n;
             }
         }
         if (taken == 0) {
             const QString one = parts.at(i).trimmed();
-            r.given = one;
-            r.user = store::FindRegisteredUser(s, one);
-            if (r.user.id.isEmpty()) {
-                const int entry = store::FindUserByName(s.Registry, one);
-                if (entry >= 0)
-                    r.user = {store::RegistryLineName(s.Registry.at(entry)),
-                              store::RegistryLineId(s.Registry.at(entry))};
-            }
             taken = 1;
+            if (!one.isEmpty()) {
+                store::RegisteredUser user = store::FindRegisteredUser(s, one);
+                if (user.id.isEmpty()) {
+                    const int entry = store::FindUserByName(s.Registry, one);
+                    if (entry >= 0)
+                        user = entryUser(entry);
+                }
+                if (user.id.isEmpty())
+                    unknown.append(one);
+                else
+                    out.append(user);
+            }
         }
-        if (!r.given.isEmpty())
-            out.append(r);
         i += taken;
     }
     return out;
@@ -258,18 +281,16 @@ QString messageText(const QByteArray &input)
 
 int send(Context &c, const QStringList &args)
 {
-    std::optional<QString> from, to;
-    QString subject;
+    std::optional<QString> from, to, subjectOption;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
         if ((a == u"--from" || a == u"--to" || a == u"--subject") && i + 1 < args.size()) {
-            const QString value = args.at(++i);
-            if (a == u"--from")
-                from = value;
-            else if (a == u"--to")
-                to = value;
-            else
-                subject = value;
+            std::optional<QString> &value = a == u"--from" ? from : a == u"--to" ? to : subjectOption;
+            // Which of two would count is a guess; a script that repeats one
+            // has a fault of its own.
+            if (value)
+                throw Failure{ExitUsage, a + QStringLiteral(" given twice")};
+            value = args.at(++i);
         } else {
             throw Failure{ExitUsage, QStringLiteral("usage: parcelo-admin send --from ID --to NAME[,NAME...] "
                                                     "[--subject S]")};
@@ -277,6 +298,7 @@ int send(Context &c, const QStringList &args)
     }
     if (!from || !to)
         throw Failure{ExitUsage, QStringLiteral("send needs --from and --to")};
+    const QString subject = subjectOption.value_or(QString());
     if (hasControlCharacter(subject))
         throw Failure{ExitRefused, QStringLiteral("the subject is one line, without control characters")};
 
@@ -298,38 +320,39 @@ int send(Context &c, const QStringList &args)
         s.PickedUserId.clear();
     };
 
-    const QList<Recipient> recipients = parseRecipients(s, *to);
+    // Every recipient is known before anything goes out: a name that finds
+    // no one may be a typo of one that the others were meant to go with.
+    QStringList unknown;
+    const QList<store::RegisteredUser> recipients = parseRecipients(s, *to, unknown);
+    if (!unknown.isEmpty()) {
+        for (const QString &name : unknown)
+            c.message(QStringLiteral("unknown recipient: ") + name);
+        throw Failure{ExitUnknown, QStringLiteral("nothing sent")};
+    }
     if (recipients.isEmpty())
         throw Failure{ExitUsage, QStringLiteral("--to names no recipient")};
     const QString body = messageText(c.io.in.readAll());
 
-    int sent = 0, unknown = 0, failed = 0;
+    int sent = 0, failed = 0;
     QSet<QString> done;
-    for (const Recipient &r : recipients) {
-        if (r.user.id.isEmpty()) {
-            c.message(QStringLiteral("not sent to ") + r.given + QStringLiteral(": unknown recipient"));
-            ++unknown;
+    for (const store::RegisteredUser &r : recipients) {
+        if (done.contains(r.id.toUpper()))
             continue;
-        }
-        if (done.contains(r.user.id.toUpper()))
-            continue;
-        done.insert(r.user.id.toUpper());
+        done.insert(r.id.toUpper());
         c.dialogs.texts.clear();
         int editorFlag = 0;
-        if (store::SendMailById(s, r.user.id, r.user.name, subject, body, editorFlag)) {
-            c.line({QStringLiteral("sent"), r.user.id});
+        if (store::SendMailById(s, r.id, r.name, subject, body, editorFlag)) {
+            c.line({QStringLiteral("sent"), r.id});
             ++sent;
         } else {
-            c.message(QStringLiteral("not sent to ") + r.user.id + QStringLiteral(": ") +
+            c.message(QStringLiteral("not sent to ") + r.id + QStringLiteral(": ") +
                       c.dialogs.texts.value(c.dialogs.texts.size() - 1));
             ++failed;
         }
     }
-    if (unknown == 0 && failed == 0)
+    if (failed == 0)
         return ExitOk;
-    if (sent > 0)
-        return ExitFinding;
-    return failed > 0 ? ExitFailed : ExitUnknown;
+    return sent > 0 ? ExitFinding : ExitFailed;
 }
 
 // --- list ----------------------------------------------------------------------------------------
@@ -391,7 +414,7 @@ int list(Context &c, const QStringList &args)
         if (known == nameOf.cend())
             known = nameOf.insert(m.sender, store::GetUserName(s, m.sender));
         const store::ListLineFields f = store::MessageListFields(m.date, *known, m.subject, names.at(i));
-        c.line({field(f.date), field(f.sender), field(f.subject), f.fileName});
+        c.line({f.date, f.sender, f.subject, f.fileName});
     }
     return broken > 0 ? ExitFinding : ExitOk;
 }
@@ -402,6 +425,72 @@ QString extensionOf(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+// What stopped registrations left in the post office, for --repair. The
+// store's own sweep takes a reservation apart entry by entry and stops at
+// the first fresh one: a reservation that another workstation has taken over
+// (old itself, a fresh file inside) would lose its stale entries and end the
+// sweep with an error. So the store's dry sweep names what is stale as a
+// whole, exactly as the plain check reports it, and each of those is looked
+// at once more, whole, before anything of it goes; what has turned fresh
+// meanwhile is another workstation's and passed over. An entry that cannot go
+// is named with its error and the rest go on.
+void repairRegistrations(Context &c, const store::SweepLog &log, bool &partial)
+{
+    Session &s = c.s;
+    platform::FileSystem &fs = s.sys.fs;
+    QStringList stale;
+    const store::SweepLog look{true, [&stale](const QString &path) { stale.append(path); }};
+    try {
+        store::RemoveStaleRegistrations(s, &look);
+    } catch (const SystemError &e) {
+        // An entry it could not look at, or the listing: the error does not
+        // say which. What it did name still goes.
+        c.message(s.PostOfficeDir + QStringLiteral(": ") + e.text());
+        partial = true;
+    }
+
+    const QDateTime now = s.sys.clock.now();
+    const auto untouched = [&](const QString &path, qint64 seconds) {
+        return fs.entryLastModified(path).secsTo(now) > seconds;
+    };
+    for (const QString &name : stale) {
+        try {
+            if (platform::FileSystem::isReplaceTemporary(name)) {
+                if (!untouched(name, store::kStaleReservationSeconds))
+                    continue;
+                fs.remove(name);
+            } else {
+                if (!untouched(name, store::kStaleRegistrationSeconds))
+                    continue;
+                if (fs.isDirectoryEntry(name)) {
+                    const QStringList inner = fs.list(name + QStringLiteral("\\*.*"));
+                    bool fresh = false;
+                    for (const QString &entry : inner)
+                        fresh = fresh || !untouched(name + u'\\' + entry, store::kStaleRegistrationSeconds);
+                    if (fresh)
+                        continue;
+                    // Each entry is looked at again just before it goes.
+                    for (const QString &entry : inner) {
+                        const QString path = name + u'\\' + entry;
+                        if (!untouched(path, store::kStaleRegistrationSeconds))
+                            throw SystemError::fromErrno(EEXIST);
+                        fs.remove(path);
+                    }
+                    fs.removeDirectory(name);
+                } else {
+                    fs.remove(name); // a link or a file under the name: removed itself, never followed
+                }
+            }
+            log.removed(name);
+        } catch (const SystemError &e) {
+            if (e.kind() == ErrorKind::FileNotFound || e.kind() == ErrorKind::PathNotFound)
+                continue; // another workstation's sweep was quicker
+            c.message(name + QStringLiteral(": ") + e.text());
+            partial = true;
+        }
+    }
 }
 
 int check(Context &c, const QStringList &args)
@@ -419,7 +508,7 @@ int check(Context &c, const QStringList &args)
     int findings = 0;
     bool partial = false;
     const auto finding = [&](const QString &kind, const QString &what, const QString &detail = QString()) {
-        c.line(detail.isEmpty() ? QStringList{kind, field(what)} : QStringList{kind, field(what), field(detail)});
+        c.line(detail.isEmpty() ? QStringList{kind, what} : QStringList{kind, what, detail});
         ++findings;
     };
 
@@ -474,7 +563,7 @@ int check(Context &c, const QStringList &args)
     QSet<QString> withDirectory;
     const store::SweepLog log{!repair, [&](const QString &path) {
                                   if (repair) {
-                                      c.line({QStringLiteral("removed"), field(path)});
+                                      c.line({QStringLiteral("removed"), path});
                                       return;
                                   }
                                   const QString name = path.mid(path.lastIndexOf(u'\\') + 1);
@@ -522,11 +611,22 @@ int check(Context &c, const QStringList &args)
             finding(QStringLiteral("mailbox-full"), dir, count);
         else if (taken >= kNearFullMessages)
             finding(QStringLiteral("mailbox-near-full"), dir, count);
+        // A pick-up's claim holds a whole message out of its user's sight.
+        // How long it has been there cannot be told (a rename keeps the
+        // message's time), and the owner's own program gives it back once it
+        // finds it again after a while, so it is told and never touched here.
+        QStringList sweepable;
         for (const QString &name : listing) {
+            const QString path = dir + u'\\' + name;
+            if (store::IsPickUpClaimName(name) && !fs.isDirectoryEntry(path)) {
+                finding(QStringLiteral("pickup-claim"), path);
+                continue;
+            }
+            sweepable.append(name);
             if (extensionOf(name).startsWith(u'Y', Qt::CaseInsensitive) && !store::IsProgramFileName(name))
-                finding(QStringLiteral("foreign-file"), dir + u'\\' + name);
+                finding(QStringLiteral("foreign-file"), path);
         }
-        sweep(dir + u'\\', listing);
+        sweep(dir + u'\\', sweepable);
     }
     for (const QString &line : s.Registry) {
         const QString id = store::RegistryLineId(line);
@@ -534,7 +634,10 @@ int check(Context &c, const QStringList &args)
             finding(QStringLiteral("no-directory"), id + QStringLiteral(".USR"));
     }
     try {
-        store::RemoveStaleRegistrations(s, &log);
+        if (repair)
+            repairRegistrations(c, log, partial);
+        else
+            store::RemoveStaleRegistrations(s, &log);
     } catch (const SystemError &e) {
         c.message(s.PostOfficeDir + QStringLiteral(": ") + e.text());
         partial = true;
@@ -553,11 +656,14 @@ QString HelpText()
         "Commands:\n"
         "  passwd ID                  set the password of user ID (asked twice; empty input clears it)\n"
         "  send --from ID --to NAME[,NAME...] [--subject S]\n"
-        "                             deliver standard input as a message to names or ids\n"
+        "                             deliver standard input as a message to names or ids;\n"
+        "                             a name with a comma is taken whole; when any part of the\n"
+        "                             list names no one, nothing is sent\n"
         "  list ID [--archive]        the mailbox (or archive) of ID, one message per line:\n"
         "                             date, sender, subject, file name, separated by tabs\n"
         "  check [--repair]           report faults of the post office, one per line, kind first;\n"
         "                             --repair removes stale reservations and temporary files\n"
+        "                             (pick-up claims are reported, never removed)\n"
         "\n"
         "The post office is --post-office DIR (a DOS path on a drive of PARCELO_DRIVES, or a\n"
         "native absolute path), else EMAH, else the current directory.\n"
@@ -585,7 +691,7 @@ int Run(const QStringList &arguments, platform::FileSystem &fs, platform::Clock 
     for (; i < arguments.size() && arguments.at(i).startsWith(u'-'); ++i) {
         const QString &a = arguments.at(i);
         if (a == u"--help" || a == u"-h") {
-            io.out.append(HelpText().toUtf8());
+            write(io, Io::Stream::Out, HelpText().toUtf8());
             return ExitOk;
         }
         if (a == u"--post-office" && i + 1 < arguments.size()) {

@@ -45,6 +45,12 @@ struct Io
     // input is a terminal; nullopt at its end. Empty where standard input is
     // no terminal: passwd then reads its two lines from `in`.
     std::function<std::optional<QString>(const QString &prompt)> readHidden;
+    // Where each line goes the moment it is made, with its line end, when
+    // set (the process writes them to its file descriptors: a run that is
+    // stopped halfway has told what it did so far); out and err then stay
+    // empty. Without it the lines are collected in out and err.
+    enum class Stream { Out, Err };
+    std::function<void(Stream, const QByteArray &line)> sink;
 };
 
 // Runs one command line (the arguments after the program's name) and

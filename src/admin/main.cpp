@@ -1,6 +1,7 @@
 // parcelo-admin's entry: the real drives (PARCELO_DRIVES and the directory
 // it was started in), clock and environment, standard input and output, and
-// the terminal for a password typed without echo. No QCoreApplication: the
+// the terminal for a password typed without echo. Each line of output is
+// written as it is made, unbuffered. No QCoreApplication: the
 // tool needs no event loop, and a script may run it a thousand times.
 #include "admin/Admin.h"
 
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -64,6 +66,8 @@ void writeAll(int fd, const QByteArray &bytes)
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             return;
         done += n;
@@ -87,12 +91,11 @@ int main(int argc, char **argv)
     if (!in.open(stdin, QIODevice::ReadOnly))
         return parcelo::admin::ExitFailed;
     QByteArray out, err;
-    parcelo::admin::Io io{in, out, err, {}};
+    using parcelo::admin::Io;
+    Io io{in, out, err, {}, [](Io::Stream stream, const QByteArray &line) {
+              writeAll(stream == Io::Stream::Out ? STDOUT_FILENO : STDERR_FILENO, line);
+          }};
     if (isatty(STDIN_FILENO))
         io.readHidden = readHiddenLine;
-
-    const int code = parcelo::admin::Run(args, fs, clock, env, io);
-    writeAll(STDOUT_FILENO, out);
-    writeAll(STDERR_FILENO, err);
-    return code;
+    return parcelo::admin::Run(args, fs, clock, env, io);
 }

@@ -7,6 +7,7 @@
 
 #include "compose/EditorFixture.h"
 #include "platform/AnsiText.h"
+#include "platform/SystemError.h"
 #include "startup/Startup.h"
 #include "support/TestPostOffice.h"
 
@@ -17,6 +18,8 @@
 #include <QTest>
 
 #include <QDeadlineTimer>
+
+#include <cerrno>
 
 #include <poll.h>
 #include <pty.h>
@@ -42,7 +45,7 @@ Result run(TestPostOffice &po, const QStringList &args, const QByteArray &input 
     in.setData(input);
     in.open(QIODevice::ReadOnly);
     QByteArray out, err;
-    admin::Io io{in, out, err, {}};
+    admin::Io io{in, out, err, {}, {}};
     const int code = admin::Run(args, po.fs(), po.clock(), po.env(), io);
     return {code, QString::fromUtf8(out), QString::fromUtf8(err)};
 }
@@ -348,10 +351,31 @@ private slots:
             << "ANNA,Schmidt, Anna" << 0 << QStringList{"ANNA"} << "sent\tANNA\n"
             << "";
         QTest::newRow("unknown") << "Niemand" << int(admin::ExitUnknown) << QStringList{} << ""
-                                 << "parcelo-admin: not sent to Niemand: unknown recipient\n";
-        QTest::newRow("some unknown") << "ANNA,Niemand" << int(admin::ExitFinding) << QStringList{"ANNA"}
-                                      << "sent\tANNA\n"
-                                      << "parcelo-admin: not sent to Niemand: unknown recipient\n";
+                                 << "parcelo-admin: unknown recipient: Niemand\nparcelo-admin: nothing sent\n";
+        // The whole list is resolved before anything goes out.
+        QTest::newRow("one unknown in a list sends nothing")
+            << "ANNA,Niemand" << int(admin::ExitUnknown) << QStringList{} << ""
+            << "parcelo-admin: unknown recipient: Niemand\nparcelo-admin: nothing sent\n";
+        // "Becker, Paul" (PB) and "Paul" (PAUL) are both registered: a name
+        // with a comma is taken whole or not at all, never by its pieces.
+        QTest::newRow("a name whose first name is another user's")
+            << "Becker, Paul" << 0 << QStringList{"PB"} << "sent\tPB\n"
+            << "";
+        QTest::newRow("that first name alone") << "Paul" << 0 << QStringList{"PAUL"} << "sent\tPAUL\n"
+                                               << "";
+        QTest::newRow("a mistyped name reaches no piece of it")
+            << "Beker, Paul" << int(admin::ExitUnknown) << QStringList{} << ""
+            << "parcelo-admin: unknown recipient: Beker\nparcelo-admin: nothing sent\n";
+        QTest::newRow("a name without its blank reaches no piece of it")
+            << "Becker,Paul" << int(admin::ExitUnknown) << QStringList{} << ""
+            << "parcelo-admin: unknown recipient: Becker\nparcelo-admin: nothing sent\n";
+        QTest::newRow("a mistyped name among good ones")
+            << "ANNA,Beker, Paul,MARY" << int(admin::ExitUnknown) << QStringList{} << ""
+            << "parcelo-admin: unknown recipient: Beker\nparcelo-admin: nothing sent\n";
+        QTest::newRow("each unknown part is named")
+            << "Niemand,Becker, Paul, Keiner" << int(admin::ExitUnknown) << QStringList{} << ""
+            << "parcelo-admin: unknown recipient: Niemand\nparcelo-admin: unknown recipient: Keiner\n"
+               "parcelo-admin: nothing sent\n";
         QTest::newRow("a full mailbox") << "FULL" << int(admin::ExitFailed) << QStringList{} << ""
                                         << "parcelo-admin: not sent to FULL: Voll, Otto's Mailbox is Full\n";
         QTest::newRow("a full mailbox in a list")
@@ -373,6 +397,8 @@ private slots:
         po.addUser("FULL", "Voll, Otto");
         fillNumbers(po, "FULL", 999);
         po.writeFile("NODIR.USR", TestPostOffice::registryRecord("Ohne, Verzeichnis"));
+        po.addUser("PB", "Becker, Paul");
+        po.addUser("PAUL", "Paul");
 
         const Result r = run(po, withPostOffice({"send", "--from", "john", "--to", to, "--subject", "Bericht"}),
                              "Zeile \"1\"\nZeile 2\n");
@@ -380,7 +406,7 @@ private slots:
         QCOMPARE(r.code, code);
         QCOMPARE(r.out, out);
         QVERIFY2(err.isEmpty() ? r.err.isEmpty() : r.err.startsWith(err), qPrintable(r.err));
-        for (const QString id : {"ANNA", "MARY", "JOHN"}) {
+        for (const QString id : {"ANNA", "MARY", "JOHN", "PB", "PAUL"}) {
             const bool got = delivered.contains(id);
             // JOHN's numbers 1-3 are taken.
             const QString file = id + (id == u"JOHN" ? "/EMAIL004.YMS" : "/EMAIL001.YMS");
@@ -407,6 +433,13 @@ private slots:
             << "parcelo-admin: the subject is one line, without control characters\n";
         QTest::newRow("no recipient in --to") << QStringList{"--from", "JOHN", "--to", " , "} << int(admin::ExitUsage)
                                               << "parcelo-admin: --to names no recipient\n";
+        QTest::newRow("--to twice") << QStringList{"--from", "JOHN", "--to", "ANNA", "--to", "MARY"}
+                                    << int(admin::ExitUsage) << "parcelo-admin: --to given twice\n";
+        QTest::newRow("--from twice") << QStringList{"--from", "JOHN", "--from", "MARY", "--to", "ANNA"}
+                                      << int(admin::ExitUsage) << "parcelo-admin: --from given twice\n";
+        QTest::newRow("--subject twice") << QStringList{"--from",    "JOHN", "--to",      "ANNA",
+                                                        "--subject", "a",    "--subject", "b"}
+                                         << int(admin::ExitUsage) << "parcelo-admin: --subject given twice\n";
     }
 
     void sendRefuses()
@@ -510,6 +543,29 @@ private slots:
         QVERIFY2(r.err.contains("parcelo-admin: ANNA\\EMAIL003.YMM: Not a regular file\n"), qPrintable(r.err));
     }
 
+    // What the share holds reaches the keeper's terminal only as text: an
+    // escape sequence in a subject or a file name, a NUL, a C1 control (a
+    // byte Windows-1252 leaves undefined) each show as "?", in results and
+    // in messages alike.
+    void listControlCharacters()
+    {
+        TestPostOffice po;
+        addOffice(po);
+        QByteArray subject = "\x1b]0;pwned\x07\x1b[2J";
+        subject.append('\0');
+        subject.append("ok\x9d\x7f");
+        QByteArray bytes = record("JOHN", "S", "b");
+        bytes.replace("\"S\"", "\"" + subject + "\"");
+        po.writeFile("ANNA/EMAIL001.YMM", bytes);
+        po.writeFile("ANNA/\x1b[31mEMAIL.YMM", record("MARY", "Rot", "b"));
+        po.writeFile("ANNA/\x1b[1mEMPTY.YMM", "");
+        const Result r = run(po, withPostOffice({"list", "ANNA"}));
+        QCOMPARE(r.out, QString("07/03/95\tMüller, Mary\tRot\t?[31mEMAIL.YMM\n"
+                                "07/03/95\tMiller, John\t?]0;pwned??[2J?ok??\tEMAIL001.YMM\n"));
+        QVERIFY2(r.err.startsWith("parcelo-admin: ANNA\\?[1mEMPTY.YMM: "), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(u'\x1b'), qPrintable(r.err));
+    }
+
     // --- check --------------------------------------------------------------------------------
 
     void check_data()
@@ -539,6 +595,15 @@ private slots:
                                                                    "foreign-file\tJOHN\\EVIL.YMM\n"
                                                                    "foreign-file\tJOHN\\notes.ydoc\n";
         QTest::newRow("a user's directory as a link") << 9 << "linked-directory\tLINKED\n";
+        QTest::newRow("a pick-up claim, however old") << 11 << "pickup-claim\tJOHN\\EMAIL008.YTP0a1b2c3d\n";
+        // Planted on the share: read as no registry file, never waited on
+        // or followed out of the post office.
+        QTest::newRow("a registry file that is a FIFO") << 12 << "broken-registry\tPIPE.USR\tNot a regular file\n";
+        QTest::newRow("a registry file that is a link") << 13 << "broken-registry\tLINK.USR\tNot a regular file\n";
+        QTest::newRow("control characters in a file name and a name")
+            << 10
+            << "duplicate-name\tMüller, ?[2JMary\tMARY2 MARY3\n"
+               "foreign-file\tJOHN\\?[31m?EVIL.YMM\n";
     }
 
     void check()
@@ -613,9 +678,29 @@ private slots:
             writeHostFile(outside.filePath(".x.y.YTW"), "x", po.clock().now().addSecs(-40 * 3600));
             QVERIFY(QFile::link(outside.path(), po.hostPath("LINKED")));
             break;
+        case 11:
+            po.writeFile("JOHN/EMAIL008.YTP0a1b2c3d", record("ANNA", "geholt", "b"));
+            po.setAge("JOHN/EMAIL008.YTP0a1b2c3d", 40 * 3600);
+            break;
+        case 12:
+            po.makeDirectory("PIPE");
+            QCOMPARE(::mkfifo(QFile::encodeName(po.hostPath("PIPE.USR")).constData(), 0666), 0);
+            break;
+        case 13:
+            po.makeDirectory("LINK");
+            writeHostFile(outside.filePath("LINK.USR"), TestPostOffice::registryRecord("Link, Lisa"), po.clock().now());
+            QVERIFY(QFile::link(outside.filePath("LINK.USR"), po.hostPath("LINK.USR")));
+            break;
+        case 10:
+            po.writeFile("JOHN/\x1b[31m\u0085EVIL.YMM", "x");
+            po.addUser("MARY2", "Müller, \x1b[2JMary");
+            po.addUser("MARY3", "Müller, \x1b[2JMary");
+            break;
         }
 
+        ::alarm(10);
         const Result r = run(po, withPostOffice({"check"}));
+        ::alarm(0);
 
         QCOMPARE(r.code, out.isEmpty() ? 0 : int(admin::ExitFinding));
         if (fault == 1) {
@@ -645,6 +730,8 @@ private slots:
         po.writeFile("JOHN/.Pref.yma.k3j9.YTW", "1");
         po.setAge("JOHN/.Pref.yma.k3j9.YTW", 37 * 3600);
         po.writeFile("JOHN/EVIL.YMM", "x");
+        po.writeFile("JOHN/EMAIL008.YTP0a1b2c3d", record("ANNA", "geholt", "b"));
+        po.setAge("JOHN/EMAIL008.YTP0a1b2c3d", 40 * 3600);
         po.makeDirectory("PETER.YTU");
         po.setAge("PETER.YTU", 2 * 3600);
         // A link under a reservation's name, old itself, to a directory of
@@ -665,6 +752,7 @@ private slots:
         const Result r = run(po, withPostOffice({"check", "--repair"}));
 
         QCOMPARE(r.out, QString("removed\tANNA\\EMAIL007.YTM\n"
+                                "pickup-claim\tJOHN\\EMAIL008.YTP0a1b2c3d\n"
                                 "foreign-file\tJOHN\\EVIL.YMM\n"
                                 "removed\tJOHN\\.Pref.yma.k3j9.YTW\n"
                                 "removed\tJOHN\\EMAIL005.YTM\n"
@@ -679,12 +767,106 @@ private slots:
         QVERIFY(po.exists("JOHN/EMAIL006.YTM"));
         QVERIFY(po.exists("JOHN/EVIL.YMM"));
         QVERIFY(po.exists("JOHN/EMAIL001.YMM"));
+        // The claim holds a message out of its user's sight, but only its
+        // owner can tell when it is left over.
+        QVERIFY(po.exists("JOHN/EMAIL008.YTP0a1b2c3d"));
+        QVERIFY(!po.exists("JOHN/EMAIL008.YMS"));
         QVERIFY(QFile::exists(victim + "/EMAIL001.YMM"));
         QVERIFY(QFile::exists(elsewhere + "/.x.y.YTW"));
 
         // Repaired, the same check finds only what is not its to remove.
         const Result again = run(po, withPostOffice({"check", "--repair"}));
-        QCOMPARE(again.out, QString("foreign-file\tJOHN\\EVIL.YMM\nlinked-directory\tLINKED\n"));
+        QCOMPARE(again.out, QString("pickup-claim\tJOHN\\EMAIL008.YTP0a1b2c3d\nforeign-file\tJOHN\\EVIL.YMM\n"
+                                    "linked-directory\tLINKED\n"));
+        QVERIFY(po.exists("JOHN/EMAIL008.YTP0a1b2c3d"));
+    }
+
+    // A registration's reservation that another workstation has taken over
+    // (old itself, a fresh file inside) is that workstation's: --repair
+    // passes over it as the plain check does, and takes nothing out of it.
+    void repairTakenOverRegistration_data()
+    {
+        QTest::addColumn<QStringList>("entries"); // file in the post office, a blank, its age in seconds
+        QTest::newRow("a fresh record inside") << QStringList{"OTTO.YTU/OTTO.USR 60"};
+        QTest::newRow("a stale file listed before the fresh record")
+            << QStringList{"OTTO.YTU/.OTTO.USR.a1.YTW 7200", "OTTO.YTU/OTTO.USR 60"};
+    }
+
+    void repairTakenOverRegistration()
+    {
+        QFETCH(QStringList, entries);
+        TestPostOffice po;
+        addOffice(po);
+        for (const QString &entry : entries) {
+            const QString path = entry.section(u' ', 0, 0);
+            po.writeFile(path, TestPostOffice::registryRecord("Otto"));
+            po.setAge(path, entry.section(u' ', 1).toInt());
+        }
+        po.setAge("OTTO.YTU", 2 * 3600);
+
+        for (const QStringList &args : {QStringList{"check"}, QStringList{"check", "--repair"}}) {
+            const Result r = run(po, withPostOffice(args));
+            QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+            QCOMPARE(r.out, QString());
+            QCOMPARE(r.code, 0);
+            for (const QString &entry : entries)
+                QVERIFY2(po.exists(entry.section(u' ', 0, 0)), qPrintable(entry));
+        }
+    }
+
+    // A stale reservation that cannot be removed is named by itself, not
+    // as the post office, and the others still go.
+    void repairNamesWhatCannotGo()
+    {
+        TestPostOffice po;
+        addOffice(po);
+        for (const char *reservation : {"KARL.YTU", "PETER.YTU"}) {
+            po.makeDirectory(reservation);
+            po.setAge(reservation, 2 * 3600);
+        }
+        po.fs().setFault(platform::FileSystem::Fault{platform::FileSystem::FaultStep::RemoveDirectory, EACCES});
+        const Result r = run(po, withPostOffice({"check", "--repair"}));
+        QCOMPARE(r.err, QString("parcelo-admin: KARL.YTU: " + platform::SystemError::fromErrno(EACCES).text() + "\n"));
+        QCOMPARE(r.out, QString("removed\tPETER.YTU\n"));
+        QCOMPARE(r.code, int(admin::ExitFinding));
+        QVERIFY(po.exists("KARL.YTU") && !po.exists("PETER.YTU"));
+    }
+
+    // Each line goes out the moment it is made, not when the run ends: an
+    // interrupted repair has told what it removed so far, and an error
+    // stands among the results where it happened.
+    void linesReachTheSinkAsProduced()
+    {
+        TestPostOffice po;
+        addOffice(po);
+        po.addUser("FULL", "Voll, Otto");
+        fillNumbers(po, "FULL", 999);
+        for (const char *reservation : {"ANNA/EMAIL007.YTM", "JOHN/EMAIL005.YTM"}) {
+            po.makeDirectory(reservation);
+            po.setAge(reservation, 37 * 3600);
+        }
+        QStringList seen; // each line, with what the post office held as it came
+        const auto runWithSink = [&](const QStringList &args) {
+            QBuffer in;
+            in.setData("Hallo\n");
+            in.open(QIODevice::ReadOnly);
+            QByteArray out, err;
+            admin::Io io{in, out, err, {}, [&](admin::Io::Stream stream, const QByteArray &line) {
+                             seen.append((stream == admin::Io::Stream::Out ? "out " : "err ") +
+                                         QString::fromUtf8(line) + (po.exists("JOHN/EMAIL005.YTM") ? " +JOHN" : "") +
+                                         (po.exists("ANNA/EMAIL001.YMS") ? " +ANNA" : ""));
+                         }};
+            const int code = admin::Run(withPostOffice(args), po.fs(), po.clock(), po.env(), io);
+            return out.isEmpty() && err.isEmpty() ? code : -1; // nothing held back for the end
+        };
+
+        QCOMPARE(runWithSink({"check", "--repair"}), int(admin::ExitFinding));
+        QCOMPARE(runWithSink({"send", "--from", "JOHN", "--to", "FULL,ANNA"}), int(admin::ExitFinding));
+        QCOMPARE(seen, QStringList({"out removed\tANNA\\EMAIL007.YTM\n +JOHN",
+                                    "out mailbox-full\tFULL\t999 of 999 numbers taken\n +JOHN",
+                                    "out removed\tJOHN\\EMAIL005.YTM\n",
+                                    "err parcelo-admin: not sent to FULL: Voll, Otto's Mailbox is Full\n",
+                                    "out sent\tANNA\n +ANNA"}));
     }
 
     // --- the tool as a process ----------------------------------------------------------------
@@ -701,9 +883,9 @@ private slots:
         QTest::newRow("list through EMAIL and the drives") << QStringList{"list", "JOHN"} << QByteArray() << 0
                                                            << "24/12/95\tSchmidt, Anna\tWeihnachten\tEMAIL001.YMM\n"
                                                            << "";
-        QTest::newRow("send") << QStringList{"send", "--from", "ANNA", "--to", "JOHN,Niemand", "--subject", "--help"}
-                              << QByteArray("Hallo\n") << 1 << "sent\tJOHN\n"
-                              << "parcelo-admin: not sent to Niemand: unknown recipient\n";
+        QTest::newRow("send") << QStringList{"send", "--from", "ANNA", "--to", "JOHN", "--subject", "--help"}
+                              << QByteArray("Hallo\n") << 0 << "sent\tJOHN\n"
+                              << "";
         QTest::newRow("passwd from two lines")
             << QStringList{"passwd", "ANNA"} << QByteArray("abc\nabc\n") << 0 << "set\tANNA\n"
             << "";
