@@ -427,72 +427,6 @@ QString extensionOf(const QString &name)
     return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
-// What stopped registrations left in the post office, for --repair. The
-// store's own sweep takes a reservation apart entry by entry and stops at
-// the first fresh one: a reservation that another workstation has taken over
-// (old itself, a fresh file inside) would lose its stale entries and end the
-// sweep with an error. So the store's dry sweep names what is stale as a
-// whole, exactly as the plain check reports it, and each of those is looked
-// at once more, whole, before anything of it goes; what has turned fresh
-// meanwhile is another workstation's and passed over. An entry that cannot go
-// is named with its error and the rest go on.
-void repairRegistrations(Context &c, const store::SweepLog &log, bool &partial)
-{
-    Session &s = c.s;
-    platform::FileSystem &fs = s.sys.fs;
-    QStringList stale;
-    const store::SweepLog look{true, [&stale](const QString &path) { stale.append(path); }};
-    try {
-        store::RemoveStaleRegistrations(s, &look);
-    } catch (const SystemError &e) {
-        // An entry it could not look at, or the listing: the error does not
-        // say which. What it did name still goes.
-        c.message(s.PostOfficeDir + QStringLiteral(": ") + e.text());
-        partial = true;
-    }
-
-    const QDateTime now = s.sys.clock.now();
-    const auto untouched = [&](const QString &path, qint64 seconds) {
-        return fs.entryLastModified(path).secsTo(now) > seconds;
-    };
-    for (const QString &name : stale) {
-        try {
-            if (platform::FileSystem::isReplaceTemporary(name)) {
-                if (!untouched(name, store::kStaleReservationSeconds))
-                    continue;
-                fs.remove(name);
-            } else {
-                if (!untouched(name, store::kStaleRegistrationSeconds))
-                    continue;
-                if (fs.isDirectoryEntry(name)) {
-                    const QStringList inner = fs.list(name + QStringLiteral("\\*.*"));
-                    bool fresh = false;
-                    for (const QString &entry : inner)
-                        fresh = fresh || !untouched(name + u'\\' + entry, store::kStaleRegistrationSeconds);
-                    if (fresh)
-                        continue;
-                    // Each entry is looked at again just before it goes.
-                    for (const QString &entry : inner) {
-                        const QString path = name + u'\\' + entry;
-                        if (!untouched(path, store::kStaleRegistrationSeconds))
-                            throw SystemError::fromErrno(EEXIST);
-                        fs.remove(path);
-                    }
-                    fs.removeDirectory(name);
-                } else {
-                    fs.remove(name); // a link or a file under the name: removed itself, never followed
-                }
-            }
-            log.removed(name);
-        } catch (const SystemError &e) {
-            if (e.kind() == ErrorKind::FileNotFound || e.kind() == ErrorKind::PathNotFound)
-                continue; // another workstation's sweep was quicker
-            c.message(name + QStringLiteral(": ") + e.text());
-            partial = true;
-        }
-    }
-}
-
 int check(Context &c, const QStringList &args)
 {
     bool repair = false;
@@ -518,11 +452,14 @@ int check(Context &c, const QStringList &args)
     try {
         store::ScanRegistry(s, [&](const QString &fileName, const QString &errorText) {
             registered.insert(fileName.left(fileName.size() - 4).toUpper());
-            QByteArray bytes;
+            // Only as much as a record's first field may take is read: a
+            // broken file may be gigabytes.
+            QByteArray bytes = "?";
             try {
-                bytes = fs.readAll(fileName);
+                const auto in = fs.openRead(fileName);
+                if (in->size() <= store::kRecordHeadLimit)
+                    bytes = in->read(store::kRecordHeadLimit);
             } catch (const SystemError &) {
-                bytes = "?";
             }
             if (bytes.trimmed().isEmpty())
                 finding(QStringLiteral("empty-registry"), fileName);
@@ -571,6 +508,10 @@ int check(Context &c, const QStringList &args)
                                               ? QStringLiteral("stale-temporary")
                                               : QStringLiteral("stale-reservation"),
                                           path);
+                              },
+                              [&](const QString &path, const SystemError &e) {
+                                  c.message(path + QStringLiteral(": ") + e.text());
+                                  partial = true;
                               }};
     const auto sweep = [&](const QString &directory, const QStringList &listing) {
         try {
@@ -634,10 +575,7 @@ int check(Context &c, const QStringList &args)
             finding(QStringLiteral("no-directory"), id + QStringLiteral(".USR"));
     }
     try {
-        if (repair)
-            repairRegistrations(c, log, partial);
-        else
-            store::RemoveStaleRegistrations(s, &log);
+        store::RemoveStaleRegistrations(s, &log);
     } catch (const SystemError &e) {
         c.message(s.PostOfficeDir + QStringLiteral(": ") + e.text());
         partial = true;

@@ -28,6 +28,8 @@
 // leaves behind keeps its number until RemoveStaleReservations takes it away.
 #pragma once
 
+#include "platform/SystemError.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -139,10 +141,13 @@ void RemoveStaleReservations(Session &s);
 // What a sweep removes, told as it goes: each reservation (with what it
 // holds) or temporary file by its path, after it is gone. A dry sweep
 // removes nothing and tells what it would remove; it gives no claim back.
+// With `failed` set, an entry that cannot be removed is told there, by its
+// path, instead of being thrown at the end.
 struct SweepLog
 {
     bool dryRun = false;
     std::function<void(const QString &path)> removed;
+    std::function<void(const QString &path, const platform::SystemError &error)> failed;
 };
 
 // The same sweep over the reservations among `names` (entries of `directory`,

@@ -161,10 +161,18 @@ bool removeStaleReservation(Session &s, const QString &reservation)
             fs.remove(reservation);
             return true;
         }
-        for (const QString &inner : fs.list(reservation + QStringLiteral("\\*.*"))) {
+        // One that holds a fresh entry has been taken over by a workstation
+        // that registers now: nothing of it goes.
+        const QStringList inside = fs.list(reservation + QStringLiteral("\\*.*"));
+        for (const QString &inner : inside) {
+            if (!isStale(fs.entryLastModified(reservation + u'\\' + inner), s))
+                return false;
+        }
+        for (const QString &inner : inside) {
+            // Looked at again just before it goes.
             const QString path = reservation + u'\\' + inner;
             if (!isStale(fs.entryLastModified(path), s))
-                throw SystemError::fromErrno(EEXIST);
+                return false;
             fs.remove(path);
         }
         fs.removeDirectory(reservation);
@@ -468,7 +476,11 @@ void RemoveStaleRegistrations(Session &s, const SweepLog *log)
                     told(name);
             }
         } catch (const SystemError &e) {
-            if (!isGone(e) && !firstError)
+            if (isGone(e))
+                continue;
+            if (log && log->failed)
+                log->failed(name, e);
+            else if (!firstError)
                 firstError = e;
         }
     }

@@ -134,8 +134,10 @@ bool WriteRegistryFile(Session &s, const QString &id, const QString &name);
 // directory): reservations <ID>.YTU untouched for kStaleRegistrationSeconds,
 // with what they hold, and temporary files of a replaced registry file
 // (FileSystem::isReplaceTemporary) untouched for kStaleReservationSeconds
-// (store/Delivery.h). One listing. What cannot go now is left for the next
-// sweep and the first error thrown once the rest is done.
+// (store/Delivery.h). One listing. A reservation that holds an entry not
+// yet stale has been taken over by a workstation registering now: nothing of
+// it goes. What cannot go now is left for the next sweep and the first error
+// thrown once the rest is done (or told to the log's `failed`).
 // With a log, each entry removed is told (store/Delivery.h, SweepLog); a dry
 // sweep only tells what it would remove.
 void RemoveStaleRegistrations(Session &s, const SweepLog *log = nullptr);

@@ -93,6 +93,7 @@ private slots:
     void registerAgain();
     void reservations_data();
     void reservations();
+    void sweepPassesOverTakenOverRegistration();
     void racingRegistrations_data();
     void racingRegistrations();
 };
@@ -578,6 +579,37 @@ void TestRegistry::reservations()
         }
     }
     QCOMPARE(snapshot(po), expected);
+}
+
+// The sweep of stopped registrations passes over a reservation that another
+// workstation has taken over (old itself, a fresh file inside): nothing of it
+// goes, not even the stale entries listed before the fresh one, and nothing
+// is thrown; a reservation stale as a whole goes.
+void TestRegistry::sweepPassesOverTakenOverRegistration()
+{
+    TestPostOffice po;
+    const qint64 old = kStaleRegistrationSeconds + 60;
+    po.writeFile("JDOE.YTU/A.TMP", "alt");
+    setAge(po, "JDOE.YTU/A.TMP", po.clock().now(), old);
+    po.writeFile("JDOE.YTU/JDOE.USR", "\"Doe, Ja");
+    setAge(po, "JDOE.YTU/JDOE.USR", po.clock().now(), 60);
+    setAge(po, "JDOE.YTU", po.clock().now(), old);
+    po.writeFile("ANNA.YTU/ANNA.USR", "\"Adams, A");
+    setAge(po, "ANNA.YTU/ANNA.USR", po.clock().now(), old);
+    setAge(po, "ANNA.YTU", po.clock().now(), old);
+    QMap<QString, QByteArray> expected = snapshot(po);
+    expected.remove("ANNA.YTU");
+    expected.remove("ANNA.YTU/ANNA.USR");
+
+    QStringList removed;
+    const SweepLog log{false, [&](const QString &path) { removed.append(path); }, {}};
+    try {
+        RemoveStaleRegistrations(po.session(), &log);
+    } catch (const SystemError &e) {
+        QFAIL(qPrintable(e.text()));
+    }
+    QCOMPARE(snapshot(po), expected);
+    QCOMPARE(removed, QStringList{"ANNA.YTU"});
 }
 
 // Workstations registering one id at the same moment, each a process of its
