@@ -112,7 +112,7 @@ void Context::message(const QString &text) const
 bool hasControlCharacter(const QString &text)
 {
     for (const QChar c : text) {
-        if (c.unicode() < 32 || c.unicode() == 127)
+        if (c.unicode() < 32 || (c.unicode() >= 127 && c.unicode() < 160))
             return true;
     }
     return false;

@@ -431,6 +431,9 @@ private slots:
         QTest::newRow("subject of two lines")
             << QStringList{"--from", "JOHN", "--to", "ANNA", "--subject", "a\nb"} << int(admin::ExitRefused)
             << "parcelo-admin: the subject is one line, without control characters\n";
+        QTest::newRow("subject with a C1 control")
+            << QStringList{"--from", "JOHN", "--to", "ANNA", "--subject", QStringLiteral("a\u0085b")}
+            << int(admin::ExitRefused) << "parcelo-admin: the subject is one line, without control characters\n";
         QTest::newRow("no recipient in --to") << QStringList{"--from", "JOHN", "--to", " , "} << int(admin::ExitUsage)
                                               << "parcelo-admin: --to names no recipient\n";
         QTest::newRow("--to twice") << QStringList{"--from", "JOHN", "--to", "ANNA", "--to", "MARY"}
