@@ -61,6 +61,10 @@ std::optional<QString> readHiddenLine(const QString &prompt)
     return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
 }
 
+// Set when a line could not be written (a reader that went away, a full
+// disk): the command still finishes its work, and then ends as failed.
+bool g_writeFailed = false;
+
 void writeAll(int fd, const QByteArray &bytes)
 {
     qsizetype done = 0;
@@ -68,8 +72,10 @@ void writeAll(int fd, const QByteArray &bytes)
         const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            g_writeFailed = true;
             return;
+        }
         done += n;
     }
 }
@@ -78,6 +84,10 @@ void writeAll(int fd, const QByteArray &bytes)
 
 int main(int argc, char **argv)
 {
+    // A reader that closes the pipe (`| head -1`) must not end a send or a
+    // repair halfway: each line is written as it is made, and a write into
+    // a closed pipe would otherwise kill the process between two deliveries.
+    std::signal(SIGPIPE, SIG_IGN);
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
@@ -97,5 +107,6 @@ int main(int argc, char **argv)
           }};
     if (isatty(STDIN_FILENO))
         io.readHidden = readHiddenLine;
-    return parcelo::admin::Run(args, fs, clock, env, io);
+    const int status = parcelo::admin::Run(args, fs, clock, env, io);
+    return status == parcelo::admin::ExitOk && g_writeFailed ? parcelo::admin::ExitFailed : status;
 }

@@ -333,7 +333,9 @@ void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStri
         } catch (const SystemError &e) {
             if (e.kind() == ErrorKind::FileNotFound)
                 continue; // gone already
-            if (!firstError)
+            if (log && log->failed)
+                log->failed(reservation, e);
+            else if (!firstError)
                 firstError = e;
         }
     }

@@ -935,6 +935,37 @@ private slots:
         if (args.first() == u"passwd")
             QCOMPARE(po.readFile("ANNA/pref.ymp"), QByteArray("97,98,99,32,32,32,32,32\r\n"));
     }
+
+    // A reader that has gone (`| head -1`) stops no delivery halfway: every
+    // recipient gets the message, and the command ends as failed, since what
+    // it did could not be told.
+    void sendIntoAClosedPipe()
+    {
+        TestPostOffice po;
+        for (const char *id : {"ANNA", "BERT", "CARL", "DORA"})
+            po.addUser(id, QString::fromLatin1(id) + ", Test");
+        int fds[2];
+        QCOMPARE(::pipe(fds), 0);
+        ::close(fds[0]); // nobody reads
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PARCELO_DRIVES", "P=" + po.root());
+        env.insert("EMAH", "P:\\");
+        p.setProcessEnvironment(env);
+        p.setStandardErrorFile(QProcess::nullDevice());
+        const int writeEnd = fds[1];
+        p.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+        p.start(QStringLiteral(PARCELO_ADMIN_TOOL), {"send", "--from", "ANNA", "--to", "BERT,CARL,DORA"});
+        ::close(fds[1]);
+        QVERIFY(p.waitForStarted());
+        p.write("Hallo\n");
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), int(admin::ExitFailed));
+        for (const char *id : {"BERT", "CARL", "DORA"})
+            QVERIFY2(po.exists(QString::fromLatin1(id) + "/EMAIL001.YMS"), id);
+    }
 };
 
 QTEST_MAIN(TestAdmin)
