@@ -819,20 +819,36 @@ private slots:
 
     // A stale reservation that cannot be removed is named by itself, not
     // as the post office, and the others still go.
+    void repairNamesWhatCannotGo_data()
+    {
+        QTest::addColumn<QStringList>("reservations"); // made stale; the first one cannot go
+        QTest::addColumn<qint64>("age");
+        QTest::addColumn<QStringList>("named");        // as the output names them
+        QTest::newRow("registrations") << QStringList{"KARL.YTU", "PETER.YTU"} << qint64(2 * 3600)
+                                       << QStringList{"KARL.YTU", "PETER.YTU"};
+        QTest::newRow("deliveries in a user's directory")
+            << QStringList{"ANNA/EMAIL007.YTM", "ANNA/EMAIL008.YTM"} << qint64(37 * 3600)
+            << QStringList{"ANNA\\EMAIL007.YTM", "ANNA\\EMAIL008.YTM"};
+    }
+
     void repairNamesWhatCannotGo()
     {
+        QFETCH(QStringList, reservations);
+        QFETCH(qint64, age);
+        QFETCH(QStringList, named);
         TestPostOffice po;
         addOffice(po);
-        for (const char *reservation : {"KARL.YTU", "PETER.YTU"}) {
+        for (const QString &reservation : reservations) {
             po.makeDirectory(reservation);
-            po.setAge(reservation, 2 * 3600);
+            po.setAge(reservation, age);
         }
         po.fs().setFault(platform::FileSystem::Fault{platform::FileSystem::FaultStep::RemoveDirectory, EACCES});
         const Result r = run(po, withPostOffice({"check", "--repair"}));
-        QCOMPARE(r.err, QString("parcelo-admin: KARL.YTU: " + platform::SystemError::fromErrno(EACCES).text() + "\n"));
-        QCOMPARE(r.out, QString("removed\tPETER.YTU\n"));
+        QCOMPARE(r.err,
+                 QString("parcelo-admin: " + named.at(0) + ": " + platform::SystemError::fromErrno(EACCES).text() + "\n"));
+        QCOMPARE(r.out, QString("removed\t" + named.at(1) + "\n"));
         QCOMPARE(r.code, int(admin::ExitFinding));
-        QVERIFY(po.exists("KARL.YTU") && !po.exists("PETER.YTU"));
+        QVERIFY(po.exists(reservations.at(0)) && !po.exists(reservations.at(1)));
     }
 
     // Each line goes out the moment it is made, not when the run ends: an
