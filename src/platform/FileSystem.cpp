@@ -1494,7 +1494,11 @@ void FileSystem::remove(const QString &dosPath)
         throw SystemError::fromErrno(errno);
     if (S_ISDIR(st.st_mode))
         throw SystemError::fromErrno(EISDIR);
-    if (injectedFault(d->fault, FaultStep::Remove) || ::unlinkat(parent.fd, parent.leaf.constData(), 0) != 0)
+    // A fault after the step lets the removal happen and then reports it
+    // failed, as a share's client that tries a call again may.
+    const bool after = d->fault && d->fault->afterTheStep;
+    if ((!after && injectedFault(d->fault, FaultStep::Remove)) ||
+        ::unlinkat(parent.fd, parent.leaf.constData(), 0) != 0 || (after && injectedFault(d->fault, FaultStep::Remove)))
         throw SystemError::fromErrno(errno);
 }
 

@@ -257,6 +257,8 @@ public:
         FaultStep step;
         int errorNumber;
         int nth = 1;
+        // Remove only: the file is removed, and then the error reported.
+        bool afterTheStep = false;
     };
     void setFault(std::optional<Fault> fault);
     bool faultPending() const;

@@ -73,8 +73,9 @@ void giveBack(platform::FileSystem &fs, const QString &directory, const QString 
 // (reserved, then renamed into place without replacing), and only then is
 // the claim removed: a workstation that stops in between leaves the claim,
 // which the sweep gives back, so the message may come twice but is never
-// lost. Where the claim cannot be removed, the copy is taken out again and
-// the error thrown, so that the claim goes back and nothing is there twice.
+// lost. Where the claim cannot be removed but is still there, the copy is
+// taken out again and the error thrown, so that the claim goes back and
+// nothing is there twice.
 // The new name, or an empty string when no number is free or the message is
 // larger than delivery ever writes one: it then waits until there is room,
 // or stays for the user to see.
@@ -91,6 +92,11 @@ QString publishUnderFreeNumber(Session &s, const QString &directory, const QStri
     try {
         fs.remove(directory + claimed);
     } catch (const SystemError &) {
+        // A claim that is gone (a share's client may report a removal it
+        // did on the first try as failed on the second) leaves the copy the
+        // only one: it stays.
+        if (!fs.exists(directory + claimed))
+            return published;
         try {
             fs.remove(directory + published);
         } catch (const SystemError &) {

@@ -111,6 +111,8 @@ private slots:
     void findNewMessage();
     void pickUpMessage();
     void pickUpOntoTakenNumberOfFullMailbox();
+    void pickUpOntoTakenNumberWhenTheClaimStays_data();
+    void pickUpOntoTakenNumberWhenTheClaimStays();
     void pickUpOntoTakenNumberOfHugeFile();
     void pickUpClaims_data();
     void pickUpClaims();
@@ -735,6 +737,41 @@ void TestDelivery::pickUpOntoTakenNumberOfFullMailbox()
     QCOMPARE(po.readFile("Mary/EMAIL777.YMM"), waiting);
     QVERIFY(!QFile::exists(po.hostPath("Mary/EMAIL501.YMS")));
     QCOMPARE(QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 999);
+}
+
+// Publishing a message again under a free number, the claim's removal
+// fails: where the claim is still there the copy is taken out again and the
+// claim goes back (nothing twice); where it is gone after all (removed, and
+// reported as failed) the copy is the only one and stays (nothing lost).
+void TestDelivery::pickUpOntoTakenNumberWhenTheClaimStays_data()
+{
+    QTest::addColumn<bool>("removedAfterAll");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("claim still there") << false << QStringList{"EMAIL001.YMM", "EMAIL001.YMS"};
+    QTest::newRow("claim gone after all") << true << QStringList{"EMAIL001.YMM", "EMAIL002.YMM"};
+}
+
+void TestDelivery::pickUpOntoTakenNumberWhenTheClaimStays()
+{
+    QFETCH(bool, removedAfterAll);
+    QFETCH(QStringList, entries);
+    TestPostOffice po;
+    setUpOffice(po);
+    po.makeDirectory("Mary");
+    po.writeFile("Mary/EMAIL001.YMM", "old\r\n");
+    const QByteArray waiting = TestPostOffice::messageRecord("07-03-95", "ANNA", "Zwei", "2");
+    po.writeFile("Mary/EMAIL001.YMS", waiting);
+    po.fs().setFault(platform::FileSystem::Fault{platform::FileSystem::FaultStep::Remove, EIO, 1, removedAfterAll});
+
+    try {
+        const QString picked = PickUpMessage(po.session(), "EMAIL001.YMS");
+        QVERIFY2(removedAfterAll, qPrintable("taken in as " + picked));
+        QCOMPARE(picked, QStringLiteral("EMAIL002.YMM"));
+    } catch (const SystemError &e) {
+        QVERIFY2(!removedAfterAll, qPrintable(e.text()));
+    }
+    QCOMPARE(QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), entries);
+    QCOMPARE(po.readFile("Mary/" + entries.at(1)), waiting);
 }
 
 // A file on a taken number larger than delivery ever writes is not read into
