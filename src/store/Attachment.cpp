@@ -46,7 +46,10 @@ void readBlock(const platform::PositionedReader &source, qint64 position, char *
                           QStringLiteral("Die Quelldatei ist während des Kopierens kürzer geworden."));
 }
 
-void copy(platform::FileSystem &fs, const QString &source, const QString &destination, const CopyProgress &progress)
+} // namespace
+
+void CopyFileContents(platform::FileSystem &fs, const QString &source, const QString &destination,
+                      const CopyProgress &progress)
 {
     // Replacing a file by itself would leave it whole, but a move deletes its
     // source after the copy: the file would be gone.
@@ -68,6 +71,8 @@ void copy(platform::FileSystem &fs, const QString &source, const QString &destin
     }
     out.commit();
 }
+
+namespace {
 
 // A name that stands for itself in one directory: no drive, no directory,
 // not "." or "..", nothing a name on the shares may not hold.
@@ -94,7 +99,7 @@ QChar extensionLetter(const QString &fileName)
 bool CopyFile(Session &s, const QString &source, const QString &destination, const CopyProgress &progress)
 {
     try {
-        copy(s.sys.fs, source, destination, progress);
+        CopyFileContents(s.sys.fs, source, destination, progress);
         return true;
     } catch (const SystemError &e) {
         if (progress)

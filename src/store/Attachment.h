@@ -23,7 +23,10 @@
 
 namespace parcelo {
 struct Session;
+namespace platform {
+class FileSystem;
 }
+} // namespace parcelo
 
 namespace parcelo::store {
 
@@ -42,6 +45,9 @@ using CopyProgress = std::function<void(qint64 done, qint64 total)>;
 // "Error in CopyFile: " with the system's text; nothing is thrown. Returns
 // whether the whole copy is in place.
 bool CopyFile(Session &s, const QString &source, const QString &destination, const CopyProgress &progress = {});
+// The copy itself, without a box: throws SystemError.
+void CopyFileContents(platform::FileSystem &fs, const QString &source, const QString &destination,
+                      const CopyProgress &progress = {});
 
 // Whether a file of this name may be sent along: a plain file name (no
 // drive, no directory, not "." or "..", nothing a name on the shares may not

@@ -158,6 +158,14 @@ QList<int> FreeMessageNumbers(const QStringList &listing)
 QString PublishNumberedFile(Session &s, const QString &directory, const QString &extension, int firstNumber,
                             const QByteArray &bytes, const QStringList &listing)
 {
+    return PublishNumberedFileWith(
+        s, directory, extension, firstNumber, [&](const QString &draft) { s.sys.fs.createNew(draft, bytes); },
+        listing);
+}
+
+QString PublishNumberedFileWith(Session &s, const QString &directory, const QString &extension, int firstNumber,
+                                const DraftWriter &writeDraft, const QStringList &listing)
+{
     platform::FileSystem &fs = s.sys.fs;
     for (const int n : FreeNumbers(listing, firstNumber)) {
         const QString published = MessageFileName(n, extension);
@@ -171,7 +179,7 @@ QString PublishNumberedFile(Session &s, const QString &directory, const QString 
         }
         const QString draft = reservation + u'\\' + published;
         try {
-            fs.createNew(draft, bytes);
+            writeDraft(draft);
             if (numberTaken(fs, directory, n)) {
                 GiveBackReservation(fs, reservation, draft);
                 continue;

@@ -117,6 +117,12 @@ QList<int> FreeMessageNumbers(const QStringList &listing);
 QString PublishNumberedFile(Session &s, const QString &directory, const QString &extension, int firstNumber,
                             const QByteArray &bytes, const QStringList &listing);
 
+// The same with the draft written by `writeDraft`, which makes the new file
+// of the path it is given, whole and synced, or throws SystemError.
+using DraftWriter = std::function<void(const QString &draftPath)>;
+QString PublishNumberedFileWith(Session &s, const QString &directory, const QString &extension, int firstNumber,
+                                const DraftWriter &writeDraft, const QStringList &listing);
+
 // PublishNumberedFile for a message record: EMAILnnn.YMS from number 1 on.
 QString DeliverRecord(Session &s, const QString &directory, const QByteArray &record, const QStringList &listing);
 

@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "session/Session.h"
+#include "store/Attachment.h"
 #include "store/Delivery.h"
 #include "store/Mailbox.h"
 
@@ -76,17 +77,16 @@ void giveBack(platform::FileSystem &fs, const QString &directory, const QString 
 // lost. Where the claim cannot be removed but is still there, the copy is
 // taken out again and the error thrown, so that the claim goes back and
 // nothing is there twice.
-// The new name, or an empty string when no number is free or the message is
-// larger than delivery ever writes one: it then waits until there is room,
-// or stays for the user to see.
+// The new name, or an empty string when no number is free: it then waits
+// until there is room.
 QString publishUnderFreeNumber(Session &s, const QString &directory, const QString &claimed)
 {
     platform::FileSystem &fs = s.sys.fs;
-    if (fs.openRead(directory + claimed)->size() > kLargestRepublishedMessage)
-        return QString();
-    const QByteArray bytes = fs.readAll(directory + claimed);
-    const QString published = PublishNumberedFile(s, directory, QStringLiteral("YMM"), kFirstMessageNumber, bytes,
-                                                  fs.list(directory + QStringLiteral("EMAIL*.*")));
+    // Copied block by block, as an attachment is: a message may be large.
+    const QString published = PublishNumberedFileWith(
+        s, directory, QStringLiteral("YMM"), kFirstMessageNumber,
+        [&](const QString &draft) { CopyFileContents(fs, directory + claimed, draft); },
+        fs.list(directory + QStringLiteral("EMAIL*.*")));
     if (published.isEmpty())
         return QString();
     try {

@@ -58,19 +58,13 @@ bool IsPickUpClaimName(const QString &name);
 // SystemError.
 void GiveBackStaleClaim(Session &s, const QString &directory, const QString &claimName);
 
-// A new message on a taken number is published again under a free one only
-// up to this size (it is read into memory for that): delivery writes what
-// the editor holds, far less; a larger file there was planted.
-inline constexpr qint64 kLargestRepublishedMessage = 16 * 1024 * 1024;
-
 // Steps 1-2 above: renames CurrentUserId\fileName to the same name with the
 // extension YMM, never replacing an existing file, and returns the new file
 // name; an empty string when another workstation of the user has taken the
 // message first (nothing to do, and no error). Where that name holds another
 // message already (two deliveries met on one number), the message becomes a
 // mailbox message under the first free number instead, and that name is
-// returned; with no number free (or a file larger than
-// kLargestRepublishedMessage) it stays new, and the FileExists error is
+// returned; with no number free it stays new, and the FileExists error is
 // thrown. Makes HomeDrive and PostOfficeDir current first. Throws
 // SystemError.
 QString PickUpMessage(Session &s, const QString &fileName);

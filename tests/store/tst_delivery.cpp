@@ -113,7 +113,7 @@ private slots:
     void pickUpOntoTakenNumberOfFullMailbox();
     void pickUpOntoTakenNumberWhenTheClaimStays_data();
     void pickUpOntoTakenNumberWhenTheClaimStays();
-    void pickUpOntoTakenNumberOfHugeFile();
+    void pickUpOntoTakenNumberOfLargeMessage();
     void pickUpClaims_data();
     void pickUpClaims();
 };
@@ -774,27 +774,22 @@ void TestDelivery::pickUpOntoTakenNumberWhenTheClaimStays()
     QCOMPARE(po.readFile("Mary/" + entries.at(1)), waiting);
 }
 
-// A file on a taken number larger than delivery ever writes is not read into
-// memory to publish it again: it stays, and its error shows.
-void TestDelivery::pickUpOntoTakenNumberOfHugeFile()
+// A large message on a taken number comes in whole too: it is copied block
+// by block, never read into memory at once.
+void TestDelivery::pickUpOntoTakenNumberOfLargeMessage()
 {
     TestPostOffice po;
     setUpOffice(po);
     po.makeDirectory("Mary");
     po.writeFile("Mary/EMAIL001.YMM", "old\r\n");
-    QFile planted(po.hostPath("Mary/EMAIL001.YMS"));
-    QVERIFY(planted.open(QIODevice::WriteOnly) && planted.resize(kLargestRepublishedMessage + 1));
-    planted.close();
+    const QByteArray head = TestPostOffice::messageRecord("07-03-95", "ANNA", "Gross", "");
+    QByteArray large = head.left(head.size() - 3) + QByteArray(24 * 1024 * 1024, 'x') + "\"\r\n";
+    po.writeFile("Mary/EMAIL001.YMS", large);
 
-    try {
-        PickUpMessage(po.session(), "EMAIL001.YMS");
-        QFAIL("the planted file was taken in");
-    } catch (const SystemError &e) {
-        QCOMPARE(e.kind(), ErrorKind::FileExists);
-    }
-    QCOMPARE(QFileInfo(po.hostPath("Mary/EMAIL001.YMS")).size(), kLargestRepublishedMessage + 1);
+    QCOMPARE(PickUpMessage(po.session(), "EMAIL001.YMS"), QStringLiteral("EMAIL002.YMM"));
+    QVERIFY(po.readFile("Mary/EMAIL002.YMM") == large);
     QCOMPARE(QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             (QStringList{"EMAIL001.YMM", "EMAIL001.YMS"}));
+             (QStringList{"EMAIL001.YMM", "EMAIL002.YMM"}));
 }
 
 // A user logged in on two workstations: each pick-up first renames its
