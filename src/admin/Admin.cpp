@@ -301,6 +301,11 @@ int send(Context &c, const QStringList &args)
     const QString subject = subjectOption.value_or(QString());
     if (hasControlCharacter(subject))
         throw Failure{ExitRefused, QStringLiteral("the subject is one line, without control characters")};
+    // As long as the editor's subject field takes, so that every reader of
+    // the message's head (the list, the program's and this tool's) reads it.
+    constexpr qsizetype kLongestSubject = 32767;
+    if (subject.size() > kLongestSubject)
+        throw Failure{ExitRefused, QStringLiteral("the subject is longer than %1 characters").arg(kLongestSubject)};
 
     Session &s = c.s;
     enterPostOffice(s, c.postOffice);

@@ -431,6 +431,9 @@ private slots:
         QTest::newRow("subject of two lines")
             << QStringList{"--from", "JOHN", "--to", "ANNA", "--subject", "a\nb"} << int(admin::ExitRefused)
             << "parcelo-admin: the subject is one line, without control characters\n";
+        QTest::newRow("subject longer than the editor takes")
+            << QStringList{"--from", "JOHN", "--to", "ANNA", "--subject", QString(32768, u'x')}
+            << int(admin::ExitRefused) << "parcelo-admin: the subject is longer than 32767 characters\n";
         QTest::newRow("subject with a C1 control")
             << QStringList{"--from", "JOHN", "--to", "ANNA", "--subject", QStringLiteral("a\u0085b")}
             << int(admin::ExitRefused) << "parcelo-admin: the subject is one line, without control characters\n";
