@@ -15,6 +15,7 @@
 #include "dialogs/OptionsForm.h"
 #include "mainwindow/Launchers.h"
 #include "platform/GuiDialogs.h"
+#include "support/ModalShown.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -133,25 +134,6 @@ struct Fixture : EditorFixture
         settle();
     }
 };
-
-// Acts on the modal box of Qt's own dialogs once it is shown (its exec()
-// blocks the caller); gives up after a few seconds so that a missing box
-// cannot hang the test.
-void whenModalShown(std::function<void(QWidget *)> act)
-{
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal && ++*tries < 300)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (modal)
-            act(modal);
-    });
-    timer->start(10);
-}
 
 // Loads a state of the program's windows and calls `look` once they stand as
 // the user sees them: inside the modal show for the dialogs that are shown

@@ -1,6 +1,7 @@
 // The real message and input boxes, driven offscreen: caption, text, icon,
 // German button texts, the answer for each button, the hidden input mode.
 #include "platform/GuiDialogs.h"
+#include "support/ModalShown.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,30 +13,13 @@
 #include <functional>
 
 using namespace parcelo::platform;
+using parcelo::test::whenModalShown;
 
 Q_DECLARE_METATYPE(parcelo::platform::MsgButtons)
 Q_DECLARE_METATYPE(parcelo::platform::MsgIcon)
 Q_DECLARE_METATYPE(parcelo::platform::MsgResult)
 
 namespace {
-
-// Runs act on the modal box as soon as it is shown (the box's exec() blocks
-// the caller). Gives up after a few seconds so a missing box cannot hang.
-void whenModalShown(std::function<void(QWidget *)> act)
-{
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal && ++*tries < 300)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (modal)
-            act(modal);
-    });
-    timer->start(10);
-}
 
 QAbstractButton *buttonWithText(QWidget *box, const QString &text)
 {
