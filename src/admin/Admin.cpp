@@ -503,7 +503,8 @@ int check(Context &c, const QStringList &args)
         throw Failure{ExitNoPostOffice, QStringLiteral("post office: ") + e.text()};
     }
     QSet<QString> withDirectory;
-    const store::SweepLog log{!repair, [&](const QString &path) {
+    const store::SweepLog log{!repair,
+                              [&](const QString &path) {
                                   if (repair) {
                                       c.line({QStringLiteral("removed"), path});
                                       return;

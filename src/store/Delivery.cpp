@@ -159,8 +159,7 @@ QString PublishNumberedFile(Session &s, const QString &directory, const QString 
                             const QByteArray &bytes, const QStringList &listing)
 {
     return PublishNumberedFileWith(
-        s, directory, extension, firstNumber, [&](const QString &draft) { s.sys.fs.createNew(draft, bytes); },
-        listing);
+        s, directory, extension, firstNumber, [&](const QString &draft) { s.sys.fs.createNew(draft, bytes); }, listing);
 }
 
 QString PublishNumberedFileWith(Session &s, const QString &directory, const QString &extension, int firstNumber,

@@ -31,9 +31,7 @@ class FieldScanner
 public:
     // With a non-negative `deviceLimit`, reading stops with an error once
     // that many bytes of the device are used up.
-    explicit FieldScanner(QIODevice *device, qint64 deviceLimit = -1) : m_device(device), m_deviceLimit(deviceLimit)
-    {
-    }
+    explicit FieldScanner(QIODevice *device, qint64 deviceLimit = -1) : m_device(device), m_deviceLimit(deviceLimit) {}
     explicit FieldScanner(const QByteArray &bytes) : m_buffer(bytes) {}
 
     // Reads `count` fields; the last field is read up to `lastLimit` bytes

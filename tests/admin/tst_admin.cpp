@@ -826,7 +826,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("reservations"); // made stale; the first one cannot go
         QTest::addColumn<qint64>("age");
-        QTest::addColumn<QStringList>("named");        // as the output names them
+        QTest::addColumn<QStringList>("named"); // as the output names them
         QTest::newRow("registrations") << QStringList{"KARL.YTU", "PETER.YTU"} << qint64(2 * 3600)
                                        << QStringList{"KARL.YTU", "PETER.YTU"};
         QTest::newRow("deliveries in a user's directory")
@@ -847,8 +847,8 @@ private slots:
         }
         po.fs().setFault(platform::FileSystem::Fault{platform::FileSystem::FaultStep::RemoveDirectory, EACCES});
         const Result r = run(po, withPostOffice({"check", "--repair"}));
-        QCOMPARE(r.err,
-                 QString("parcelo-admin: " + named.at(0) + ": " + platform::SystemError::fromErrno(EACCES).text() + "\n"));
+        QCOMPARE(r.err, QString("parcelo-admin: " + named.at(0) + ": " +
+                                platform::SystemError::fromErrno(EACCES).text() + "\n"));
         QCOMPARE(r.out, QString("removed\t" + named.at(1) + "\n"));
         QCOMPARE(r.code, int(admin::ExitFinding));
         QVERIFY(po.exists(reservations.at(0)) && !po.exists(reservations.at(1)));

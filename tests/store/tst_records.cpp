@@ -201,8 +201,8 @@ void TestRecords::headFieldsAreBounded()
     CountingBuffer fits(head + near + "\",\"Text\"\r\n");
     QCOMPARE(ReadFields(fits, 3, kRecordHeadLimit).at(2).size(), near.size());
 
-    for (const QByteArray &planted : {head + QByteArray(10 * 1024 * 1024, 'x'),
-                                      head + QByteArray(10 * 1024 * 1024, 'x') + "\",\"Text\"\r\n"}) {
+    for (const QByteArray &planted :
+         {head + QByteArray(10 * 1024 * 1024, 'x'), head + QByteArray(10 * 1024 * 1024, 'x') + "\",\"Text\"\r\n"}) {
         CountingBuffer device(planted);
         try {
             ReadFields(device, 3, kRecordHeadLimit);
