@@ -72,7 +72,10 @@ QStringList namesEndingIn(const QByteArray &dir, const char *extension)
     const size_t extLength = std::strlen(extension);
     while (const dirent *e = ::readdir(d)) {
         const size_t length = std::strlen(e->d_name);
-        if (e->d_type == DT_REG && length > extLength && ::strcasecmp(e->d_name + length - extLength, extension) == 0)
+        // DT_UNKNOWN: a file system that does not tell the kind in the
+        // listing; a directory of such a name fails when it is read.
+        const bool file = e->d_type == DT_REG || e->d_type == DT_UNKNOWN;
+        if (file && length > extLength && ::strcasecmp(e->d_name + length - extLength, extension) == 0)
             names.append(QFile::decodeName(e->d_name));
     }
     ::closedir(d);

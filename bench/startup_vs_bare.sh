@@ -87,6 +87,12 @@ def run(cmd):
         sys.exit(f"{cmd[0]} ended with status {status}")
     return wall, ru.ru_utime + ru.ru_stime, ru.ru_maxrss / 1024.0
 
+# The reference must do all the work it stands for: every registry file and
+# every message of the list.
+said = subprocess.run(commands["reference"], cwd=po, capture_output=True, text=True,
+                      env=dict(os.environ, PARCELO_EXIT_WHEN_SHOWN="1"), timeout=60).stdout
+if "5000 registry entries, 999 list lines" not in said:
+    sys.exit(f"the reference did not read the whole post office: {said.strip()!r}")
 for name in commands:  # warm-up, not counted
     run(commands[name])
 results = {name: [] for name in commands}
