@@ -128,11 +128,10 @@ struct KeyedLine
 
 // A registry file that holds no name, or none that can be read: its id is
 // free to be registered again.
-bool namesNobody(const Session &s, const QString &file)
+bool namesNobody(Session &s, const QString &file)
 {
     try {
-        const auto in = s.sys.fs.openRead(file);
-        return TrimTrailingBlanks(ReadFields(*in, 1, kRecordHeadLimit).at(0)).isEmpty();
+        return ReadRegistryName(s, file).isEmpty();
     } catch (const SystemError &) {
         return true;
     }
