@@ -155,17 +155,20 @@ void SendCommand(Session &s, Editor &editor)
     }
 
     // 6-7: the notes go into the text itself, so that they stay visible when
-    // the editor stays open.
+    // the editor stays open. A member of a list whose copy of the file failed
+    // gets the message without the file's note: it did not arrive there.
     const QStringList entries = s.DistributionMode ? distributionEntries(s) : QStringList();
-    QString note;
-    if (s.AttachOption && fileSent)
-        note = kCrLf + kCrLf + QStringLiteral("(Verbundene Datei: ") + s.AttachedFile.toUpper() + u')';
+    const QString text = editor.MessageText();
+    const QString fileNote = s.AttachOption && fileSent ? kCrLf + kCrLf + QStringLiteral("(Verbundene Datei: ") +
+                                                              s.AttachedFile.toUpper() + u')'
+                                                        : QString();
+    QString listNote;
     if (s.DistOption && s.DistributionMode) {
-        note += kCrLf + kCrLf + QStringLiteral("Verteiler:");
+        listNote = kCrLf + kCrLf + QStringLiteral("Verteiler:");
         for (const QString &entry : entries)
-            note += kCrLf + entry;
+            listNote += kCrLf + entry;
     }
-    const QString body = editor.MessageText() + note;
+    const QString body = text + fileNote + listNote;
     editor.SetMessageText(body);
 
     // 8: a name picked in the address book goes to the entry picked, not to
@@ -188,7 +191,11 @@ void SendCommand(Session &s, Editor &editor)
         for (qsizetype i = 0; i < entries.size(); ++i) {
             int editorFlag = 0;
             bool one = false;
-            trapped(s, [&] { one = store::SendMailById(s, ids.value(i), entries.at(i), subject, body, editorFlag); });
+            const QString bodyForEntry =
+                fileNote.isEmpty() || s.AttachedFileReceivers.contains(ids.value(i)) ? body : text + listNote;
+            trapped(s, [&] {
+                one = store::SendMailById(s, ids.value(i), entries.at(i), subject, bodyForEntry, editorFlag);
+            });
             delivered = delivered && one;
         }
         const qsizetype n = entries.size();

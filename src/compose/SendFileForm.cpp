@@ -278,14 +278,18 @@ bool SendFileForm::sendToRecipients(const QString &fullPath)
 
     // 11.5: every entry of the list, first to last, each by the user chosen
     // for it. The closing box claims only what is true: each copy failed is
-    // reported by the transfer itself.
+    // reported by the transfer itself. The send command notes the file only
+    // in the messages of those it reached.
     const Distribution *list = w->distribution;
     const QStringList entries = list ? list->Entries() : QStringList();
     const QStringList ids = list ? list->EntryIds() : QStringList();
     qsizetype delivered = 0;
+    m_s.AttachedFileReceivers.clear();
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (store::SendAttachment(m_s, fullPath, withoutTrailingBlanks(entries.at(i)), ids.value(i), progress))
+        if (store::SendAttachment(m_s, fullPath, withoutTrailingBlanks(entries.at(i)), ids.value(i), progress)) {
             ++delivered;
+            m_s.AttachedFileReceivers.append(ids.value(i));
+        }
     }
     if (delivered > 0 && delivered == entries.size())
         showBox(m_s, QStringLiteral("Die verbundene Datei wurde zu jedem Empfänger gesendet."),
@@ -413,6 +417,7 @@ void CloseSendFileForm(Session &s)
 void ShowAttachFileDialog(Session &s, AttachCaller caller)
 {
     s.AttachedFile.clear();
+    s.AttachedFileReceivers.clear();
     SendFileForm &form = LoadSendFileForm(s);
     form.SetCaller(caller);
     if (caller == AttachCaller::Reply)

@@ -61,6 +61,9 @@ struct Session
     QHash<QString, QDateTime> SeenPickUpClaims;
     bool AttachMode = false;
     QString AttachedFile;
+    // The ids of the distribution list's entries whose copy of AttachedFile
+    // arrived: the note on the file goes into their messages only.
+    QStringList AttachedFileReceivers;
 
     // The registry list: one line per registry file, the name padded or cut to
     // 22 characters followed by the id; kept sorted. The address book shows it.

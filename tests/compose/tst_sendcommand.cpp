@@ -14,9 +14,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <cerrno>
 
 using namespace parcelo;
 using test::EditorFixture;
@@ -636,6 +639,7 @@ private slots:
         QTest::addColumn<QStringList>("boxes");
         QTest::newRow("both refused") << QStringList{"ADAMS", "ZANDER"}
                                       << QStringList{"Adams, Al's Mailbox is Full", "Zander, Zoe's Mailbox is Full"};
+        QTest::newRow("the first refused") << QStringList{"ADAMS"} << QStringList{"Adams, Al's Mailbox is Full"};
         QTest::newRow("the second refused") << QStringList{"ZANDER"} << QStringList{"Zander, Zoe's Mailbox is Full"};
     }
 
@@ -673,6 +677,56 @@ private slots:
         QCOMPARE(e.MessageText(), QString("An alle"));
         QVERIFY(f.windows.distribution);
         QCOMPARE(f.windows.distribution->Entries(), QStringList({"Adams, Al", "Zander, Zoe"}));
+    }
+
+    void fileToPartOfAList_data()
+    {
+        QTest::addColumn<QString>("refusing"); // the member whose copy fails
+        QTest::addColumn<bool>("diskFull");    // the disk full at that copy; else a directory in the file's way
+        QTest::newRow("first member's disk full") << "ADAMS" << true;
+        QTest::newRow("second member's disk full") << "ZANDER" << true;
+        QTest::newRow("a directory in the first member's way") << "ADAMS" << false;
+    }
+
+    // The file reaches only part of the list. Its copy error is the only box
+    // of the attach (the closing box says that every member got the file),
+    // the messages all go, and only those of members who got the file note
+    // it; the list note is in every one.
+    void fileToPartOfAList()
+    {
+        QFETCH(QString, refusing);
+        QFETCH(bool, diskFull);
+        EditorFixture f;
+        f.s().AttachOption = true;
+        f.s().DistOption = true;
+        FakeAttachDialog attach(f);
+        attach.boxes = QStringList{"Error in CopyFile: "};
+        attach.install();
+        if (diskFull) {
+            // Adams' copy is created first, then Zander's.
+            f.po.fs().setFault(platform::FileSystem::Fault{platform::FileSystem::FaultStep::Create, ENOSPC,
+                                                           refusing == u"ADAMS" ? 1 : 2});
+        } else {
+            f.po.makeDirectory(refusing + "/bericht.txt");
+        }
+        Editor &e = f.openEditor();
+        write(e, "", "Rundbrief", "Hallo");
+        tick(e.AttachCheck);
+        tick(e.DistribCheck);
+        f.confirmList({"Zander, Zoe", "Adams, Al"});
+        f.po.dialogs().expectMessage("Beide Mitteilungen gesendet.");
+        QTest::mouseClick(e.SendButton, Qt::LeftButton);
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QVERIFY(!f.po.fs().faultPending());
+        QCOMPARE(attach.shown, 1);
+        const QString fileNote = "\r\n\r\n(Verbundene Datei: BERICHT.TXT)";
+        const QString listNote = "\r\n\r\nVerteiler:\r\nAdams, Al\r\nZander, Zoe";
+        for (const QString &id : {QStringLiteral("ADAMS"), QStringLiteral("ZANDER")}) {
+            const bool got = id != refusing;
+            QCOMPARE(f.po.exists(id + "/bericht.txt") && !QFileInfo(f.po.hostPath(id + "/bericht.txt")).isDir(), got);
+            QCOMPARE(f.po.readFile(id + "/EMAIL001.YMS"),
+                     record("Rundbrief", "Hallo" + (got ? fileNote : QString()) + listNote));
+        }
     }
 
     void distributionCancelled()
