@@ -11,6 +11,7 @@
 #include "mainwindow/Icons.h"
 #include "mainwindow/Launchers.h"
 #include "mainwindow/Printing.h"
+#include "platform/ErrorTally.h"
 #include "platform/GuiUnits.h"
 #include "platform/SystemError.h"
 #include "session/Session.h"
@@ -64,6 +65,17 @@ QString paneText(QString body)
     body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     body.replace(u'\r', u'\n');
     return body;
+}
+
+// The box of a fill for one kind of failure: the text of AddMessage's own box
+// and, when more files failed alike, the first file's name (as start-up's
+// box names it) and the count of the others.
+QString AddMessageErrorText(const platform::ErrorTally::Kind &kind)
+{
+    QString text = QStringLiteral("Error in AddMessage: ") + kind.errorText;
+    if (kind.files > 1)
+        text += QStringLiteral("\r\rFileName: ") + kind.firstFile + platform::MoreFilesNote(kind.files);
+    return text;
 }
 
 } // namespace
@@ -270,31 +282,40 @@ void MailBox::FillMessageList()
     }
     MsgText->clear();
     ShownMessageText.clear();
+    // Messages that cannot be read are reported once the list is built, one
+    // box per kind of failure: a box for each of a thousand planted files
+    // would keep the user from the mailbox.
+    platform::ErrorTally failures;
     try {
         const QStringList files = store::ListMessageFiles(m_s, m_s.ListKind);
         // Each sender looked up in the registry once per fill, not by a walk
         // of thousands of entries per message.
         const store::UserNames senders(m_s.Registry);
         for (const QString &file : files)
-            AddMessage(file, &senders);
+            AddMessage(file, &senders, &failures);
     } catch (const SystemError &) {
         // No post office or no user directory: the list stays as far as it
         // got, without a word. The commands below still follow the list, so
         // that an empty list never leaves them enabled.
     }
+    for (const platform::ErrorTally::Kind &kind : failures.kinds())
+        showError(AddMessageErrorText(kind));
     if (MailList->count() > 0)
         SelectLine(MailList->count() - 1);
     // Printing too, with the other commands on the selected message.
     UpdateListCommands();
 }
 
-void MailBox::AddMessage(const QString &fileName, const store::UserNames *senders)
+void MailBox::AddMessage(const QString &fileName, const store::UserNames *senders, platform::ErrorTally *failures)
 {
     try {
         store::MakePostOfficeCurrent(m_s);
         MailList->addItem(store::ReadListLine(m_s, fileName, senders));
     } catch (const SystemError &e) {
-        showError(QStringLiteral("Error in AddMessage: ") + e.text());
+        if (failures)
+            failures->add(fileName, e.text());
+        else
+            showError(QStringLiteral("Error in AddMessage: ") + e.text());
     }
     if (MailList->count() > 0 && !MailList->selectionModel()->hasSelection())
         SelectLine(0);

@@ -29,6 +29,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 
+namespace parcelo::platform {
+class ErrorTally;
+}
+
 namespace parcelo::store {
 class UserNames;
 }
@@ -50,7 +54,11 @@ public:
     void BuildMessageList(const QString &kind);
     void FillMessageList();
     // senders: the fill's lookup of sender names (store::ReadListLine).
-    void AddMessage(const QString &fileName, const store::UserNames *senders = nullptr);
+    // failures: where a fill gathers the files that cannot be read, to
+    // report them once it is done; without it (a message picked up) the
+    // error box comes at once.
+    void AddMessage(const QString &fileName, const store::UserNames *senders = nullptr,
+                    platform::ErrorTally *failures = nullptr);
     QString SelectedMessagePath() const;
     // Whether the list shows a line and highlights it: the current line is
     // the selected one.

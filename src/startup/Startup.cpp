@@ -4,6 +4,7 @@
 #include "startup/Startup.h"
 
 #include "platform/AnsiText.h"
+#include "platform/ErrorTally.h"
 #include "platform/SystemError.h"
 #include "session/Session.h"
 #include "store/Delivery.h"
@@ -242,6 +243,14 @@ QString StartupErrorText(const QString &errorText, const QString &registryFile)
     return QStringLiteral("Error in Main ") + errorText + QStringLiteral("\r\rFileName: ") + registryFile;
 }
 
+QStringList RegistryErrorBoxes(const platform::ErrorTally &failures)
+{
+    QStringList boxes;
+    for (const platform::ErrorTally::Kind &kind : failures.kinds())
+        boxes << StartupErrorText(kind.errorText, kind.firstFile) + platform::MoreFilesNote(kind.files);
+    return boxes;
+}
+
 StartupResult Main(Session &s, StartupWindows &windows)
 {
     auto &fs = s.sys.fs;
@@ -268,13 +277,15 @@ StartupResult Main(Session &s, StartupWindows &windows)
         if (s.CurrentUserId.isEmpty())
             s.CurrentUserId = env.value(QStringLiteral("USR"));
 
-        // 7: the registry. One unreadable registry file must not keep every
-        // workstation from starting: it is reported and left out.
+        // 7: the registry. Unreadable registry files must not keep every
+        // workstation from starting: they are left out and reported once the
+        // scan is done, one box per kind of failure (RegistryErrorBoxes).
         windows.LoadAddressBook();
-        store::ScanRegistry(s, [&](const QString &fileName, const QString &errorText) {
-            s.sys.dialogs.messageBox(StartupErrorText(errorText, fileName), kProgramTitle, MsgButtons::Ok,
-                                     MsgIcon::None);
-        });
+        platform::ErrorTally broken;
+        store::ScanRegistry(
+            s, [&](const QString &fileName, const QString &errorText) { broken.add(fileName, errorText); });
+        for (const QString &text : RegistryErrorBoxes(broken))
+            s.sys.dialogs.messageBox(text, kProgramTitle, MsgButtons::Ok, MsgIcon::None);
         windows.FillAddressBook();
 
         // 8-9: log-in dialog, then the id prompt.
@@ -330,8 +341,9 @@ StartupResult Main(Session &s, StartupWindows &windows)
         windows.ShowMainWindow();
         return StartupResult::MainWindowShown;
     } catch (const SystemError &e) {
-        // Files of the registry that cannot be read are reported by the scan
-        // itself, so no registry file is being read when an error gets here.
+        // Files of the registry that cannot be read are left out and
+        // reported after the scan, so no registry file is being read when an
+        // error gets here.
         s.sys.dialogs.messageBox(StartupErrorText(e.text(), QString()), kProgramTitle, MsgButtons::Ok, MsgIcon::None);
         return StartupResult::ProgramEnded;
     }

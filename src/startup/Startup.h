@@ -8,9 +8,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace parcelo {
 struct Session;
+}
+
+namespace parcelo::platform {
+class ErrorTally;
 }
 
 namespace parcelo::startup {
@@ -87,6 +92,11 @@ void EnterPostOffice(Session &s);
 
 // Text of the box that ends a failed start-up.
 QString StartupErrorText(const QString &errorText, const QString &registryFile);
+
+// The boxes for the registry files the scan could not read: one per kind of
+// failure, the start-up error text naming the first file of the kind, and,
+// when more failed alike, a line that counts them (platform::MoreFilesNote).
+QStringList RegistryErrorBoxes(const platform::ErrorTally &failures);
 
 enum class StartupResult { MainWindowShown, ProgramEnded };
 

@@ -402,6 +402,65 @@ private slots:
         QCOMPARE(f.snapshot(), before);
     }
 
+    void plantedMessages_data()
+    {
+        // The mailbox in number order from EMAIL001.YMM: g a message, e an
+        // empty file, l one whose first fields run past the reader's bound.
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QStringList>("boxes");
+        const QString pastEnd = QStringLiteral("Error in AddMessage: Input past end of file");
+        const QString tooLong = QStringLiteral("Error in AddMessage: Record too long");
+        QTest::newRow("one") << "geg" << QStringList{pastEnd};
+        QTest::newRow("two alike") << "geeg"
+                                   << QStringList{pastEnd + "\r\rFileName: EMAIL002.YMM\r\r(und 1 weitere Datei)"};
+        QTest::newRow("six hundred alike")
+            << "g" + QString(600, u'e') + "g"
+            << QStringList{pastEnd + "\r\rFileName: EMAIL002.YMM\r\r(und 599 weitere Dateien)"};
+        QTest::newRow("two kinds") << "glee" + QString(200, u'e') + "lg"
+                                   << QStringList{tooLong + "\r\rFileName: EMAIL002.YMM\r\r(und 1 weitere Datei)",
+                                                  pastEnd + "\r\rFileName: EMAIL003.YMM\r\r(und 201 weitere Dateien)"};
+        QTest::newRow("a kind of one beside many")
+            << "gleeeg" << QStringList{tooLong, pastEnd + "\r\rFileName: EMAIL003.YMM\r\r(und 2 weitere Dateien)"};
+    }
+
+    // Broken messages planted by the hundred cost one box per kind of
+    // failure (the same system text) for the whole fill, naming the first
+    // file and how many more failed alike; a kind of one file keeps the box
+    // as it always was. The readable messages are listed, the last one
+    // selected.
+    void plantedMessages()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QStringList, boxes);
+        MailBoxFixture f;
+        QStringList listed;
+        for (int i = 0; i < layout.size(); ++i) {
+            const QString name = fileName(i + 1);
+            if (layout.at(i) == u'g') {
+                f.message(name, QStringLiteral("Nummer %1").arg(i + 1));
+                listed << name;
+            } else if (layout.at(i) == u'e') {
+                f.po.writeFile("JOHN/" + name, QByteArray());
+            } else {
+                f.po.writeFile("JOHN/" + name, "\"07-03-95\",\"MARY\",\"" + QByteArray(70000, 'x') + "\"\r\n");
+            }
+        }
+        for (const QString &box : boxes)
+            f.po.dialogs().expectMessage(box);
+
+        f.open();
+
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(f.po.dialogs().messages(), boxes);
+        for (const test::ShownBox &box : f.po.dialogs().shown())
+            QCOMPARE(box.title, kProgramTitle);
+        QStringList files;
+        for (const QString &line : f.lines())
+            files << line.mid(60);
+        QCOMPARE(files, listed);
+        QCOMPARE(f.selectedFile(), listed.last());
+    }
+
     void fileVanishedBeforeReading()
     {
         MailBoxFixture f;

@@ -126,6 +126,8 @@ private slots:
     void userFileThatIsNoFile_data();
     void userFileThatIsNoFile();
     void brokenRegistryFiles();
+    void plantedRegistryFiles_data();
+    void plantedRegistryFiles();
     void missingPostOffice();
     void failedLoginNotice();
     void noticeHidesSecrets_data();
@@ -552,6 +554,55 @@ void TestStartup::brokenRegistryFiles()
     QVERIFY2(boxes.at(2).endsWith("\r\rFileName: ZED.USR"), qPrintable(boxes.at(2)));
     QCOMPARE(w.registryLinesWhenFilled, 2);
     QCOMPARE(po.session().CurrentUserName, QString("Miller, John"));
+}
+
+// Broken registry files planted by the hundred: one box per kind of failure
+// (the same system text), naming the first file and how many more failed
+// alike; a kind of one file keeps the box as it always was. Start-up goes
+// on with the readable files.
+void TestStartup::plantedRegistryFiles_data()
+{
+    QTest::addColumn<int>("empty");  // empty files E0000.USR, E0001.USR, ...
+    QTest::addColumn<int>("badIds"); // files ABADID0000.USR, ... whose name is no id
+    QTest::addColumn<QStringList>("boxes");
+    const QString pastEnd = QStringLiteral("Error in Main Input past end of file\r\rFileName: ");
+    QTest::newRow("one") << 1 << 0 << QStringList{pastEnd + "E0000.USR"};
+    QTest::newRow("two alike") << 2 << 0 << QStringList{pastEnd + "E0000.USR\r\r(und 1 weitere Datei)"};
+    QTest::newRow("a thousand alike") << 1000 << 0 << QStringList{pastEnd + "E0000.USR\r\r(und 999 weitere Dateien)"};
+    QTest::newRow("two kinds") << 500 << 300
+                               << QStringList{"Error in Main Bad file name\r\rFileName: ABADID0000.USR\r\r(und 299 "
+                                              "weitere Dateien)",
+                                              pastEnd + "E0000.USR\r\r(und 499 weitere Dateien)"};
+    QTest::newRow("a kind of one beside many") << 3 << 1
+                                               << QStringList{"Error in Main Bad file name\r\rFileName: ABADID0000.USR",
+                                                              pastEnd + "E0000.USR\r\r(und 2 weitere Dateien)"};
+}
+
+void TestStartup::plantedRegistryFiles()
+{
+    QFETCH(int, empty);
+    QFETCH(int, badIds);
+    QFETCH(QStringList, boxes);
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    po.addUser("ANNA", "Adams, Anna");
+    for (int i = 0; i < empty; ++i)
+        po.writeFile(QStringLiteral("E%1.USR").arg(i, 4, 10, QChar(u'0')), "");
+    for (int i = 0; i < badIds; ++i)
+        po.writeFile(QStringLiteral("ABADID%1.USR").arg(i, 4, 10, QChar(u'0')), "\"Planted\"\r\n");
+    po.env().set("USR", "JOHN");
+    for (const QString &box : boxes)
+        po.dialogs().expectMessage(box);
+    RecordingWindows w(po.session());
+
+    QCOMPARE(startup::Main(po.session(), w), StartupResult::MainWindowShown);
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    QCOMPARE(po.dialogs().messages(), boxes);
+    for (const ShownBox &box : po.dialogs().shown())
+        QCOMPARE(box.title, kProgramTitle);
+    QCOMPARE(w.registryLinesWhenFilled, 2);
+    QCOMPARE(po.session().CurrentUserName, QString("Miller, John"));
+    QCOMPARE(w.steps.last(), QString("ShowMainWindow"));
 }
 
 void TestStartup::missingPostOffice()
