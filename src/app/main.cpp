@@ -49,8 +49,8 @@ const char kUsage[] = "Usage: parcelo [USERID [POSTOFFICE [DRIVE]]]\n"
                       "  EMAW=YES        (in capitals) the editor offers sending to the outgoing directory\n"
                       "  PARCELO_DRIVES  the drives behind DOS paths, e.g. F=/srv/post;H=/home/jo\n"
                       "\n"
-                      "  --help     show this text and end\n"
-                      "  --version  show the version and end\n"
+                      "  -h, --help  show this text and end\n"
+                      "  --version   show the version and end\n"
                       "See parcelo(1).\n";
 
 // What Qt says while QApplication starts, held back: when the window system
