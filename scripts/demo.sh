@@ -20,7 +20,7 @@ fi
 
 bash scripts/setup.sh
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" -j"$(nproc)" --target parcelo
+cmake --build "$top/build" -j"$(nproc)" --target parcelo parcelo-admin
 
 if [[ -n $reset ]]; then
     rm -rf -- "$office"

@@ -615,7 +615,7 @@ QString HelpText()
         "Exit codes:\n"
         "  0  done, nothing found\n"
         "  1  check found something, or only part of the work was done\n"
-        "  2  usage error\n"
+        "  2  usage error, or a malformed PARCELO_DRIVES\n"
         "  3  the post office cannot be found or read\n"
         "  4  unknown user id or recipient\n"
         "  5  input refused (password, subject)\n"

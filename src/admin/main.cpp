@@ -1,6 +1,7 @@
 // parcelo-admin's entry: the real drives (PARCELO_DRIVES and the directory
-// it was started in), clock and environment, standard input and output, and
-// the terminal for a password typed without echo. Each line of output is
+// it was started in; a malformed entry is a usage error), clock and
+// environment, standard input and output, and the terminal for a password
+// typed without echo. Each line of output is
 // written as it is made, unbuffered. No QCoreApplication: the
 // tool needs no event loop, and a script may run it a thousand times.
 #include "admin/Admin.h"
@@ -8,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemError.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,8 +95,16 @@ int main(int argc, char **argv)
         args.append(QString::fromLocal8Bit(argv[i]));
 
     parcelo::platform::SystemEnvironment env(args);
-    parcelo::platform::FileSystem fs(
-        parcelo::platform::FileSystem::drivesFromSetting(qEnvironmentVariable("PARCELO_DRIVES")), QDir::currentPath());
+    parcelo::platform::DriveTable drives;
+    try {
+        drives = parcelo::platform::FileSystem::drivesFromSetting(qEnvironmentVariable("PARCELO_DRIVES"));
+    } catch (const parcelo::platform::SystemError &e) {
+        // A setting that names nothing must not leave the tool on a drive
+        // the keeper did not mean (check --repair on the wrong directory).
+        writeAll(STDERR_FILENO, "parcelo-admin: " + e.text().toUtf8() + '\n');
+        return parcelo::admin::ExitUsage;
+    }
+    parcelo::platform::FileSystem fs(std::move(drives), QDir::currentPath());
     parcelo::platform::SystemClock clock;
 
     QFile in;

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -612,18 +613,46 @@ FileSystem::~FileSystem() = default;
 
 DriveTable FileSystem::drivesFromSetting(const QString &setting)
 {
+    // A setting that names nothing must not leave the program on a drive the
+    // user did not mean (the last of two P= entries, C: still /): every
+    // entry either maps a drive or stops the program with its own words.
+    // The message is one line: a control character of the entry shows as "?".
+    const auto shown = [](QString text) {
+        for (QChar &c : text) {
+            if (c.unicode() < 32 || c.unicode() == 127)
+                c = u'?';
+        }
+        return text;
+    };
+    const auto refuse = [&](const QString &entry, const QString &why) {
+        throw SystemError(ErrorKind::Other, QStringLiteral("PARCELO_DRIVES: \"") + shown(entry.trimmed()) +
+                                                QStringLiteral("\": ") + shown(why));
+    };
     DriveTable table{{QChar(u'C'), QStringLiteral("/")}};
-    for (const QString &entry : setting.split(u';', Qt::SkipEmptyParts)) {
+    QSet<QChar> given;
+    for (const QString &entry : setting.split(u';')) {
+        // An empty entry (";;", a trailing ";") names nothing and asks for nothing.
+        if (entry.trimmed().isEmpty())
+            continue;
         const qsizetype eq = entry.indexOf(u'=');
         if (eq < 0)
-            continue;
+            refuse(entry, QStringLiteral("not of the form letter=directory"));
         QString key = entry.left(eq).trimmed();
         if (key.endsWith(u':'))
             key.chop(1);
+        if (key.size() != 1 || key.at(0).unicode() >= 128 || !key.at(0).isLetter())
+            refuse(entry, QStringLiteral("\"") + entry.left(eq).trimmed() + QStringLiteral("\" is no drive letter"));
+        const QChar letter = key.at(0).toUpper();
         const QString dir = entry.mid(eq + 1).trimmed();
-        if (key.size() != 1 || key.at(0).unicode() >= 128 || !key.at(0).isLetter() || dir.isEmpty())
-            continue;
-        table.insert(key.at(0).toUpper(), cleanHostDir(dir));
+        if (dir.isEmpty())
+            refuse(entry, QStringLiteral("no directory"));
+        // Relative to what? Each workstation starts in a directory of its own.
+        if (!dir.startsWith(u'/'))
+            refuse(entry, QStringLiteral("\"") + dir + QStringLiteral("\" is no absolute directory"));
+        if (given.contains(letter))
+            refuse(entry, QStringLiteral("drive ") + letter + QStringLiteral(": given twice"));
+        given.insert(letter);
+        table.insert(letter, cleanHostDir(dir));
     }
     return table;
 }

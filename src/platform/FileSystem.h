@@ -132,8 +132,12 @@ public:
     FileSystem(const FileSystem &) = delete;
     FileSystem &operator=(const FileSystem &) = delete;
 
-    // The default table (C: = /) with the setting's drives added or replaced.
-    // Malformed entries are skipped.
+    // The default table (C: = /) with the setting's drives added or replaced
+    // (C: among them replaces /). Entries are "letter=directory", the letter
+    // optionally followed by ":", separated by ";"; empty entries are passed
+    // over. Throws SystemError naming the first entry that is no such
+    // mapping: no "=", no single letter, an empty or relative directory, or a
+    // letter given twice.
     static DriveTable drivesFromSetting(const QString &setting);
 
     // --- drives and current directories -----------------------------------

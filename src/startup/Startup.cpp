@@ -12,6 +12,8 @@
 #include "store/Records.h"
 #include "store/Registry.h"
 
+#include <algorithm>
+
 namespace parcelo::startup {
 
 using platform::ErrorKind;
@@ -26,8 +28,11 @@ bool isYes(const QString &v)
     return v.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
 }
 
-// The id prompt, repeated while the answer holds a dot or a blank. Returns an
-// empty id when the prompt was cancelled or left empty.
+// The id prompt, repeated while the answer holds a dot or a blank. Every
+// white space counts as a blank, here as where the answers are trimmed: a tab
+// or a no-break space (AltGr+Space) that nobody sees must not make an id that
+// looks like another. Returns an empty id when the prompt was cancelled or
+// left empty.
 QString promptForId(Session &s)
 {
     for (;;) {
@@ -35,7 +40,7 @@ QString promptForId(Session &s)
         id.truncate(8);
         if (id.isEmpty())
             return id;
-        if (!id.contains(QLatin1Char('.')) && !id.contains(QLatin1Char(' ')))
+        if (!id.contains(QLatin1Char('.')) && std::none_of(id.cbegin(), id.cend(), [](QChar c) { return c.isSpace(); }))
             return id;
     }
 }
@@ -301,8 +306,10 @@ StartupResult Main(Session &s, StartupWindows &windows)
             typedAtPrompt = true;
         }
         // An id of dots only would make the post office itself, or the
-        // directory above it, the user's directory.
-        if (store::IsDotsOnly(s.CurrentUserId))
+        // directory above it, the user's directory. One that begins with "-"
+        // reads as an option: "parcelo --help" must not register a user, and
+        // no command line of a keeper's tool could name such an id.
+        if (store::IsDotsOnly(s.CurrentUserId) || s.CurrentUserId.startsWith(u'-'))
             throw SystemError(ErrorKind::BadFileName, QStringLiteral("Bad file name"));
         // The scan could name the user only when the id was known before it;
         // an id chosen in the log-in dialog or typed at the prompt is looked up

@@ -102,6 +102,8 @@ class TestFileSystem : public QObject
 private slots:
     void drivesFromSetting_data();
     void drivesFromSetting();
+    void malformedDriveSetting_data();
+    void malformedDriveSetting();
     void startDirectory_data();
     void startDirectory();
     void absolute_data();
@@ -162,9 +164,52 @@ void TestFileSystem::drivesFromSetting_data()
     QTest::newRow("replaces C") << "C=/mnt/c" << QStringList{"C=/mnt/c"};
     QTest::newRow("lower-case letter, colon, blanks") << " f: = /srv/post/ ; " << QStringList{"C=/", "F=/srv/post"};
     QTest::newRow("cleaned") << "F=/srv//post/../mail/." << QStringList{"C=/", "F=/srv/mail"};
-    QTest::newRow("malformed skipped") << "F;=/x;GH=/y;1=/z;K=;M=/m" << QStringList{"C=/", "M=/m"};
-    QTest::newRow("relative made absolute")
-        << "F=post" << QStringList{"C=/", "F=" + QDir::current().absoluteFilePath("post")};
+    QTest::newRow("empty entries passed over") << ";F=/srv/post;; ;" << QStringList{"C=/", "F=/srv/post"};
+}
+
+// An entry that maps no drive stops the caller with the entry named, instead
+// of being skipped (or the last of two entries for one letter winning).
+void TestFileSystem::malformedDriveSetting_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("no =") << "garbage"
+                          << "PARCELO_DRIVES: \"garbage\": not of the form letter=directory";
+    QTest::newRow("colon for =") << "P:/path"
+                                 << "PARCELO_DRIVES: \"P:/path\": not of the form letter=directory";
+    QTest::newRow("two letters") << "F=/a;GH=/y"
+                                 << "PARCELO_DRIVES: \"GH=/y\": \"GH\" is no drive letter";
+    QTest::newRow("a digit") << "1=/z"
+                             << "PARCELO_DRIVES: \"1=/z\": \"1\" is no drive letter";
+    QTest::newRow("no letter") << "=/x"
+                               << "PARCELO_DRIVES: \"=/x\": \"\" is no drive letter";
+    QTest::newRow("a letter outside A-Z")
+        << QString::fromUtf8("Ä=/x") << QString::fromUtf8("PARCELO_DRIVES: \"Ä=/x\": \"Ä\" is no drive letter");
+    QTest::newRow("no directory") << "K= "
+                                  << "PARCELO_DRIVES: \"K=\": no directory";
+    QTest::newRow("relative directory") << "F=post"
+                                        << "PARCELO_DRIVES: \"F=post\": \"post\" is no absolute directory";
+    QTest::newRow("home not expanded") << "H=~/mail"
+                                       << "PARCELO_DRIVES: \"H=~/mail\": \"~/mail\" is no absolute directory";
+    QTest::newRow("a letter twice") << "P=/tmp/po;;P=/etc"
+                                    << "PARCELO_DRIVES: \"P=/etc\": drive P: given twice";
+    QTest::newRow("a letter twice, other spelling") << "p:=/tmp/po;P=/etc"
+                                                    << "PARCELO_DRIVES: \"P=/etc\": drive P: given twice";
+    QTest::newRow("C twice") << "C=/mnt/c;c=/"
+                             << "PARCELO_DRIVES: \"c=/\": drive C: given twice";
+}
+
+void TestFileSystem::malformedDriveSetting()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, error);
+    try {
+        const DriveTable table = FileSystem::drivesFromSetting(setting);
+        QFAIL(qPrintable("accepted, " + QString::number(table.size()) + " drives"));
+    } catch (const SystemError &e) {
+        QCOMPARE(e.text(), error);
+    }
 }
 
 void TestFileSystem::drivesFromSetting()

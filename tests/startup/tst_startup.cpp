@@ -144,6 +144,10 @@ private slots:
     void registrationAgain_data();
     void registrationAgain();
     void registrationAgainOnFullDisk();
+    void idThatReadsAsAnOption_data();
+    void idThatReadsAsAnOption();
+    void whiteSpaceAtThePrompts_data();
+    void whiteSpaceAtThePrompts();
 };
 
 void TestStartup::parseCommandLine_data()
@@ -965,3 +969,143 @@ void TestStartup::registrationAgainOnFullDisk()
 
 QTEST_GUILESS_MAIN(TestStartup)
 #include "tst_startup.moc"
+
+// An id that begins with "-" reads as an option ("parcelo --help" had
+// registered a user "--help"): from wherever it comes, it is refused as an id
+// no file may be named after, before anything is written or asked.
+void TestStartup::idThatReadsAsAnOption_data()
+{
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("usr");
+    QTest::addColumn<QString>("typed");  // at the id prompt
+    QTest::addColumn<QString>("picked"); // in the log-in dialog
+
+    QTest::newRow("--help on the command line") << "--help"
+                                                << ""
+                                                << ""
+                                                << "";
+    QTest::newRow("-x with a post office") << "-x F:\\"
+                                           << ""
+                                           << ""
+                                           << "";
+    QTest::newRow("from USR") << ""
+                              << "-JOHN"
+                              << ""
+                              << "";
+    QTest::newRow("typed at the prompt") << ""
+                                         << ""
+                                         << " --version "
+                                         << "";
+    QTest::newRow("picked in the log-in dialog") << ""
+                                                 << ""
+                                                 << ""
+                                                 << "-ZED";
+}
+
+void TestStartup::idThatReadsAsAnOption()
+{
+    QFETCH(QString, commandLine);
+    QFETCH(QString, usr);
+    QFETCH(QString, typed);
+    QFETCH(QString, picked);
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    // A planted registration: found by the scan, still no id to log in as.
+    po.addUser("-ZED", "Planted, Zed");
+    po.env().setCommandLine(commandLine);
+    if (!usr.isEmpty())
+        po.env().set("USR", usr);
+    if (!typed.isEmpty())
+        po.dialogs().expectInput(kIdPrompt, typed);
+    po.dialogs().expectMessage("Error in Main Bad file name\r\rFileName: ");
+    RecordingWindows w(po.session());
+    w.loginId = picked;
+    w.loginName = picked.isEmpty() ? QString() : QStringLiteral("Planted, Zed");
+
+    const QStringList before = QDir(po.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QCOMPARE(startup::Main(po.session(), w), StartupResult::ProgramEnded);
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    QCOMPARE(QDir(po.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QVERIFY(!w.steps.contains("LoadOptionsWindow"));
+}
+
+// Where the log-in removes blanks (the id prompt, the name prompt, the
+// password), every white space counts as a blank: a tab, a no-break space
+// (AltGr+Space on a German keyboard) or another Unicode space that nobody
+// sees must not become part of an id, a name or a password; inside an id it
+// is refused as a blank is, and the prompt comes again.
+void TestStartup::whiteSpaceAtThePrompts_data()
+{
+    QTest::addColumn<QStringList>("ids");  // answers at the id prompt, in order
+    QTest::addColumn<QString>("name");     // typed at the name prompt
+    QTest::addColumn<QString>("password"); // typed at the password prompt; empty: no password file
+    QTest::addColumn<QString>("id");       // the id logged in
+    QTest::addColumn<QString>("storedName");
+
+    const QString nbsp = QStringLiteral("\u00A0");
+    QTest::newRow("tabs around the id and the name") << QStringList{"\tjdoe\t"} << "\tDoe, Jane\t"
+                                                     << ""
+                                                     << "jdoe"
+                                                     << "Doe, Jane";
+    QTest::newRow("no-break spaces around the id and the name")
+        << QStringList{nbsp + "jdoe" + nbsp} << nbsp + "Doe, Jane" + nbsp << ""
+        << "jdoe"
+        << "Doe, Jane";
+    QTest::newRow("other Unicode spaces around")
+        << QStringList{QStringLiteral("\u2003jdoe\u3000")} << QStringLiteral("\u202FDoe, Jane\u2009") << ""
+        << "jdoe"
+        << "Doe, Jane";
+    QTest::newRow("a white space inside the id is a blank")
+        << QStringList{"j" + nbsp + "doe", "j\tdoe", QStringLiteral("j\u2002doe"), "jdoe"} << "Doe, Jane"
+        << ""
+        << "jdoe"
+        << "Doe, Jane";
+    QTest::newRow("white space inside the name stays") << QStringList{"jdoe"} << "Doe," + nbsp + "Jane"
+                                                       << ""
+                                                       << "jdoe"
+                                                       << "Doe," + nbsp + "Jane";
+    QTest::newRow("only white space at the name prompt ends") << QStringList{"jdoe"} << "\t" + nbsp + " "
+                                                              << ""
+                                                              << "jdoe"
+                                                              << "";
+    QTest::newRow("only white space at the id prompt ends") << QStringList{nbsp + "\t"} << ""
+                                                            << ""
+                                                            << ""
+                                                            << "";
+    QTest::newRow("a password typed with a tab and a no-break space around") << QStringList{"john"} << ""
+                                                                             << "\tABC" + nbsp << "john"
+                                                                             << "Miller, John";
+}
+
+void TestStartup::whiteSpaceAtThePrompts()
+{
+    QFETCH(QStringList, ids);
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(QString, id);
+    QFETCH(QString, storedName);
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    po.writeFile("JOHN/pref.ymp", passwordFile("ABC"));
+    for (const QString &a : ids)
+        po.dialogs().expectInput(kIdPrompt, a);
+    if (!name.isEmpty())
+        po.dialogs().expectInput(kNamePrompt, name);
+    if (!password.isEmpty())
+        po.dialogs().expectInput("Enter your password:", password);
+    RecordingWindows w(po.session());
+
+    const auto result = startup::Main(po.session(), w);
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    if (storedName.isEmpty()) {
+        QCOMPARE(result, StartupResult::ProgramEnded);
+        QCOMPARE(QDir(po.root()).entryList(QDir::Files), QStringList{"JOHN.USR"});
+        return;
+    }
+    QCOMPARE(result, StartupResult::MainWindowShown);
+    QCOMPARE(po.session().CurrentUserId, id);
+    QCOMPARE(po.session().CurrentUserName, storedName);
+    if (!name.isEmpty())
+        QCOMPARE(po.readFile(id + ".USR"), TestPostOffice::registryRecord(storedName));
+    QCOMPARE(QDir(po.root()).entryList(QDir::Files).size(), name.isEmpty() ? 1 : 2);
+}
