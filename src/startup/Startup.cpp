@@ -28,15 +28,17 @@ bool isYes(const QString &v)
     return v.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
 }
 
-// The id prompt, repeated while the answer holds a dot or a blank. Every
-// white space counts as a blank, here as where the answers are trimmed: a tab
-// or a no-break space (AltGr+Space) that nobody sees must not make an id that
+// The id prompt, repeated while the answer holds a dot or a blank. Only
+// blanks (code 32) are removed at its ends, as from every answer at the
+// prompts; any other white space in an id counts as a blank: a tab or a
+// no-break space (AltGr+Space) that nobody sees must not make an id that
 // looks like another. Returns an empty id when the prompt was cancelled or
 // left empty.
 QString promptForId(Session &s)
 {
     for (;;) {
-        QString id = s.sys.dialogs.inputBox(QStringLiteral("Enter userid (1-8 chars)"), kProgramTitle).trimmed();
+        QString id =
+            store::TrimBlanks(s.sys.dialogs.inputBox(QStringLiteral("Enter userid (1-8 chars)"), kProgramTitle));
         id.truncate(8);
         if (id.isEmpty())
             return id;
@@ -51,9 +53,10 @@ bool registerUser(Session &s)
 {
     QString name;
     for (;;) {
-        name = s.sys.dialogs.inputBox(QStringLiteral("Benutzer Name (max. 20 Zeichen)"), kProgramTitle).trimmed();
+        name =
+            store::TrimBlanks(s.sys.dialogs.inputBox(QStringLiteral("Benutzer Name (max. 20 Zeichen)"), kProgramTitle));
         name.truncate(20);
-        name = name.trimmed();
+        name = store::TrimBlanks(name);
         if (name.isEmpty()) {
             s.sys.dialogs.beep();
             return false;
@@ -91,8 +94,10 @@ bool checkPassword(Session &s)
     if (!s.sys.fs.exists(path))
         return true;
     const QString stored = StoredPassword(s, path);
-    const QString answer =
-        s.sys.dialogs.inputBox(QStringLiteral("Enter your password:"), QStringLiteral("Parcelo"), true).trimmed();
+    // Blanks only: a password that ends in a tab or a no-break space is
+    // another password.
+    const QString answer = store::TrimBlanks(
+        s.sys.dialogs.inputBox(QStringLiteral("Enter your password:"), QStringLiteral("Parcelo"), true));
     if (answer == stored)
         return true;
     // The notice comes from the account itself and lands in its own mailbox,
@@ -207,7 +212,7 @@ QString StoredPassword(Session &s, const QString &path)
             throw SystemError(ErrorKind::Other, QStringLiteral("Invalid password file"));
         bytes.append(char(code));
     }
-    return platform::fromAnsi(bytes).trimmed();
+    return store::TrimBlanks(platform::fromAnsi(bytes));
 }
 
 QString FailedLoginNotice(const Session &s)

@@ -419,6 +419,11 @@ void TestStartup::password_data()
     QTest::newRow("quoted fields") << QByteArray("\"83\",\"69\",\"67\",\"82\",\"69\",\"84\",\"32\",\"32\"\r\n")
                                    << "SECRET" << true;
     QTest::newRow("eight characters") << passwordFile("Geheim12") << "Geheim12" << true;
+    // Blanks are code 32 only: a tab or a no-break space is part of the password.
+    QTest::newRow("a tab before the answer") << passwordFile("ABC") << "\tABC" << false;
+    QTest::newRow("a no-break space after the answer") << passwordFile("ABC") << QStringLiteral("ABC\u00A0") << false;
+    QTest::newRow("a stored no-break space, left out") << passwordFile("ABC\xA0") << "ABC" << false;
+    QTest::newRow("a stored no-break space, typed") << passwordFile("ABC\xA0") << QStringLiteral("ABC\u00A0") << true;
 }
 
 void TestStartup::password()
@@ -1036,63 +1041,50 @@ void TestStartup::idThatReadsAsAnOption()
 // is refused as a blank is, and the prompt comes again.
 void TestStartup::whiteSpaceAtThePrompts_data()
 {
-    QTest::addColumn<QStringList>("ids");  // answers at the id prompt, in order
-    QTest::addColumn<QString>("name");     // typed at the name prompt
-    QTest::addColumn<QString>("password"); // typed at the password prompt; empty: no password file
-    QTest::addColumn<QString>("id");       // the id logged in
+    QTest::addColumn<QStringList>("ids"); // answers at the id prompt, in order
+    QTest::addColumn<QString>("name");    // typed at the name prompt
+    QTest::addColumn<QString>("id");      // the id logged in
     QTest::addColumn<QString>("storedName");
 
+    // Only blanks (code 32) are removed at the ends of an answer; any other
+    // white space in an id makes the prompt ask again.
     const QString nbsp = QStringLiteral("\u00A0");
-    QTest::newRow("tabs around the id and the name") << QStringList{"\tjdoe\t"} << "\tDoe, Jane\t"
-                                                     << ""
-                                                     << "jdoe"
-                                                     << "Doe, Jane";
-    QTest::newRow("no-break spaces around the id and the name")
-        << QStringList{nbsp + "jdoe" + nbsp} << nbsp + "Doe, Jane" + nbsp << ""
-        << "jdoe"
-        << "Doe, Jane";
-    QTest::newRow("other Unicode spaces around")
-        << QStringList{QStringLiteral("\u2003jdoe\u3000")} << QStringLiteral("\u202FDoe, Jane\u2009") << ""
+    QTest::newRow("blanks around the id and the name") << QStringList{"  jdoe "} << " Doe, Jane  "
+                                                       << "jdoe"
+                                                       << "Doe, Jane";
+    QTest::newRow("a tab or a no-break space around the id is asked again")
+        << QStringList{"\tjdoe", "jdoe" + nbsp, QStringLiteral("\u2003jdoe\u3000"), "jdoe"} << "Doe, Jane"
         << "jdoe"
         << "Doe, Jane";
     QTest::newRow("a white space inside the id is a blank")
         << QStringList{"j" + nbsp + "doe", "j\tdoe", QStringLiteral("j\u2002doe"), "jdoe"} << "Doe, Jane"
-        << ""
         << "jdoe"
         << "Doe, Jane";
+    QTest::newRow("no-break spaces around the name stay")
+        << QStringList{"jdoe"} << nbsp + "Doe, Jane" + nbsp << "jdoe" << nbsp + "Doe, Jane" + nbsp;
     QTest::newRow("white space inside the name stays") << QStringList{"jdoe"} << "Doe," + nbsp + "Jane"
-                                                       << ""
                                                        << "jdoe"
                                                        << "Doe," + nbsp + "Jane";
-    QTest::newRow("only white space at the name prompt ends") << QStringList{"jdoe"} << "\t" + nbsp + " "
-                                                              << ""
-                                                              << "jdoe"
-                                                              << "";
-    QTest::newRow("only white space at the id prompt ends") << QStringList{nbsp + "\t"} << ""
-                                                            << ""
-                                                            << ""
-                                                            << "";
-    QTest::newRow("a password typed with a tab and a no-break space around") << QStringList{"john"} << ""
-                                                                             << "\tABC" + nbsp << "john"
-                                                                             << "Miller, John";
+    QTest::newRow("only blanks at the name prompt end") << QStringList{"jdoe"} << "   "
+                                                        << "jdoe"
+                                                        << "";
+    QTest::newRow("only blanks at the id prompt end") << QStringList{"  "} << ""
+                                                      << ""
+                                                      << "";
 }
 
 void TestStartup::whiteSpaceAtThePrompts()
 {
     QFETCH(QStringList, ids);
     QFETCH(QString, name);
-    QFETCH(QString, password);
     QFETCH(QString, id);
     QFETCH(QString, storedName);
     TestPostOffice po;
     po.addUser("JOHN", "Miller, John");
-    po.writeFile("JOHN/pref.ymp", passwordFile("ABC"));
     for (const QString &a : ids)
         po.dialogs().expectInput(kIdPrompt, a);
     if (!name.isEmpty())
         po.dialogs().expectInput(kNamePrompt, name);
-    if (!password.isEmpty())
-        po.dialogs().expectInput("Enter your password:", password);
     RecordingWindows w(po.session());
 
     const auto result = startup::Main(po.session(), w);
