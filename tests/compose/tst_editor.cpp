@@ -2,8 +2,9 @@
 // line, the remote-mail box by EMAW, the keys of its one-line fields, the rules
 // of its check boxes (also when the program changes a box), the edit menu and
 // its keystrokes, the fixed font, the view menu, the recipient button, its
-// accelerators, closing and opening again with and without fast mode, and the
-// painted frames.
+// accelerators, closing and opening again with and without fast mode, the
+// question before typed text is thrown away (also when the program ends with
+// the editor and the reply window open), and the painted frames.
 #include "EditorFixture.h"
 #include "Typing.h"
 #include "compose/Reply.h"
