@@ -286,6 +286,34 @@ void Editor::Reset()
     AttachCheck->setChecked(false);
     m_s.DistributionMode = false;
     m_s.AttachMode = false;
+    MarkSent();
+}
+
+// --- typed text -------------------------------------------------------------------------------
+
+bool Editor::HoldsUnsentText() const
+{
+    return isVisible() &&
+           (MsgTo->text() != m_sentTo || MsgSubj->text() != m_sentSubject || MessageText() != m_sentText);
+}
+
+void Editor::MarkSent()
+{
+    m_sentTo = MsgTo->text();
+    m_sentSubject = MsgSubj->text();
+    m_sentText = MessageText();
+}
+
+bool AskDiscardMessage(Session &s)
+{
+    return s.sys.dialogs.messageBox(QStringLiteral("Mitteilung verwerfen?"), kProgramTitle, platform::MsgButtons::YesNo,
+                                    platform::MsgIcon::Question) == platform::MsgResult::Yes;
+}
+
+bool ConfirmDiscardEditor(Session &s)
+{
+    const Editor *editor = s.windows ? s.windows->editor : nullptr;
+    return !editor || !editor->HoldsUnsentText() || AskDiscardMessage(s);
 }
 
 // --- the message text -----------------------------------------------------------------------
@@ -420,6 +448,10 @@ void Editor::SendButtonClick()
 
 void Editor::ExitButtonClick()
 {
+    // Ctrl+C, the copy key of other programs, is this command: a message is
+    // not lost to it without a question.
+    if (!ConfirmDiscardEditor(m_s))
+        return;
     hide();
     RestoreMainWindow(m_s);
     CloseEditor(m_s);
@@ -427,6 +459,9 @@ void Editor::ExitButtonClick()
 
 void Editor::ShowMessageList(const QString &kind)
 {
+    // The editor closes with the switch: on "Nein" neither happens.
+    if (!ConfirmDiscardEditor(m_s))
+        return;
     ShowMainListOfKind(m_s, kind);
     CloseEditor(m_s);
 }

@@ -15,6 +15,11 @@
 //
 // The message text holds LF line ends while it is edited; every message that
 // leaves the window has CR LF between its lines (MessageText, SetMessageText).
+//
+// What the user typed is never thrown away without a question: every command
+// that closes or unloads a shown editor whose fields differ from what they
+// held when it was opened or last sent asks "Mitteilung verwerfen?" first
+// (ConfirmDiscardEditor), and "Nein" leaves it as it is.
 #pragma once
 
 #include "dialogs/WindowSet.h"
@@ -62,6 +67,16 @@ public:
     // The text of MsgText with CR LF between its lines, and back.
     QString MessageText() const;
     void SetMessageText(const QString &crLfText);
+
+    // Whether the window holds a message the user typed and has not sent:
+    // it is shown (minimized counts), and the recipient, the subject or the
+    // text differs from what it held when the window was opened for this
+    // message or after the last send that delivered. A hidden editor holds
+    // nothing to ask about: its message was sent or given up.
+    bool HoldsUnsentText() const;
+    // The send command, after a send that delivered (and the editor's reset
+    // that follows it): what the fields hold now has gone.
+    void MarkSent();
 
     // RecipientButton and its menu item ID_ADDRBOOK (with Ctrl+R) together:
     // remote mode turns both off.
@@ -128,7 +143,14 @@ private:
     Session &m_s;
     bool m_sending = false;
     QString m_pickedName, m_pickedId;
+    // The fields as they were opened or last sent (MsgTo, MsgSubj, the text
+    // with CR LF).
+    QString m_sentTo, m_sentSubject, m_sentText;
 };
+
+// "Mitteilung verwerfen?" with Yes and No and the question icon, under the
+// program's title: true when the user answers Yes.
+bool AskDiscardMessage(Session &s);
 
 // The text of a multi-line field with CR LF between its lines, every
 // character as it was typed: QPlainTextEdit::toPlainText() would turn a

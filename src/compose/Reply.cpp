@@ -411,9 +411,20 @@ void Reply::setAnswer(const QString &crLfText)
     ReplyText->setPlainText(text);
 }
 
+bool Reply::HoldsUnsentText() const
+{
+    return isVisible() && !ReplyText->document()->isEmpty();
+}
+
+bool ConfirmDiscardReply(Session &s)
+{
+    const Reply *reply = s.windows ? s.windows->reply : nullptr;
+    return !reply || !reply->HoldsUnsentText() || AskDiscardMessage(s);
+}
+
 void Reply::CancelButtonClick()
 {
-    if (m_sending)
+    if (m_sending || !ConfirmDiscardReply(m_s))
         return;
     hide();
     RestoreMainWindow(m_s);
@@ -422,7 +433,8 @@ void Reply::CancelButtonClick()
 
 void Reply::ShowMessageList(const QString &kind)
 {
-    if (m_sending)
+    // The window closes with the switch: on "Nein" neither happens.
+    if (m_sending || !ConfirmDiscardReply(m_s))
         return;
     ShowMainListOfKind(m_s, kind);
     CloseReply(m_s);

@@ -8,6 +8,12 @@
 // fast mode decides between hiding it (every field and box kept) and
 // unloading it (destroyed, built anew by the next reply).
 //
+// An answer the user typed is not thrown away without a question: cancel,
+// the close box, the view menu and the unloads of other windows ask
+// "Mitteilung verwerfen?" first while the shown window's answer is not empty
+// (ConfirmDiscardReply); each opening starts with an empty answer, and a
+// send that delivered closes the window.
+//
 // The window remembers which message it answers when it is opened: the
 // archive and delete steps act on that message and its line, even when the
 // user has selected another line of the main list in the meantime.
@@ -58,6 +64,9 @@ public:
     // The answered message's sender id as its record holds it; empty when it
     // could not be read.
     QString AnsweredSenderId() const { return m_answeredSenderId; }
+
+    // Whether the window is shown (minimized counts) with an answer typed.
+    bool HoldsUnsentText() const;
 
     // True while ReplyText was the last of the two text fields to get the
     // focus; false after MsgText got it.

@@ -104,6 +104,7 @@ void sendRemote(Session &s, Editor &editor, HourglassPointer &hourglass)
         editor.AttachCheck->setEnabled(true);
         editor.SetRecipientChoiceEnabled(true);
     }
+    editor.MarkSent();
     hourglass.done();
     showBox(s, QStringLiteral("Mitteilungen wurden zum Ausgangverzeichnis geschrieben."), kProgramTitle);
 }
@@ -223,6 +224,7 @@ void SendCommand(Session &s, Editor &editor)
         CloseEditor(s);
     if (s.FastMode)
         resetRecipient(s, editor);
+    editor.MarkSent();
 
     // 12
     if (editor.isVisible())

@@ -206,14 +206,19 @@ void OptionsForm::Command1Click()
                                    platform::MsgButtons::Ok, platform::MsgIcon::None);
     }
     // 7: in low-resource mode nothing stays loaded that is not in use, from
-    // this moment on; what an open editor holds is dropped with it.
+    // this moment on. A shown editor or reply window with typed text goes
+    // only on "Ja", the editor asked first; an editor kept keeps its
+    // distribution list, which holds the recipients of its message.
     if (m_s.FastMode) {
         hide();
         return;
     }
-    UnloadDistribution(m_s);
-    UnloadEditor(m_s);
-    UnloadReply(m_s);
+    if (ConfirmDiscardEditor(m_s)) {
+        UnloadDistribution(m_s);
+        UnloadEditor(m_s);
+    }
+    if (ConfirmDiscardReply(m_s))
+        UnloadReply(m_s);
     UnloadSendFileForm(m_s);
     UnloadViewAttach(m_s);
     UnloadOptionsForm(m_s);

@@ -121,6 +121,10 @@ void OpenEditorForNewMessage(Session &s);
 // Whether the user is writing: the editor or the reply window is shown in
 // its normal state (new mail is then not announced).
 bool UserIsWriting(const Session &s);
+// Whether the editor may be closed or unloaded now: true at once when it is
+// not loaded, not shown or holds no unsent text (Editor::HoldsUnsentText);
+// otherwise the user is asked "Mitteilung verwerfen?" and true means Yes.
+bool ConfirmDiscardEditor(Session &s);
 
 // --- the reply window (compose/Reply.cpp) -------------------------------------------
 
@@ -132,6 +136,10 @@ Reply &LoadReply(Session &s);
 void UnloadReply(Session &s);
 // Hides the window and, unless FastMode is set, unloads it.
 void CloseReply(Session &s);
+// Whether the reply window may be closed or unloaded now: true at once when
+// it is not loaded, not shown or its answer is empty; otherwise the user is
+// asked "Mitteilung verwerfen?" and true means Yes.
+bool ConfirmDiscardReply(Session &s);
 // The main window's reply command: loads the window if needed, sets up
 // ArchiveCheck by the list kind, fills it from the message shown, shows it in
 // its normal state with the focus in ReplyText, and minimizes the main window

@@ -222,6 +222,9 @@ void MailBox::buildMenus()
     connect(ID_SAVE, &QAction::triggered, this, [this] { Archive(); });
     connect(ID_DELETE, &QAction::triggered, this, [this] { DeleteL(); });
     connect(ID_EXIT, &QAction::triggered, this, [this] {
+        // A message being written keeps the program running on "Nein".
+        if (!ConfirmDiscardEditor(m_s) || !ConfirmDiscardReply(m_s))
+            return;
         Timer1->stop();
         QCoreApplication::exit(0);
     });
@@ -546,6 +549,12 @@ void MailBox::showEvent(QShowEvent *event)
 
 void MailBox::closeEvent(QCloseEvent *event)
 {
+    // Ending closes the editor and the reply window with the program: what
+    // they hold goes only on "Ja".
+    if (!ConfirmDiscardEditor(m_s) || !ConfirmDiscardReply(m_s)) {
+        event->ignore();
+        return;
+    }
     Timer1->stop();
     Timer1->setInterval(0);
     hide();

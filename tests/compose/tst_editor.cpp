@@ -2,9 +2,12 @@
 // line, the remote-mail box by EMAW, the keys of its one-line fields, the rules
 // of its check boxes (also when the program changes a box), the edit menu and
 // its keystrokes, the fixed font, the view menu, the recipient button, its
-// accelerators, closing and opening again with and without fast mode, and the
-// painted frames.
+// accelerators, closing and opening again with and without fast mode, the
+// question before typed text is thrown away (also when the program ends with
+// the editor and the reply window open), and the painted frames.
 #include "EditorFixture.h"
+#include "Typing.h"
+#include "compose/Reply.h"
 
 #include "dialogs/WindowHelpers.h"
 #include "platform/GuiUnits.h"
@@ -19,9 +22,14 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace parcelo;
 using test::EditorFixture;
+using test::MsgButtons;
+using test::MsgIcon;
+using test::MsgResult;
+using test::typeText;
 
 namespace {
 
@@ -63,6 +71,8 @@ void act(Editor &e, const QString &step)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(QList<parcelo::platform::MsgResult>)
 
 class TestEditor : public QObject
 {
@@ -788,6 +798,8 @@ private slots:
         }
         if (expect == u"addrbook")
             f.cancelAddressBook();
+        if (expect == u"closed")
+            f.po.dialogs().expectMessage("Mitteilung verwerfen?", MsgResult::Yes);
         QPointer<Editor> editor(&e);
         QTest::keyClick(w, Qt::Key(key), Qt::ControlModifier);
         QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
@@ -834,6 +846,7 @@ private slots:
         e.MsgText->setPlainText("Text");
         const auto before = f.snapshot();
         QPointer<Editor> editor(&e);
+        f.po.dialogs().expectMessage("Mitteilung verwerfen?", MsgResult::Yes);
 
         if (how == u"button")
             QTest::mouseClick(e.ExitButton, Qt::LeftButton);
@@ -842,6 +855,7 @@ private slots:
         else
             e.close();
 
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
         QVERIFY(!e.isVisible());
         QVERIFY(!f.mb->isMinimized());
         QCOMPARE(f.snapshot(), before); // nothing sent
@@ -865,6 +879,222 @@ private slots:
         QVERIFY(!again.AttachCheck->isChecked());
         QVERIFY(!f.s().AttachMode);
         QCOMPARE(again.KeepUpCheck->isChecked(), fastMode); // kept while loaded
+    }
+
+    // --- the question before typed text goes --------------------------------------------------------------------
+
+    // Every way of closing the editor asks "Mitteilung verwerfen?" while a
+    // field holds what the user typed; "Nein" leaves the window, its text
+    // and the main window as they were, "Ja" closes as before. Without typed
+    // text nothing is asked.
+    void discardQuestion_data()
+    {
+        QTest::addColumn<QString>("how"); // button, menu, ctrl+c, close, view
+        QTest::addColumn<bool>("fastMode");
+        QTest::addColumn<QString>("typed"); // the field typed into: MsgTo, MsgSubj, MsgText; empty: none
+        QTest::addColumn<bool>("keep");     // the answer is "Nein"
+        QTest::newRow("Abbrechen, nothing typed") << "button" << false << "" << false;
+        QTest::newRow("Abbrechen, recipient typed, Nein") << "button" << false << "MsgTo" << true;
+        QTest::newRow("Abbrechen, subject typed, Ja") << "button" << false << "MsgSubj" << false;
+        QTest::newRow("Abbrechen, fast mode, Nein") << "button" << true << "MsgText" << true;
+        QTest::newRow("Ctrl+C on a selection, Nein") << "ctrl+c" << false << "MsgText" << true;
+        QTest::newRow("Ctrl+C on a selection, Ja") << "ctrl+c" << false << "MsgText" << false;
+        QTest::newRow("Ctrl+C, nothing typed") << "ctrl+c" << true << "" << false;
+        QTest::newRow("menu, fast mode, Ja") << "menu" << true << "MsgText" << false;
+        QTest::newRow("close box, Nein") << "close" << false << "MsgText" << true;
+        QTest::newRow("close box, fast mode, Ja") << "close" << true << "MsgSubj" << false;
+        QTest::newRow("view menu, Nein") << "view" << false << "MsgText" << true;
+        QTest::newRow("view menu, Ja") << "view" << false << "MsgTo" << false;
+        QTest::newRow("view menu, nothing typed") << "view" << false << "" << false;
+    }
+
+    void discardQuestion()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, fastMode);
+        QFETCH(QString, typed);
+        QFETCH(bool, keep);
+        EditorFixture f;
+        f.s().FastMode = fastMode;
+        f.message("EMAIL001.YMM");
+        f.message("EMAIL002.YMF");
+        Editor &e = f.openEditor();
+        f.mb->showMinimized();
+        e.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&e));
+        if (typed == u"MsgText") {
+            typeText(e.MsgText, "Lieber Hans,\nanbei");
+            e.MsgText->selectAll();
+        } else if (!typed.isEmpty()) {
+            typeText(child(&e, typed), "Hans");
+        }
+        QWidget *focus = typed.isEmpty() ? static_cast<QWidget *>(e.MsgText) : child(&e, typed);
+        focus->setFocus();
+        const QString to = e.MsgTo->text(), subject = e.MsgSubj->text(), text = e.MsgText->toPlainText();
+        if (!typed.isEmpty())
+            f.po.dialogs().expectMessage("Mitteilung verwerfen?", keep ? MsgResult::No : MsgResult::Yes);
+        QPointer<Editor> editor(&e);
+
+        if (how == u"button")
+            QTest::mouseClick(e.ExitButton, Qt::LeftButton);
+        else if (how == u"menu")
+            e.ID_EXIT->trigger();
+        else if (how == u"ctrl+c")
+            QTest::keyClick(focus, Qt::Key_C, Qt::ControlModifier);
+        else if (how == u"close")
+            e.close();
+        else
+            e.ID_MAILFILES->trigger();
+
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        if (!typed.isEmpty()) {
+            const test::ShownBox &box = f.po.dialogs().shown().at(0);
+            QCOMPARE(box.title, kProgramTitle);
+            QCOMPARE(box.buttons, MsgButtons::YesNo);
+            QCOMPARE(box.icon, MsgIcon::Question);
+        }
+        f.settle();
+        if (keep) {
+            // The command did nothing else: the main window stays as it was.
+            QVERIFY(editor);
+            QVERIFY(e.isVisible());
+            QCOMPARE(f.windows.editor, &e);
+            QCOMPARE(e.MsgTo->text(), to);
+            QCOMPARE(e.MsgSubj->text(), subject);
+            QCOMPARE(e.MsgText->toPlainText(), text);
+            QVERIFY(f.mb->isMinimized());
+            QCOMPARE(f.s().ListKind, QString("YMM"));
+        } else {
+            QCOMPARE(editor.isNull(), !fastMode);
+            QCOMPARE(f.windows.editor, editor.data());
+            if (editor)
+                QVERIFY(!editor->isVisible());
+            QVERIFY(!f.mb->isMinimized());
+            QCOMPARE(f.s().ListKind, QString(how == u"view" ? "YMF" : "YMM"));
+        }
+    }
+
+    // What was sent is not typed text any more: after a send that delivered
+    // with "Editor geöffnet halten", the cancel asks nothing; text typed then
+    // is asked for again. A send that delivered nothing leaves the text
+    // unsent.
+    void discardQuestionAfterSend_data()
+    {
+        QTest::addColumn<bool>("fastMode");
+        QTest::addColumn<bool>("remote");
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("sent") << false << false << true;
+        QTest::newRow("sent, fast mode") << true << false << true;
+        QTest::newRow("written for remote mail") << false << true << true;
+        QTest::newRow("written for remote mail, fast mode") << true << true << true;
+        QTest::newRow("address book cancelled: nothing sent") << false << false << false;
+    }
+
+    void discardQuestionAfterSend()
+    {
+        QFETCH(bool, fastMode);
+        QFETCH(bool, remote);
+        QFETCH(bool, delivered);
+        EditorFixture f;
+        f.s().FastMode = fastMode;
+        f.po.env().set("EMAW", "YES");
+        f.message("EMAIL001.YMM");
+        Editor &e = f.openEditor();
+        QTest::mouseClick(e.KeepUpCheck, Qt::LeftButton, {}, QPoint(8, 6));
+        if (remote)
+            QTest::mouseClick(e.WANCheck, Qt::LeftButton, {}, QPoint(8, 6));
+        typeText(e.MsgTo, remote ? "hans@example.org" : delivered ? "Schmidt, Anna" : "Niemand");
+        typeText(e.MsgSubj, "Betreff");
+        typeText(e.MsgText, "Hallo");
+        if (!delivered)
+            f.cancelAddressBook();
+        else
+            f.po.dialogs().expectMessage(remote ? "Mitteilungen wurden zum Ausgangverzeichnis geschrieben."
+                                                : "Mitteilung versendet.");
+        QTest::mouseClick(e.SendButton, Qt::LeftButton);
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QVERIFY(f.modalSteps.empty());
+        QVERIFY(e.isVisible());
+        QPointer<Editor> editor(&e);
+
+        if (!delivered)
+            f.po.dialogs().expectMessage("Mitteilung verwerfen?", MsgResult::No);
+        QTest::mouseClick(e.ExitButton, Qt::LeftButton);
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(e.isVisible(), !delivered);
+        if (delivered) {
+            // Opened again and typed into: asked for again.
+            Editor &again = f.openEditor();
+            typeText(again.MsgText, "Neu");
+            f.po.dialogs().expectMessage("Mitteilung verwerfen?", MsgResult::No);
+            QTest::mouseClick(again.ExitButton, Qt::LeftButton);
+            QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+            QVERIFY(again.isVisible());
+        }
+    }
+
+    // Ending the program asks for the editor's typed text, then for the
+    // reply window's; a "Nein" to either keeps the program running with both
+    // windows. Without typed text it ends as before.
+    void endingWithTypedText_data()
+    {
+        QTest::addColumn<bool>("viaExit");
+        QTest::addColumn<QList<MsgResult>>("answers"); // the editor's question first, then the reply window's
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<bool>("ends");
+        using R = MsgResult;
+        QTest::newRow("Beenden, nothing typed") << true << QList<R>{} << false << true;
+        QTest::newRow("Beenden, editor Nein") << true << QList<R>{R::No} << true << false;
+        QTest::newRow("Beenden, editor Ja, reply Nein") << true << QList<R>{R::Yes, R::No} << true << false;
+        QTest::newRow("Beenden, both Ja") << true << QList<R>{R::Yes, R::Yes} << true << true;
+        QTest::newRow("close box, editor Nein") << false << QList<R>{R::No} << true << false;
+        QTest::newRow("close box, both Ja") << false << QList<R>{R::Yes, R::Yes} << true << true;
+        QTest::newRow("close box, nothing typed") << false << QList<R>{} << false << true;
+    }
+
+    void endingWithTypedText()
+    {
+        QFETCH(bool, viaExit);
+        QFETCH(QList<MsgResult>, answers);
+        QFETCH(bool, typed);
+        QFETCH(bool, ends);
+        EditorFixture f;
+        f.message("EMAIL001.YMM");
+        f.message("EMAIL002.YMM");
+        f.open();
+        f.mb->show();
+        Editor &e = f.openEditor();
+        OpenReplyForSelectedMessage(f.s());
+        QVERIFY(f.windows.reply);
+        if (typed) {
+            typeText(e.MsgText, "Entwurf");
+            f.windows.reply->ReplyText->setPlainText("Antwort");
+        }
+        for (MsgResult answer : answers)
+            f.po.dialogs().expectMessage("Mitteilung verwerfen?", answer);
+        f.mb->Timer1->start(100);
+        // Still running after a while: the program was kept.
+        QTimer keptRunning;
+        keptRunning.setSingleShot(true);
+        connect(&keptRunning, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        QTimer::singleShot(0, f.mb.get(), [&] {
+            if (viaExit)
+                f.mb->ID_EXIT->trigger();
+            else
+                f.mb->close();
+            keptRunning.start(200);
+        });
+        QCOMPARE(QCoreApplication::exec(), ends ? 0 : 7);
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(f.mb->Timer1->isActive(), !ends);
+        if (!ends || !viaExit) // "Beenden" ends without hiding the window first
+            QCOMPARE(f.mb->isVisible(), !ends);
+        if (!ends) {
+            QVERIFY(e.isVisible());
+            QCOMPARE(e.MsgText->toPlainText(), QString("Entwurf"));
+            QVERIFY(f.windows.reply->isVisible());
+            QCOMPARE(f.windows.reply->ReplyText->toPlainText(), QString("Antwort"));
+        }
     }
 
     void openForNewMessage_data()

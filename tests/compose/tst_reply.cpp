@@ -478,7 +478,9 @@ private slots:
         first->DeleteCheck->setChecked(true);
         first->AttachCheck->setChecked(true);
         typeAnswer(*first, QStringLiteral("Entwurf"));
+        f.po.dialogs().expectMessage(QStringLiteral("Mitteilung verwerfen?"), MsgResult::Yes);
         first->CancelButtonClick();
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
         flushDeletes();
         QCOMPARE(first.isNull(), !fastMode);
 
@@ -1176,46 +1178,70 @@ private slots:
 
     // --- closing ------------------------------------------------------------------------
 
+    // Each way of closing; with an answer typed, "Mitteilung verwerfen?"
+    // comes first, and "Nein" leaves the window with its answer and the main
+    // window as they were.
     void closing_data()
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("fastMode");
-        QTest::addColumn<bool>("mainRestored");
-        QTest::addColumn<bool>("stillLoaded");
-        QTest::newRow("CancelButton") << "button" << false << true << false;
-        QTest::newRow("CancelButton, fast mode") << "button" << true << true << true;
-        QTest::newRow("ID_EXIT") << "menu" << false << true << false;
-        QTest::newRow("ID_EXIT, fast mode") << "menu" << true << true << true;
-        QTest::newRow("the window's close box") << "close" << false << true << false;
-        QTest::newRow("the window's close box, fast mode") << "close" << true << true << true;
+        QTest::addColumn<QString>("answer"); // to the question; empty: nothing typed, no question
+        QTest::newRow("CancelButton") << "button" << false << "Ja";
+        QTest::newRow("CancelButton, fast mode") << "button" << true << "Ja";
+        QTest::newRow("CancelButton, nothing typed") << "button" << false << "";
+        QTest::newRow("CancelButton, Nein") << "button" << false << "Nein";
+        QTest::newRow("ID_EXIT") << "menu" << false << "Ja";
+        QTest::newRow("ID_EXIT, fast mode") << "menu" << true << "Ja";
+        QTest::newRow("ID_EXIT, fast mode, Nein") << "menu" << true << "Nein";
+        QTest::newRow("the window's close box") << "close" << false << "Ja";
+        QTest::newRow("the window's close box, fast mode") << "close" << true << "Ja";
+        QTest::newRow("the window's close box, Nein") << "close" << false << "Nein";
+        QTest::newRow("view menu, Nein") << "view" << false << "Nein";
+        QTest::newRow("view menu, fast mode, Ja") << "view" << true << "Ja";
     }
 
     void closing()
     {
         QFETCH(QString, how);
         QFETCH(bool, fastMode);
-        QFETCH(bool, mainRestored);
-        QFETCH(bool, stillLoaded);
+        QFETCH(QString, answer);
         MailBoxFixture f;
         f.s().FastMode = fastMode;
         MailBox &mb = mainWindow(f, 1);
         QPointer<Reply> reply = &openReply(f);
         QVERIFY(mb.isMinimized());
-        typeAnswer(*reply, QStringLiteral("Doch nicht"));
+        if (!answer.isEmpty()) {
+            test::typeText(reply->ReplyText, QStringLiteral("Doch nicht"));
+            f.po.dialogs().expectMessage(QStringLiteral("Mitteilung verwerfen?"),
+                                         answer == u"Ja" ? MsgResult::Yes : MsgResult::No);
+        }
+        const bool kept = answer == u"Nein";
 
         if (how == u"button")
             QTest::mouseClick(reply->CancelButton, Qt::LeftButton);
         else if (how == u"menu")
             reply->ID_EXIT->trigger();
-        else
+        else if (how == u"close")
             reply->close();
+        else
+            reply->ID_MAILFILES->trigger();
         flushDeletes();
 
-        QCOMPARE(!mb.isMinimized(), mainRestored);
-        QCOMPARE(!reply.isNull(), stillLoaded);
-        QCOMPARE(f.windows.reply != nullptr, stillLoaded);
-        if (reply)
-            QVERIFY(!reply->isVisible());
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        if (!answer.isEmpty()) {
+            QCOMPARE(f.po.dialogs().shown().at(0).title, kProgramTitle);
+            QCOMPARE(f.po.dialogs().shown().at(0).buttons, MsgButtons::YesNo);
+            QCOMPARE(f.po.dialogs().shown().at(0).icon, test::MsgIcon::Question);
+        }
+        QCOMPARE(mb.isMinimized(), kept);
+        QCOMPARE(f.s().ListKind, QString(how == u"view" && !kept ? "YMF" : "YMM"));
+        QCOMPARE(!reply.isNull(), fastMode || kept);
+        QCOMPARE(f.windows.reply, reply.data());
+        if (reply) {
+            QCOMPARE(reply->isVisible(), kept);
+            if (kept)
+                QCOMPARE(reply->ReplyText->toPlainText(), QString("Doch nicht"));
+        }
         QVERIFY(!f.po.exists(QStringLiteral("MARY/EMAIL001.YMS")));
         QCOMPARE(filesOf(f, QStringLiteral("JOHN")), QStringList{fileName(1)});
         if (reply)

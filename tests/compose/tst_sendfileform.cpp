@@ -585,9 +585,12 @@ private slots:
     {
         QTest::addColumn<AttachCaller>("caller");
         QTest::addColumn<bool>("escape");
-        QTest::newRow("from the editor") << AttachCaller::Editor << false;
-        QTest::newRow("from the editor, Esc") << AttachCaller::Editor << true;
-        QTest::newRow("from the reply window") << AttachCaller::Reply << false;
+        QTest::addColumn<bool>("distribution"); // to a list, or to the recipient typed
+        QTest::newRow("from the editor") << AttachCaller::Editor << false << true;
+        QTest::newRow("from the editor, Esc") << AttachCaller::Editor << true << true;
+        QTest::newRow("from the editor, one recipient") << AttachCaller::Editor << false << false;
+        QTest::newRow("from the reply window") << AttachCaller::Reply << false << true;
+        QTest::newRow("from the reply window, one recipient") << AttachCaller::Reply << false << false;
     }
 
     // Cancelled from the editor, the editor goes back to a message without
@@ -597,12 +600,17 @@ private slots:
     {
         QFETCH(AttachCaller, caller);
         QFETCH(bool, escape);
+        QFETCH(bool, distribution);
         Fixture f;
         Editor &e = f.openEditor();
-        e.DistribCheck->setChecked(true);
+        if (distribution) {
+            e.DistribCheck->setChecked(true);
+            EditorFixture::clickNames(*f.windows.distribution, {"Zander, Zoe", "Adams, Al"});
+            QTest::mouseClick(f.windows.distribution->DoneButton, Qt::LeftButton);
+        } else {
+            e.MsgTo->setText("Schmidt, Anna");
+        }
         e.AttachCheck->setChecked(true);
-        EditorFixture::clickNames(*f.windows.distribution, {"Zander, Zoe", "Adams, Al"});
-        QTest::mouseClick(f.windows.distribution->DoneButton, Qt::LeftButton);
         f.onModal([&](QDialog &dialog) {
             auto &d = static_cast<SendFileForm &>(dialog);
             if (escape)
@@ -615,10 +623,11 @@ private slots:
         QVERIFY(!f.s().AttachMode);
         const bool editorReset = caller == AttachCaller::Editor;
         QCOMPARE(e.AttachCheck->isChecked(), !editorReset);
-        QCOMPARE(e.DistribCheck->isChecked(), !editorReset);
-        QCOMPARE(f.s().DistributionMode, !editorReset);
-        QCOMPARE(e.MsgTo->text(), editorReset ? QString() : QString("Verteiler"));
-        QCOMPARE(e.RecipientButton->text(), editorReset ? QStringLiteral("Empfänger") : QString("Verteiler"));
+        QCOMPARE(e.DistribCheck->isChecked(), distribution && !editorReset);
+        QCOMPARE(f.s().DistributionMode, distribution && !editorReset);
+        QCOMPARE(e.MsgTo->text(), editorReset ? QString() : QString(distribution ? "Verteiler" : "Schmidt, Anna"));
+        QCOMPARE(e.RecipientButton->text(),
+                 distribution && !editorReset ? QString("Verteiler") : QStringLiteral("Empfänger"));
         QVERIFY(f.po.dialogs().shown().isEmpty());
     }
 

@@ -3,8 +3,12 @@
 // "Abbrechen" leave in the options and in the bytes of Pref.yma, the monitor
 // message, the colour menu, and which windows low-resource mode unloads.
 #include "app/ProgramWindows.h"
+#include "compose/Distribution.h"
 #include "compose/Editor.h"
+#include "compose/Reply.h"
+#include "compose/SendFileForm.h"
 #include "dialogs/OptionsForm.h"
+#include "dialogs/ViewAttachForm.h"
 #include "dialogs/WindowSet.h"
 #include "mainwindow/MailBoxFixture.h"
 #include "platform/SystemError.h"
@@ -12,6 +16,8 @@
 
 #include <QCheckBox>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -21,6 +27,9 @@
 using namespace parcelo;
 using namespace parcelo::test;
 using platform::FileSystem;
+using platform::MsgResult;
+
+Q_DECLARE_METATYPE(QList<parcelo::platform::MsgResult>)
 
 namespace {
 
@@ -82,7 +91,9 @@ struct OptionsFixture
     }
     ~OptionsFixture()
     {
+        UnloadDistribution(f.s());
         UnloadEditor(f.s());
+        UnloadReply(f.s());
         UnloadOptionsForm(f.s());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -125,6 +136,9 @@ private slots:
     void failedWrite();
     void writesIntoThePostOffice();
     void startupLoadsAndUnloads();
+    void lowResourceUnloadsEveryWindow();
+    void lowResourceAsksForTypedText_data();
+    void lowResourceAsksForTypedText();
 };
 
 void TestOptionsForm::showings_data()
@@ -373,6 +387,100 @@ void TestOptionsForm::startupLoadsAndUnloads()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!form);
     QVERIFY(!windows.windows().optionsForm);
+}
+
+// "OK" in low-resource mode unloads every secondary window that is loaded,
+// shown or not, in this order: the distribution list, the editor, the reply
+// window, the attach-file dialog, the attachment viewer, then the options
+// window itself.
+void TestOptionsForm::lowResourceUnloadsEveryWindow()
+{
+    OptionsFixture o(prefRecord(true, true, false, false, false, false, 0));
+    Session &s = o.f.s();
+    QStringList destroyed;
+    const auto watch = [&destroyed](QWidget *w) {
+        const QString name = w->objectName();
+        QObject::connect(w, &QObject::destroyed, [&destroyed, name] { destroyed << name; });
+    };
+    watch(&LoadDistribution(s));
+    watch(&LoadEditor(s));
+    watch(&LoadReply(s));
+    watch(&LoadSendFileForm(s));
+    watch(&LoadViewAttach(s));
+    watch(s.windows->optionsForm);
+    LoadEditor(s).show();
+    LoadReply(s).show();
+
+    o.open({"SlowerOption", "OK"});
+
+    QVERIFY2(o.f.po.dialogs().ok(), qPrintable(o.f.po.dialogs().report()));
+    QCOMPARE(destroyed,
+             QStringList({"Distribution", "Editor", "Reply", "SendFileForm", "ViewAttachForm", "OptionsForm"}));
+    QVERIFY(!s.windows->distribution && !s.windows->editor && !s.windows->reply && !s.windows->sendFileForm &&
+            !s.windows->viewAttachForm && !s.windows->optionsForm);
+}
+
+// A shown editor or reply window with typed text is not unloaded without
+// "Mitteilung verwerfen?", the editor's asked first; "Nein" keeps the window
+// with its text (the editor with its distribution list), and the other
+// windows still go.
+void TestOptionsForm::lowResourceAsksForTypedText_data()
+{
+    QTest::addColumn<bool>("editorTyped");
+    QTest::addColumn<bool>("replyTyped");
+    QTest::addColumn<QList<MsgResult>>("answers");
+    QTest::addColumn<bool>("editorKept");
+    QTest::addColumn<bool>("replyKept");
+    using R = MsgResult;
+    QTest::newRow("editor, Nein") << true << false << QList<R>{R::No} << true << false;
+    QTest::newRow("editor, Ja") << true << false << QList<R>{R::Yes} << false << false;
+    QTest::newRow("reply window, Nein") << false << true << QList<R>{R::No} << false << true;
+    QTest::newRow("both, Nein then Ja") << true << true << QList<R>{R::No, R::Yes} << true << false;
+    QTest::newRow("both, Ja then Nein") << true << true << QList<R>{R::Yes, R::No} << false << true;
+}
+
+void TestOptionsForm::lowResourceAsksForTypedText()
+{
+    QFETCH(bool, editorTyped);
+    QFETCH(bool, replyTyped);
+    QFETCH(QList<MsgResult>, answers);
+    QFETCH(bool, editorKept);
+    QFETCH(bool, replyKept);
+    OptionsFixture o(prefRecord(true, true, false, false, false, false, 0));
+    Session &s = o.f.s();
+    QPointer<Distribution> list = &LoadDistribution(s);
+    QPointer<Editor> editor = &LoadEditor(s);
+    QPointer<Reply> reply = &LoadReply(s);
+    LoadSendFileForm(s);
+    editor->show();
+    reply->show();
+    if (editorTyped)
+        editor->MsgText->setPlainText("Entwurf");
+    if (replyTyped)
+        reply->ReplyText->setPlainText("Antwort");
+    for (MsgResult answer : answers)
+        o.f.po.dialogs().expectMessage("Mitteilung verwerfen?", answer);
+
+    o.open({"SlowerOption", "OK"});
+
+    QVERIFY2(o.f.po.dialogs().ok(), qPrintable(o.f.po.dialogs().report()));
+    QCOMPARE(!editor.isNull(), editorKept);
+    QCOMPARE(!list.isNull(), editorKept);
+    QCOMPARE(s.windows->editor, editor.data());
+    QCOMPARE(s.windows->distribution, list.data());
+    if (editor) {
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->MsgText->toPlainText(), QString("Entwurf"));
+    }
+    QCOMPARE(!reply.isNull(), replyKept);
+    QCOMPARE(s.windows->reply, reply.data());
+    if (reply) {
+        QVERIFY(reply->isVisible());
+        QCOMPARE(reply->ReplyText->toPlainText(), QString("Antwort"));
+    }
+    QVERIFY(!s.windows->sendFileForm);
+    QVERIFY(!s.windows->optionsForm);
+    QVERIFY(!s.FastMode);
 }
 
 QTEST_MAIN(TestOptionsForm)
