@@ -246,7 +246,8 @@ void placeInTheMiddle(QWidget *window, const QMargins &frame)
 }
 
 // Centres a window again once the window manager has framed it, if its frame
-// is not the one it was centred with; it then leaves the window alone.
+// is not the one it was centred with; it then leaves the window alone. The
+// window's position is its frame's.
 class CentreOnceFramed : public QObject
 {
 public:
@@ -264,10 +265,16 @@ public:
         const QMargins frame = frameMarginsOf(m_window);
         if (frame.isNull())
             return false;
-        if (frame != m_assumed)
-            placeInTheMiddle(m_window, frame);
-        deleteLater();
+        // Done before the move, whose own events come here at once.
         m_window->removeEventFilter(this);
+        deleteLater();
+        // Moved by half the difference, so that a window resized after its
+        // centring (the address book's font fit) keeps its place otherwise.
+        if (frame != m_assumed) {
+            const int dx = (m_assumed.left() + m_assumed.right() - frame.left() - frame.right()) / 2;
+            const int dy = (m_assumed.top() + m_assumed.bottom() - frame.top() - frame.bottom()) / 2;
+            m_window->move(m_window->pos() + QPoint(dx, dy));
+        }
         return false;
     }
 
