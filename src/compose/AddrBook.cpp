@@ -21,8 +21,9 @@
 namespace parcelo {
 
 AddrBook::AddrBook(Session &s, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_s(s)
+    : QDialog(parent, platform::windowFlags(Qt::Dialog, kFixedDialogFrame)), m_s(s)
 {
+    SetWindowFrame(this, kFixedDialogFrame);
     setObjectName(QStringLiteral("AddrBook"));
     setWindowTitle(QStringLiteral("Empfänger"));
     setAutoFillBackground(true);

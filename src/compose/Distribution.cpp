@@ -95,9 +95,9 @@ Editor *editorOf(const Session &s)
 
 } // namespace
 
-Distribution::Distribution(Session &s)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_s(s)
+Distribution::Distribution(Session &s) : QDialog(nullptr, platform::windowFlags(Qt::Dialog, kFixedDialogFrame)), m_s(s)
 {
+    SetWindowFrame(this, kFixedDialogFrame);
     setObjectName(QStringLiteral("Distribution"));
     setWindowTitle(QStringLiteral("Verteiler Liste"));
     setAutoFillBackground(true);

@@ -81,8 +81,9 @@ bool isEnter(const QKeyEvent *key)
 
 // --- load -------------------------------------------------------------------------------
 
-Editor::Editor(Session &s) : QMainWindow(nullptr, kComposingWindowFlags), m_s(s)
+Editor::Editor(Session &s) : QMainWindow(nullptr, platform::windowFlags(Qt::Window, kComposingWindowFrame)), m_s(s)
 {
+    SetWindowFrame(this, kComposingWindowFrame);
     setObjectName(QStringLiteral("Editor"));
     setWindowTitle(QStringLiteral("Email Editor"));
     NameWindowForScreenReaders(this);

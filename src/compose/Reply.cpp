@@ -93,8 +93,9 @@ QIcon replyIcon()
 
 } // namespace
 
-Reply::Reply(Session &s) : QMainWindow(nullptr, kComposingWindowFlags), m_s(s)
+Reply::Reply(Session &s) : QMainWindow(nullptr, platform::windowFlags(Qt::Window, kComposingWindowFrame)), m_s(s)
 {
+    SetWindowFrame(this, kComposingWindowFrame);
     setObjectName(QStringLiteral("Reply"));
     setWindowTitle(QStringLiteral("Email Antwort"));
     NameWindowForScreenReaders(this);

@@ -72,9 +72,9 @@ void showBox(Session &s, const QString &text, const QString &title, MsgIcon icon
 
 // --- load -------------------------------------------------------------------------------
 
-SendFileForm::SendFileForm(Session &s)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_s(s)
+SendFileForm::SendFileForm(Session &s) : QDialog(nullptr, platform::windowFlags(Qt::Dialog, kFixedDialogFrame)), m_s(s)
 {
+    SetWindowFrame(this, kFixedDialogFrame);
     setObjectName(QStringLiteral("SendFileForm"));
     setWindowTitle(QStringLiteral("Datei verbinden"));
     setWindowIcon(sendFileIcon());
@@ -363,12 +363,6 @@ void SendFileForm::reject()
 {
     // Esc is the cancel: the send command must see AttachMode false.
     CancelButtonClick();
-}
-
-void SendFileForm::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    UndoMinimize(this, event);
 }
 
 void SendFileForm::paintEvent(QPaintEvent *event)

@@ -69,7 +69,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void reject() override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void applyColorScheme();

@@ -7,6 +7,8 @@
 // is here, so that a new window looks and behaves as the others do.
 #pragma once
 
+#include "platform/GuiWindowFrame.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QList>
@@ -37,11 +39,17 @@ inline const QColor kCyan(0, 255, 255);
 inline const QColor kGrey(128, 128, 128);
 inline const QColor kBlack(0, 0, 0);
 
-// The frame of the composing windows: caption, system menu, minimize and
-// close boxes, sizable, no maximize box.
-inline constexpr Qt::WindowFlags kComposingWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                                                         Qt::WindowCloseButtonHint;
+// The frames of the windows (border and caption boxes), as each window's
+// design gives them; SetWindowFrame (WindowHelpers.h) gives a window its own.
+// The main window: fixed single border, control menu, minimize box.
+inline constexpr platform::WindowFrame kMainWindowFrame{platform::Border::FixedSingle, true, true, false};
+// The editor and the reply window: sizable, control menu, minimize box.
+inline constexpr platform::WindowFrame kComposingWindowFrame{platform::Border::Sizable, true, true, false};
+// The address book (and the log-in dialog it is), the distribution list, the
+// attach-file dialog and the options: fixed dialog border, no box at all.
+inline constexpr platform::WindowFrame kFixedDialogFrame{platform::Border::FixedDialog, false, false, false};
+// The attachment viewer: fixed single border, no box at all.
+inline constexpr platform::WindowFrame kViewerFrame{platform::Border::FixedSingle, false, false, false};
 
 // A font by its Windows name (SetWindowsFont finds the host face for it).
 struct WindowsFont

@@ -56,9 +56,9 @@ void addressPostOffice(Session &s)
 
 } // namespace
 
-OptionsForm::OptionsForm(Session &s)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_s(s)
+OptionsForm::OptionsForm(Session &s) : QDialog(nullptr, platform::windowFlags(Qt::Dialog, kFixedDialogFrame)), m_s(s)
 {
+    SetWindowFrame(this, kFixedDialogFrame);
     setObjectName(QStringLiteral("OptionsForm"));
     setWindowTitle(QStringLiteral("Email Optionen"));
     setAutoFillBackground(true);

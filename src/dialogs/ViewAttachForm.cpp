@@ -75,9 +75,9 @@ ViewAttachForm *viewerOf(const Session &s)
 
 } // namespace
 
-ViewAttachForm::ViewAttachForm(Session &s)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_s(s)
+ViewAttachForm::ViewAttachForm(Session &s) : QWidget(nullptr, platform::windowFlags(Qt::Window, kViewerFrame)), m_s(s)
 {
+    SetWindowFrame(this, kViewerFrame);
     setObjectName(QStringLiteral("ViewAttachForm"));
     setWindowTitle(QStringLiteral("Dateiverbindungen"));
     NameWindowForScreenReaders(this);
@@ -342,12 +342,6 @@ void ViewAttachForm::paintEvent(QPaintEvent *event)
     DrawSunkenBorder(m_s, AttachFile, painter);
     DrawSunkenBorder(m_s, MoveDrive, painter);
     DrawSunkenBorder(m_s, MoveDir, painter);
-}
-
-void ViewAttachForm::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    UndoMinimize(this, event);
 }
 
 void ViewAttachForm::closeEvent(QCloseEvent *event)

@@ -7,6 +7,7 @@
 #include "session/Session.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
@@ -182,17 +183,122 @@ void DrawSunkenBorder(const Session &s, const QWidget *control, QPainter &window
     drawLines(window, SunkenBorderLines(ControlRectTwips(control), FrameHighlight(s)));
 }
 
+QPoint CenteredFramePosition(const QSize &windowPixels, const QMargins &framePixels, const QRect &screenPixels)
+{
+    const QSize outer = windowPixels.grownBy(framePixels);
+    const QSize outerTwips(pixelsToTwipsX(outer.width()), pixelsToTwipsY(outer.height()));
+    const QSize screenTwips(pixelsToTwipsX(screenPixels.width()), pixelsToTwipsY(screenPixels.height()));
+    return screenPixels.topLeft() + toPixels(CenteredPositionTwips(outerTwips, screenTwips));
+}
+
+namespace {
+
+// The margins of the frame the window manager has put round a window; none
+// while it has not framed it (or where there is no window manager).
+QMargins frameMarginsOf(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+bool sizable(const QWidget *window)
+{
+    return window->minimumSize() != window->maximumSize();
+}
+
+// The frame a window gets: its own once it is known, otherwise that of a
+// framed window of the program with a caption and the same kind of border
+// (a sizable border has resize handles a fixed one lacks).
+QMargins expectedFrame(const QWidget *window)
+{
+    if (window->isVisible()) {
+        const QMargins own = frameMarginsOf(window);
+        if (!own.isNull())
+            return own;
+    }
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (const QWidget *other : windows) {
+        if (other == window || !other->isVisible() || !(other->windowFlags() & Qt::WindowTitleHint) ||
+            (other->windowType() != Qt::Window && other->windowType() != Qt::Dialog) ||
+            sizable(other) != sizable(window))
+            continue;
+        const QMargins theirs = frameMarginsOf(other);
+        if (!theirs.isNull())
+            return theirs;
+    }
+    return {};
+}
+
+QRect availableScreenArea()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen)
+        return screen->availableGeometry();
+    const QSize twips = platform::screenSizeTwips();
+    return QRect(0, 0, twipsToPixelsX(twips.width()), twipsToPixelsY(twips.height()));
+}
+
+void placeInTheMiddle(QWidget *window, const QMargins &frame)
+{
+    window->move(CenteredFramePosition(window->size(), frame, availableScreenArea()));
+}
+
+// Centres a window again once the window manager has framed it, if its frame
+// is not the one it was centred with; it then leaves the window alone. The
+// window's position is its frame's.
+class CentreOnceFramed : public QObject
+{
+public:
+    CentreOnceFramed(QWidget *window, const QMargins &assumed) : QObject(window), m_window(window), m_assumed(assumed)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window ||
+            (event->type() != QEvent::Move && event->type() != QEvent::Resize && event->type() != QEvent::Show))
+            return false;
+        if (!m_window->isVisible() || m_window->isMinimized())
+            return false;
+        const QMargins frame = frameMarginsOf(m_window);
+        if (frame.isNull())
+            return false;
+        // Done before the move, whose own events come here at once.
+        m_window->removeEventFilter(this);
+        deleteLater();
+        // Moved by half the difference, so that a window resized after its
+        // centring (the address book's font fit) keeps its place otherwise.
+        if (frame != m_assumed) {
+            const int dx = (m_assumed.left() + m_assumed.right() - frame.left() - frame.right()) / 2;
+            const int dy = (m_assumed.top() + m_assumed.bottom() - frame.top() - frame.bottom()) / 2;
+            m_window->move(m_window->pos() + QPoint(dx, dy));
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QMargins m_assumed;
+};
+
+const char *const kCentringName = "parceloCentreOnceFramed";
+
+} // namespace
+
 void CenterOnScreen(QWidget *window)
 {
     // A window with a fixed-size layout learns its size only when the layout
     // runs; run it now, since the window is not shown yet.
     if (window->layout())
         window->layout()->activate();
-    const QSize windowTwips(pixelsToTwipsX(window->width()), pixelsToTwipsY(window->height()));
-    const QPoint topLeft = CenteredPositionTwips(windowTwips, platform::screenSizeTwips());
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QPoint origin = screen ? screen->availableGeometry().topLeft() : QPoint();
-    window->move(origin + toPixels(topLeft));
+    const QMargins frame = expectedFrame(window);
+    placeInTheMiddle(window, frame);
+    delete window->findChild<QObject *>(QLatin1String(kCentringName), Qt::FindDirectChildrenOnly);
+    auto *centring = new CentreOnceFramed(window, frame);
+    centring->setObjectName(QLatin1String(kCentringName));
+    window->installEventFilter(centring);
 }
 
 void FitListWindowToFont(Session &s, QWidget &window, QWidget &list, QWidget &cancel)
@@ -242,14 +348,9 @@ void PaintSurface::paintEvent(QPaintEvent *event)
     }
 }
 
-void UndoMinimize(QWidget *window, const QEvent *event)
+void SetWindowFrame(QWidget *window, const platform::WindowFrame &frame)
 {
-    if (event->type() != QEvent::WindowStateChange || !window->isMinimized())
-        return;
-    QTimer::singleShot(0, window, [window] {
-        if (window->isVisible() && window->isMinimized())
-            window->showNormal();
-    });
+    platform::setWindowFrame(window, frame);
 }
 
 } // namespace parcelo

@@ -12,12 +12,15 @@
 
 #include <QColor>
 #include <QKeySequence>
+#include <QMargins>
 #include <QPalette>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
+
+#include "platform/GuiWindowFrame.h"
 
 class QAction;
 class QMenu;
@@ -85,14 +88,23 @@ void DrawRaisedGroupFrame(const Session &s, const QWidget *first, const QWidget 
 void DrawSunkenGroupFrame(const Session &s, const QWidget *first, const QWidget *last, QPainter &window);
 void DrawSunkenBorder(const Session &s, const QWidget *control, QPainter &window);
 
-// Places a top-level window in the middle of the screen. Windows call it while
-// they are created, before they are shown.
+// Where the frame's top-left corner goes, in pixels of the screen's
+// available area, so that the whole window, frame included, is centred: the
+// rule above on the window's size plus its frame's margins (the caption and
+// the borders a window manager adds around the window).
+QPoint CenteredFramePosition(const QSize &windowPixels, const QMargins &framePixels, const QRect &screenPixels);
+
+// Places a top-level window in the middle of the screen, frame included.
+// Windows call it while they are created, before they are shown. Until the
+// window manager has framed a window its frame is not known: the frame of
+// another window of the program with the same kind of border stands in for
+// it, and once the window's own frame is known at its first showing the
+// window is centred again if that frame is another.
 void CenterOnScreen(QWidget *window);
-// For a window without a minimize box, from its changeEvent: a minimize that
-// a window manager offers all the same is undone once control is back in
-// the event loop (a minimized window that no command of the program shows
-// again would be out of reach, a modal one would block its caller).
-void UndoMinimize(QWidget *window, const QEvent *event);
+// Gives a window its frame (Controls.h): its window flags and the window
+// manager's hints, and a minimize undone on a window without a minimize box
+// (platform/GuiWindowFrame.h). Windows call it first in their constructor.
+void SetWindowFrame(QWidget *window, const platform::WindowFrame &frame);
 
 // The font fit of a window that shows one list of names (the address book,
 // FitAddressBookToFont): the window takes its list's font, the list becomes

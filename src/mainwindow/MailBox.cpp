@@ -81,11 +81,11 @@ QString AddMessageErrorText(const platform::ErrorTally::Kind &kind)
 } // namespace
 
 MailBox::MailBox(Session &s)
-    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QMainWindow(nullptr, platform::windowFlags(Qt::Window, kMainWindowFrame)),
       IsMail(icons::IconOf(icons::IsMailImage())), NoMail(icons::IconOf(icons::NoMailImage())),
       MailFiles(icons::IconOf(icons::MailFilesImage())), m_s(s)
 {
+    SetWindowFrame(this, kMainWindowFrame);
     setObjectName(QStringLiteral("MailBox"));
     setWindowTitle(QStringLiteral("Mailbox"));
     NameWindowForScreenReaders(this);

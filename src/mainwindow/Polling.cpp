@@ -143,7 +143,11 @@ void MailBox::Timer1Timer()
                                 QStringLiteral("Sie haben neue Post!\rWollen Sie sie jetzt lesen?"),
                                 QStringLiteral("Parcelo"), MsgButtons::YesNo, MsgIcon::Exclamation) == MsgResult::Yes;
                     }
-                    setWindowTitle(QStringLiteral("Sie Haben Neue Post"));
+                    // The notice waits for its answer in a nested event
+                    // loop, during which the user may restore the window:
+                    // an open window keeps the caption its restore gave it.
+                    if (isMinimized())
+                        setWindowTitle(QStringLiteral("Sie Haben Neue Post"));
                     if (answeredYes) {
                         showNormal();
                         activateWindow();

@@ -5,6 +5,7 @@
 // program puts between lines without a line feed break the line as they do
 // on the systems the post office comes from.
 #include "platform/GuiDialogs.h"
+#include "platform/GuiWindowFrame.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -17,6 +18,10 @@
 namespace parcelo::platform {
 
 namespace {
+
+// A message box and an input box have the frame of a fixed dialog with its
+// control menu and close box, and no minimize or maximize box.
+constexpr WindowFrame kBoxFrame{Border::FixedDialog, true, false, false};
 
 QString displayText(const QString &text)
 {
@@ -50,6 +55,7 @@ MsgResult GuiDialogs::messageBox(const QString &text, const QString &title, MsgB
     QMessageBox box(qtIcon(icon), title, displayText(text),
                     yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
+    setWindowFrame(&box, kBoxFrame);
     // The first button is the default, as the program's users know it; a Yes/No
     // box closed without a choice has answered No.
     box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
@@ -65,6 +71,7 @@ QString GuiDialogs::inputBox(const QString &prompt, const QString &title, bool h
 {
     const OpenBox open(*this);
     QInputDialog dialog;
+    setWindowFrame(&dialog, kBoxFrame);
     dialog.setWindowTitle(title);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setLabelText(displayText(prompt));

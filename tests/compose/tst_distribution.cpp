@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 
 using namespace parcelo;
 using test::EditorFixture;
@@ -110,8 +111,13 @@ private slots:
                 order << w;
         }
         QCOMPARE(order, QList<QWidget *>({d.DistribList, d.UserName, d.DoneButton, d.CancelButton, d.ClearButton}));
-        const QPoint centre = CenteredPositionTwips(QSize(5805, 4320), platform::screenSizeTwips());
-        QCOMPARE(d.pos(), QPoint(platform::twipsToPixelsX(centre.x()), platform::twipsToPixelsY(centre.y())));
+        // Centred on the screen at load, with its frame (the offscreen
+        // platform's is 2 pixels all round).
+        const QRect outer = d.frameGeometry();
+        QVERIFY(outer != d.geometry());
+        const QPoint off = outer.center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+        QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1,
+                 qPrintable(QStringLiteral("%1, %2").arg(off.x()).arg(off.y())));
     }
 
     // Every registered user but the current one, sorted, as the address book

@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 using namespace parcelo;
@@ -168,10 +169,13 @@ private slots:
         QVERIFY(e.WANCheck->isHidden());
         QVERIFY(!f.s().DistributionMode);
         QVERIFY(!f.s().AttachMode);
-        // Centred on the screen at load.
-        const QSize size(platform::pixelsToTwipsX(e.width()), platform::pixelsToTwipsY(e.height()));
-        const QPoint centre = CenteredPositionTwips(size, platform::screenSizeTwips());
-        QCOMPARE(e.pos(), QPoint(platform::twipsToPixelsX(centre.x()), platform::twipsToPixelsY(centre.y())));
+        // Centred on the screen at load, with its frame (the offscreen
+        // platform's is 2 pixels all round).
+        const QRect outer = e.frameGeometry();
+        QVERIFY(outer != e.geometry());
+        const QPoint off = outer.center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+        QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1,
+                 qPrintable(QStringLiteral("%1, %2").arg(off.x()).arg(off.y())));
     }
 
     void menus_data()

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 
 using namespace parcelo;
 using test::EditorFixture;
@@ -171,8 +172,13 @@ private slots:
             QCOMPARE(pixel(r.x() + r.width() / 2, r.y() - 18), black);
             QCOMPARE(pixel(r.x() - 18, r.y() + r.height() / 2), black);
         }
-        const QPoint centre = CenteredPositionTwips(QSize(5280, 3960), platform::screenSizeTwips());
-        QCOMPARE(d.pos(), QPoint(platform::twipsToPixelsX(centre.x()), platform::twipsToPixelsY(centre.y())));
+        // Centred on the screen at load, with its frame (the offscreen
+        // platform's is 2 pixels all round).
+        const QRect outer = d.frameGeometry();
+        QVERIFY(outer != d.geometry());
+        const QPoint off = outer.center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+        QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1,
+                 qPrintable(QStringLiteral("%1, %2").arg(off.x()).arg(off.y())));
     }
 
     void colourSchemes_data()

@@ -136,6 +136,7 @@ private slots:
     void failedWrite();
     void writesIntoThePostOffice();
     void startupLoadsAndUnloads();
+    void geometryAndFrame();
     void lowResourceUnloadsEveryWindow();
     void lowResourceAsksForTypedText_data();
     void lowResourceAsksForTypedText();

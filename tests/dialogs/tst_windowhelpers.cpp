@@ -1,13 +1,20 @@
 // The shared window helpers: frame corners and colours in twips, the lines on
-// real pixels, centring, the address-book font fit and the modal seam.
+// real pixels, centring (frame included), the window frames every window asks
+// the window manager for, the address-book font fit and the modal seam.
 #include "compose/AddrBook.h"
+#include "compose/EditorFixture.h"
+#include "compose/Reply.h"
 #include "dialogs/Modal.h"
+#include "dialogs/OptionsForm.h"
 #include "dialogs/WindowHelpers.h"
 #include "dialogs/WindowSet.h"
+#include "platform/GuiDialogs.h"
 #include "platform/GuiUnits.h"
 #include "session/Session.h"
+#include "support/ModalShown.h"
 #include "support/TestPostOffice.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFontMetricsF>
 #include <QImage>
@@ -40,6 +47,55 @@ FrameLines linesOf(Frame kind, const QRect &first, const QRect &last, const QCol
         break;
     }
     return SunkenBorderLines(first, highlight);
+}
+
+// The windows of the program, each loaded as the program loads it; `look`
+// sees it as it stands, inside the modal show for those shown modally.
+void withWindow(test::EditorFixture &f, const QString &name, const std::function<void(QWidget *)> &look)
+{
+    f.message(QStringLiteral("EMAIL001.YMM"), QStringLiteral("Hallo"), QStringLiteral("Text"));
+    MailBox &mb = f.open();
+    mb.SelectLine(0);
+    if (name == u"main window") {
+        look(&mb);
+    } else if (name == u"editor") {
+        look(&f.openEditor());
+    } else if (name == u"reply") {
+        OpenReplyForSelectedMessage(f.s());
+        look(f.windows.reply);
+        delete f.windows.reply;
+    } else if (name == u"address book") {
+        look(f.book.get());
+    } else if (name == u"log-in dialog") {
+        f.windows.modalHook = [&](QDialog &d) {
+            QCOMPARE(d.windowTitle(), QString("Parcelo Log-in"));
+            look(&d);
+            QTest::mouseClick(f.book->ID_CANCEL, Qt::LeftButton);
+        };
+        RunLoginDialog(f.s());
+    } else if (name == u"distribution list") {
+        look(&LoadDistribution(f.s()));
+    } else if (name == u"attach-file dialog") {
+        look(&LoadSendFileForm(f.s()));
+    } else if (name == u"options") {
+        look(&LoadOptionsForm(f.s()));
+        delete f.windows.optionsForm;
+    } else if (name == u"attachment viewer") {
+        look(&LoadViewAttach(f.s()));
+    } else if (name == u"message box" || name == u"input box") {
+        test::whenModalShown([look](QWidget *box) {
+            look(box);
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        platform::GuiDialogs dialogs;
+        if (name == u"message box")
+            dialogs.messageBox(QStringLiteral("Text"), QStringLiteral("Parcelo"), platform::MsgButtons::Ok,
+                               platform::MsgIcon::None);
+        else
+            dialogs.inputBox(QStringLiteral("Enter your password:"), QStringLiteral("Parcelo"), true);
+    } else {
+        QFAIL(qPrintable(QStringLiteral("no such window: ") + name));
+    }
 }
 
 } // namespace
@@ -173,6 +229,115 @@ private slots:
         const QPoint expected = CenteredPositionTwips(
             QSize(platform::pixelsToTwipsX(window.width()), platform::pixelsToTwipsY(window.height())), screen);
         QCOMPARE(window.pos(), QPoint(twipsToPixelsX(expected.x()), twipsToPixelsY(expected.y())));
+    }
+
+    // Every window's frame as its design gives it, and what the window
+    // manager is asked for: _MOTIF_WM_HINTS flags both functions and
+    // decorations (3); functions move 0x4, resize 0x2, minimize 0x8, close
+    // 0x20; decorations border 0x2, resize handles 0x4, title 0x8, menu
+    // 0x10, minimize 0x20.
+    void windowFrames_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<quint32>("functions");
+        QTest::addColumn<quint32>("decorations");
+        QTest::addColumn<bool>("sizable");
+        QTest::addColumn<bool>("controlMenu");
+        QTest::addColumn<bool>("minimizeBox");
+        // fixed single, control menu, minimize box
+        QTest::newRow("main window") << "main window" << 0x2cu << 0x3au << false << true << true;
+        // sizable, control menu, minimize box
+        QTest::newRow("editor") << "editor" << 0x2eu << 0x3eu << true << true << true;
+        QTest::newRow("reply") << "reply" << 0x2eu << 0x3eu << true << true << true;
+        // fixed dialog or fixed single, no box at all
+        for (const char *fixed : {"address book", "log-in dialog", "distribution list", "attach-file dialog", "options",
+                                  "attachment viewer"})
+            QTest::newRow(fixed) << fixed << 0x4u << 0xau << false << false << false;
+        // fixed dialog with a control menu (and its close box)
+        QTest::newRow("message box") << "message box" << 0x24u << 0x1au << false << true << false;
+        QTest::newRow("input box") << "input box" << 0x24u << 0x1au << false << true << false;
+    }
+
+    void windowFrames()
+    {
+        QFETCH(QString, window);
+        QFETCH(quint32, functions);
+        QFETCH(quint32, decorations);
+        QFETCH(bool, sizable);
+        QFETCH(bool, controlMenu);
+        QFETCH(bool, minimizeBox);
+        test::EditorFixture f;
+        bool seen = false;
+        withWindow(f, window, [&](QWidget *w) {
+            seen = true;
+            const std::optional<platform::WindowFrame> frame = platform::windowFrame(w);
+            QVERIFY2(frame, "the window was given no frame");
+            const platform::MotifWmHints hints = platform::motifWmHints(*frame);
+            QCOMPARE(hints.flags, 3u);
+            QCOMPARE(hints.functions, functions);
+            QCOMPARE(hints.decorations, decorations);
+            QCOMPARE(frame->border == platform::Border::Sizable, sizable);
+            // The window's own flags say the same to Qt.
+            const Qt::WindowFlags flags = w->windowFlags();
+            QCOMPARE(flags.testFlag(Qt::WindowMinimizeButtonHint), minimizeBox);
+            QCOMPARE(flags.testFlag(Qt::WindowCloseButtonHint), controlMenu);
+            QCOMPARE(flags.testFlag(Qt::WindowSystemMenuHint), controlMenu);
+            QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+            QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+            // A fixed border is a fixed size.
+            if (!sizable && window != u"message box" && window != u"input box")
+                QCOMPARE(w->minimumSize(), w->maximumSize());
+        });
+        QVERIFY(seen);
+    }
+
+    // A minimize that a window manager offers all the same is undone on a
+    // window without a minimize box, and only there.
+    void minimizeWithoutABox_data()
+    {
+        QTest::addColumn<bool>("minimizeBox");
+        QTest::newRow("fixed dialog, no minimize box") << false;
+        QTest::newRow("window with a minimize box") << true;
+    }
+
+    void minimizeWithoutABox()
+    {
+        QFETCH(bool, minimizeBox);
+        QDialog dialog;
+        SetWindowFrame(&dialog, {platform::Border::FixedDialog, false, minimizeBox, false});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.showMinimized();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog.isMinimized(), minimizeBox);
+        QVERIFY(dialog.isVisible());
+    }
+
+    // The frame's top-left corner that centres the window with its frame:
+    // the size is the window's and the frame's, the corner is the frame's.
+    void centredFramePosition_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QPoint>("topLeft");
+        const QRect screen(0, 0, 1024, 768);
+        QTest::newRow("no frame") << QSize(500, 400) << QMargins() << screen << QPoint(262, 184);
+        // A caption of 22 pixels and borders of 4: 508 x 426 in all, 13
+        // pixels higher and 4 to the left than the window alone would be.
+        QTest::newRow("caption and borders") << QSize(500, 400) << QMargins(4, 22, 4, 4) << screen << QPoint(258, 171);
+        QTest::newRow("below a panel") << QSize(500, 400) << QMargins(4, 22, 4, 4) << QRect(0, 30, 1024, 738)
+                                       << QPoint(258, 186);
+    }
+
+    void centredFramePosition()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QMargins, frame);
+        QFETCH(QRect, screen);
+        QFETCH(QPoint, topLeft);
+        QCOMPARE(CenteredFramePosition(window, frame, screen), topLeft);
     }
 
     void paletteColours_data()

@@ -36,8 +36,7 @@ class NestedTickDialogs : public FakeDialogs
 public:
     MailBox *mb = nullptr;
     platform::ManualClock *clock = nullptr;
-    platform::MsgResult messageBox(const QString &text, const QString &title, MsgButtons buttons,
-                                   MsgIcon icon) override
+    platform::MsgResult messageBox(const QString &text, const QString &title, MsgButtons buttons, MsgIcon icon) override
     {
         if (MailBox *box = std::exchange(mb, nullptr)) {
             const OpenBox open(*this); // as a real box is, while it waits for the answer
@@ -59,6 +58,8 @@ private slots:
     void intervalAfterAnEmptyTick();
     void minimizedAnnounces_data();
     void minimizedAnnounces();
+    void noticeAnsweredAfterARestore_data();
+    void noticeAnsweredAfterARestore();
     void noticeEveryTwentySeconds();
     void noticeAcrossMidnight();
     void busyBehindTheEditor();
@@ -176,6 +177,40 @@ void TestPolling::minimizedAnnounces()
     }
 }
 
+// The user restores the window while the notice is still up and answers it
+// then: the window is open, so its caption is the mailbox's, not the icon
+// title of a minimized one.
+void TestPolling::noticeAnsweredAfterARestore_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("answered No") << int(MsgResult::No);
+    QTest::newRow("answered Yes") << int(MsgResult::Yes);
+}
+
+void TestPolling::noticeAnsweredAfterARestore()
+{
+    QFETCH(int, answer);
+    MailBoxFixture f;
+    f.s().PopUpOption = true;
+    f.po.clock().set(at(10, 0, 0));
+    MailBox &mb = f.open();
+    mb.showMinimized();
+    QCOMPARE(mb.windowTitle(), QString("Keine Post"));
+    f.po.addMessage("JOHN", "EMAIL001.YMS", "19-12-26", "MARY", "Neu", "n");
+    f.po.dialogs().expectMessage(kNotice, MsgResult(answer));
+    f.po.dialogs().whileNextBoxIsUp([&] { mb.showNormal(); });
+
+    mb.Timer1Timer();
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+    QVERIFY(!mb.isMinimized());
+    QCOMPARE(mb.windowTitle(), QString("Mailbox (John Miller)"));
+    // The next tick takes the message into the open window.
+    mb.Timer1Timer();
+    QVERIFY(f.po.exists("JOHN/EMAIL001.YMM"));
+    QCOMPARE(f.lines().size(), 1);
+    QCOMPARE(mb.windowTitle(), QString("Mailbox (John Miller)"));
+}
+
 void TestPolling::noticeEveryTwentySeconds()
 {
     MailBoxFixture f;
@@ -185,9 +220,9 @@ void TestPolling::noticeEveryTwentySeconds()
     f.po.addMessage("JOHN", "EMAIL001.YMS", "19-12-26", "MARY", "Neu", "n");
 
     // (time of the tick, whether a notice comes)
-    const QList<std::pair<QDateTime, bool>> ticks = {
-        {at(10, 0, 0), true}, {at(10, 0, 5), false}, {at(10, 0, 20), false}, {at(10, 0, 21), true}, {at(10, 0, 41), false},
-        {at(10, 0, 42), true}};
+    const QList<std::pair<QDateTime, bool>> ticks = {{at(10, 0, 0), true},   {at(10, 0, 5), false},
+                                                     {at(10, 0, 20), false}, {at(10, 0, 21), true},
+                                                     {at(10, 0, 41), false}, {at(10, 0, 42), true}};
     for (const auto &[time, notice] : ticks) {
         f.po.clock().set(time);
         if (notice)
@@ -428,8 +463,7 @@ void TestPolling::takenNumberGetsAFreeOne()
     QCOMPARE(f.lines().size(), 2);
     QCOMPARE(f.selectedFile(), QString("EMAIL002.YMM"));
     QCOMPARE(mb.MsgText->toPlainText(), QString("d"));
-    QCOMPARE(f.po.readFile("JOHN/EMAIL001.YMM"),
-             TestPostOffice::messageRecord("07-03-95", "MARY", "Schon da", "Text"));
+    QCOMPARE(f.po.readFile("JOHN/EMAIL001.YMM"), TestPostOffice::messageRecord("07-03-95", "MARY", "Schon da", "Text"));
     QVERIFY(!f.po.exists("JOHN/EMAIL001.YMS"));
 }
 
@@ -454,8 +488,7 @@ void TestPolling::stuckMessagePassedOver()
     QVERIFY(f.po.exists("JOHN/EMAIL002.YMM"));
     QCOMPARE(f.lines().size(), 2);
     // Nothing was replaced.
-    QCOMPARE(f.po.readFile("JOHN/EMAIL001.YMM"),
-             TestPostOffice::messageRecord("07-03-95", "MARY", "Schon da", "Text"));
+    QCOMPARE(f.po.readFile("JOHN/EMAIL001.YMM"), TestPostOffice::messageRecord("07-03-95", "MARY", "Schon da", "Text"));
     QVERIFY(f.po.exists("JOHN/EMAIL001.YMS"));
 }
 
@@ -467,8 +500,7 @@ void TestPolling::messageTheOtherWorkstationTakes()
     MailBoxFixture f;
     MailBox &mb = f.open();
     mb.show();
-    f.po.writeFile("JOHN/EMAIL001.YTP5EED1234",
-                   TestPostOffice::messageRecord("19-12-26", "MARY", "Drüben", "d"));
+    f.po.writeFile("JOHN/EMAIL001.YTP5EED1234", TestPostOffice::messageRecord("19-12-26", "MARY", "Drüben", "d"));
     f.po.addMessage("JOHN", "EMAIL002.YMS", "19-12-26", "MARY", "Hier", "h");
 
     mb.Timer1Timer();
