@@ -11,6 +11,7 @@
 #include "dialogs/ViewAttachForm.h"
 #include "dialogs/WindowSet.h"
 #include "mainwindow/MailBoxFixture.h"
+#include "platform/GuiWindowFrame.h"
 #include "platform/SystemError.h"
 #include "startup/OptionsFile.h"
 
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include <cerrno>
@@ -136,10 +138,10 @@ private slots:
     void failedWrite();
     void writesIntoThePostOffice();
     void startupLoadsAndUnloads();
-    void geometryAndFrame();
     void lowResourceUnloadsEveryWindow();
     void lowResourceAsksForTypedText_data();
     void lowResourceAsksForTypedText();
+    void geometryAndFrame();
 };
 
 void TestOptionsForm::showings_data()
@@ -482,6 +484,46 @@ void TestOptionsForm::lowResourceAsksForTypedText()
     QVERIFY(!s.windows->sendFileForm);
     QVERIFY(!s.windows->optionsForm);
     QVERIFY(!s.FastMode);
+}
+
+// As the menu shows it: 3870 x 4920 twips at the screen's logical resolution,
+// in the middle of the screen's free area with its frame (the offscreen
+// platform's frame is 2 pixels all round), and the frame of a fixed dialog
+// without any box.
+void TestOptionsForm::geometryAndFrame()
+{
+    OptionsFixture o(prefRecord(true, true, false, false, false, false, 0));
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    QVERIFY(screen);
+    const double dpiX = screen->logicalDotsPerInchX(), dpiY = screen->logicalDotsPerInchY();
+    const QRect area = screen->availableGeometry();
+    bool shown = false;
+    o.f.windows.modalHook = [&](QDialog &d) {
+        shown = true;
+        QCOMPARE(d.size(), QSize(qRound(3870 * dpiX / 1440), qRound(4920 * dpiY / 1440)));
+        QCOMPARE(d.minimumSize(), d.maximumSize());
+        const QRect outer = d.frameGeometry();
+        QCOMPARE(outer, d.geometry().marginsAdded(QMargins(2, 2, 2, 2)));
+        const QPoint off = outer.center() - area.center();
+        QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1,
+                 qPrintable(QStringLiteral("%1, %2").arg(off.x()).arg(off.y())));
+        const std::optional<platform::WindowFrame> frame = platform::windowFrame(&d);
+        QVERIFY(frame);
+        QCOMPARE(frame->border, platform::Border::FixedDialog);
+        const platform::MotifWmHints hints = platform::motifWmHints(*frame);
+        // Movable, with border and caption only: no resize, close, minimize
+        // or maximize, no window menu.
+        QCOMPARE(hints.flags, 0x3u);
+        QCOMPARE(hints.functions, 0x4u);
+        QCOMPARE(hints.decorations, 0xau);
+        QCOMPARE(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+                 Qt::WindowFlags());
+        static_cast<OptionsForm &>(d).CancelButton->click();
+    };
+    o.f.mb->OptionsOther->trigger();
+    o.f.windows.modalHook = nullptr;
+    QVERIFY(shown);
 }
 
 QTEST_MAIN(TestOptionsForm)
