@@ -51,13 +51,11 @@ void GuiPrinter::begin()
         m_pdf = std::make_unique<QPdfWriter>(m_pdfBytes.get());
         m_pdf->setPageSize(QPageSize(QPageSize::A4));
         m_pdf->setTitle(QStringLiteral("Parcelo"));
-        m_area = m_pdf->pageLayout().paintRectPixels(m_pdf->resolution());
         m_device = m_pdf.get();
     } else {
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         m_printer->setPrinterName(system.printerName());
         m_printer->setDocName(QStringLiteral("Parcelo"));
-        m_area = m_printer->pageRect(QPrinter::DevicePixel);
         m_device = m_printer.get();
     }
     m_painter = std::make_unique<QPainter>();
@@ -66,6 +64,8 @@ void GuiPrinter::begin()
         release();
         throw SystemError(ErrorKind::Other, QStringLiteral("Drucken nicht möglich: ") + where);
     }
+    m_area = m_printer ? m_printer->pageRect(QPrinter::DevicePixel)
+                       : QRectF(m_pdf->pageLayout().paintRectPixels(m_pdf->resolution()));
     // Courier New maps to a metric twin (Liberation Mono) through fontconfig.
     m_font = QFont(QStringLiteral("Courier New"), 10);
     m_font.setStyleHint(QFont::TypeWriter);
