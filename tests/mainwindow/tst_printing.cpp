@@ -103,6 +103,7 @@ private slots:
     void noPrinterWired();
     void pdfIsAnnounced();
     void pdfPrintout();
+    void pdfOfTheSameSecond();
     void pdfNotWritten_data();
     void pdfNotWritten();
 };
@@ -352,6 +353,35 @@ void TestPrinting::pdfPrintout()
         return out;
     };
     QCOMPARE(normal(got.split(QRegularExpression(QStringLiteral("[\n\f]")))), normal(expected.lines()));
+}
+
+// A second printout in the same second gets a name of its own; neither
+// replaces the other.
+void TestPrinting::pdfOfTheSameSecond()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    platform::FileSystem files({{u'C', out.path()}}, out.path());
+    MailBoxFixture f;
+    f.message(QStringLiteral("EMAIL001.YMM"));
+    platform::GuiPrinter printer(f.po.clock(), files, out.path(), platform::GuiPrinter::Target::PdfOnly);
+    f.s().sys.printer = &printer;
+    MailBox &mb = f.open();
+    const QString first = out.filePath(QStringLiteral("Mitteilung 1995-03-07 10-00-00.pdf"));
+    const QString second = out.filePath(QStringLiteral("Mitteilung 1995-03-07 10-00-00 (2).pdf"));
+    for (const QString &pdf : {first, second})
+        f.po.dialogs().expectMessage(
+            QStringLiteral("Es ist kein Drucker eingerichtet. Die Mitteilung wurde in die Datei\n") + pdf +
+            QStringLiteral("\ngedruckt."));
+    mb.FilePrint->trigger();
+    const qint64 firstSize = QFileInfo(first).size();
+    mb.FilePrint->trigger();
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+    // Sorted by name: " (2)" before ".pdf".
+    QCOMPARE(tree(out.path()).keys(),
+             (QStringList{"/" + QFileInfo(second).fileName(), "/" + QFileInfo(first).fileName()}));
+    QVERIFY(firstSize > 0);
+    QCOMPARE(QFileInfo(first).size(), firstSize);
 }
 
 void TestPrinting::pdfNotWritten_data()
