@@ -166,8 +166,12 @@ int main(int argc, char **argv)
     parcelo::platform::SystemClock clock;
     parcelo::platform::ProcessLauncher launcher;
 
-    // Without a default printer a printout becomes a PDF in the documents.
-    parcelo::platform::GuiPrinter printer(clock, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // Without a default printer a printout becomes a PDF in the documents,
+    // written through drives of its own (C: the host's root), whatever drives
+    // the post office is reached by.
+    parcelo::platform::FileSystem documents({{u'C', QStringLiteral("/")}}, QDir::rootPath());
+    parcelo::platform::GuiPrinter printer(clock, documents,
+                                          QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 
     parcelo::Session session(parcelo::platform::Services{fs, dialogs, clock, env, &launcher, &printer});
     parcelo::ProgramWindows windows(session);

@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
+#include <optional>
+
 namespace parcelo {
 
 namespace {
@@ -129,15 +131,28 @@ void PrintShownMessage(Session &s, MailBox &mb)
     step([&] { printer->printLine(listLine); });
     step([&] { printer->printLine(QString()); });
     PrintMessageText(*printer, text, yield);
+    // A printer's error at the end costs the printout at most its last page,
+    // and is skipped as every other; a PDF that could not be written is no
+    // printout at all, and is said instead of announced.
     QString pdfPath;
-    step([&] { pdfPath = printer->endDocument(); });
+    std::optional<QString> notWritten;
+    step([&] {
+        try {
+            pdfPath = printer->endDocument();
+        } catch (const platform::PrintFileError &e) {
+            notWritten = e.text();
+        }
+    });
 
     // The list may have changed meanwhile: printing is offered again only
     // for a marked line.
     mb.Printing = false;
     mb.FilePrint->setEnabled(mb.LineIsMarked());
     hourglass.done();
-    if (!pdfPath.isEmpty())
+    if (notWritten)
+        s.sys.dialogs.messageBox(QStringLiteral("Error in FilePrint: ") + *notWritten, QStringLiteral("Email"),
+                                 platform::MsgButtons::Ok, platform::MsgIcon::None);
+    else if (!pdfPath.isEmpty())
         s.sys.dialogs.messageBox(
             QStringLiteral("Es ist kein Drucker eingerichtet. Die Mitteilung wurde in die Datei\n") + pdfPath +
                 QStringLiteral("\ngedruckt."),

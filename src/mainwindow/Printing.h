@@ -27,7 +27,10 @@ void PrintMessageText(platform::Printer &printer, const QString &text, const Pri
 void PrintLongLine(platform::Printer &printer, const QString &line, const PrintYield &yield = {});
 
 // FilePrint: prints the message mb shows. Printer errors skip their step
-// without a word; the printout goes on with the next one.
+// without a word; the printout goes on with the next one. A PDF that could
+// not be written (no printer, and a full disk or a documents directory that
+// cannot be made) is no printout at all: "Error in FilePrint: " with the
+// system's text instead of the box that names the file.
 void PrintShownMessage(Session &s, MailBox &mb);
 
 } // namespace parcelo

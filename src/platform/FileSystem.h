@@ -229,8 +229,10 @@ public:
     // the creation of the temporary file happen here, and throw SystemError.
     ReplaceWriter beginReplace(const QString &dosPath);
     // Whether a name is one that writeReplace gives its temporary file (a
-    // dot, the name replaced, a dot, a random part, ".YTW"): one that a crash
-    // between the write and the rename left behind, for the sweeps.
+    // dot, the name replaced, a dot, a random part, ".YTW"; of a name too
+    // long for all that to fit in 255 bytes only its beginning, cut between
+    // two characters): one that a crash between the write and the rename
+    // left behind, for the sweeps.
     static bool isReplaceTemporary(const QString &name);
     // Creates a new file that must not exist yet (FileExists otherwise).
     void createNew(const QString &dosPath, const QByteArray &bytes);

@@ -1,66 +1,71 @@
-// Printing through Qt Print Support: the default printer, or a PDF file.
+// Printing through Qt Print Support: the default printer, or a PDF file made
+// in memory and written whole through FileSystem.
 #include "platform/GuiPrinter.h"
 
 #include "platform/Clock.h"
-#include "platform/SystemError.h"
+#include "platform/FileSystem.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <cerrno>
+
 namespace parcelo::platform {
 
-GuiPrinter::GuiPrinter(const Clock &clock, QString pdfDirectory, Target target)
-    : m_clock(clock), m_pdfDirectory(std::move(pdfDirectory)), m_target(target)
+GuiPrinter::GuiPrinter(const Clock &clock, FileSystem &files, QString pdfDirectory, Target target)
+    : m_clock(clock), m_files(files), m_pdfDirectory(std::move(pdfDirectory)), m_target(target)
 {
 }
 
 GuiPrinter::~GuiPrinter()
 {
-    // A document left open is ended, so that the printer is not left waiting.
+    // A document left open is ended, so that the printer is not left waiting;
+    // a PDF left open was only ever in memory.
     if (m_painter && m_painter->isActive())
         m_painter->end();
 }
 
-QString GuiPrinter::newPdfPath() const
+void GuiPrinter::release()
 {
-    const QString stem = QStringLiteral("Mitteilung ") + m_clock.now().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-    const QDir dir(m_pdfDirectory);
-    QString path = dir.filePath(stem + QStringLiteral(".pdf"));
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = dir.filePath(stem + QStringLiteral(" (%1).pdf").arg(n));
-    return path;
+    m_painter.reset();
+    m_device = nullptr;
+    m_pdf.reset(); // before the buffer it writes into
+    m_pdfBytes.reset();
+    m_printer.reset();
 }
 
 void GuiPrinter::begin()
 {
     if (m_painter && m_painter->isActive())
         return;
-    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    m_pdfPath.clear();
+    release();
     const QPrinterInfo system = QPrinterInfo::defaultPrinter();
     if (m_target == Target::PdfOnly || system.isNull()) {
-        if (!QDir().mkpath(m_pdfDirectory))
-            throw SystemError(ErrorKind::PathNotFound, QStringLiteral("Verzeichnis nicht gefunden: ") + m_pdfDirectory);
-        m_pdfPath = newPdfPath();
-        m_printer->setOutputFormat(QPrinter::PdfFormat);
-        m_printer->setPageSize(QPageSize(QPageSize::A4));
-        m_printer->setOutputFileName(m_pdfPath);
+        m_pdfBytes = std::make_unique<QBuffer>();
+        m_pdfBytes->open(QIODevice::WriteOnly);
+        m_pdf = std::make_unique<QPdfWriter>(m_pdfBytes.get());
+        m_pdf->setPageSize(QPageSize(QPageSize::A4));
+        m_pdf->setTitle(QStringLiteral("Parcelo"));
+        m_device = m_pdf.get();
     } else {
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         m_printer->setPrinterName(system.printerName());
+        m_printer->setDocName(QStringLiteral("Parcelo"));
+        m_device = m_printer.get();
     }
-    m_printer->setDocName(QStringLiteral("Parcelo"));
     m_painter = std::make_unique<QPainter>();
-    if (!m_painter->begin(m_printer.get())) {
-        const QString where = m_pdfPath.isEmpty() ? m_printer->printerName() : m_pdfPath;
-        m_painter.reset();
-        m_printer.reset();
+    if (!m_painter->begin(m_device)) {
+        const QString where = m_printer ? m_printer->printerName() : QStringLiteral("PDF");
+        release();
         throw SystemError(ErrorKind::Other, QStringLiteral("Drucken nicht möglich: ") + where);
     }
+    m_area = m_printer ? m_printer->pageRect(QPrinter::DevicePixel)
+                       : QRectF(m_pdf->pageLayout().paintRectPixels(m_pdf->resolution()));
     // Courier New maps to a metric twin (Liberation Mono) through fontconfig.
     m_font = QFont(QStringLiteral("Courier New"), 10);
     m_font.setStyleHint(QFont::TypeWriter);
@@ -72,11 +77,10 @@ void GuiPrinter::setScale(double left, double top, double width, double height)
 {
     begin();
     // The painter's origin is the top left of the printable area.
-    const QRectF area = m_printer->pageRect(QPrinter::DevicePixel);
     m_left = left;
     m_top = top;
-    m_unitX = area.width() / width;
-    m_unitY = area.height() / height;
+    m_unitX = m_area.width() / width;
+    m_unitY = m_area.height() / height;
     m_bottom = top + height;
 }
 
@@ -96,10 +100,10 @@ void GuiPrinter::setBold(bool on)
 void GuiPrinter::printLine(const QString &text)
 {
     begin();
-    const QFontMetricsF metrics(m_painter->font(), m_printer.get());
+    const QFontMetricsF metrics(m_painter->font(), m_device);
     const double lineHeight = metrics.lineSpacing() / m_unitY;
     if (m_y + lineHeight > m_bottom && m_y > 0) {
-        if (!m_printer->newPage())
+        if (!m_device->newPage())
             throw SystemError(ErrorKind::Other, QStringLiteral("Neue Seite nicht möglich"));
         m_y = 0;
     }
@@ -112,12 +116,63 @@ QString GuiPrinter::endDocument()
 {
     if (!m_painter || !m_painter->isActive())
         throw SystemError(ErrorKind::Other, QStringLiteral("Kein Dokument zu drucken"));
+    const bool toFile = m_pdf != nullptr;
     const bool ended = m_painter->end();
-    m_painter.reset();
-    m_printer.reset();
-    if (!ended)
-        throw SystemError(ErrorKind::Other, QStringLiteral("Der Druck konnte nicht abgeschlossen werden"));
-    return m_pdfPath;
+    const QByteArray pdf = toFile ? m_pdfBytes->data() : QByteArray();
+    release();
+    const SystemError unfinished(ErrorKind::Other, QStringLiteral("Der Druck konnte nicht abgeschlossen werden"));
+    if (!toFile) {
+        if (!ended)
+            throw unfinished;
+        return QString();
+    }
+    if (!ended || pdf.isEmpty())
+        throw PrintFileError(unfinished);
+    return writePdf(pdf);
+}
+
+QString GuiPrinter::writePdf(const QByteArray &pdf)
+{
+    try {
+        const QString directory = m_files.fromNative(m_pdfDirectory);
+        if (directory.isEmpty())
+            throw SystemError::fromErrno(ENOENT);
+        // The directory and every one above it that is missing; one that
+        // another program makes meanwhile is as good.
+        const QStringList parts = directory.split(u'\\', Qt::SkipEmptyParts);
+        QString path = parts.value(0);
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            path += u'\\' + parts.at(i);
+            if (m_files.isDirectory(path))
+                continue;
+            try {
+                m_files.makeDirectory(path);
+            } catch (const SystemError &) {
+                if (!m_files.isDirectory(path))
+                    throw;
+            }
+        }
+        const QString folder = parts.size() > 1 ? path + u'\\' : parts.value(0) + u'\\';
+        const QString stem =
+            QStringLiteral("Mitteilung ") + m_clock.now().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+        for (int n = 1;; ++n) {
+            const QString file =
+                folder + stem + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + QStringLiteral(".pdf");
+            if (m_files.exists(file))
+                continue;
+            try {
+                // All or nothing, and never over another printout of the
+                // same second.
+                m_files.createNew(file, pdf);
+                return m_files.hostPath(file);
+            } catch (const SystemError &e) {
+                if (e.kind() != ErrorKind::FileExists)
+                    throw;
+            }
+        }
+    } catch (const SystemError &e) {
+        throw PrintFileError(e);
+    }
 }
 
 } // namespace parcelo::platform

@@ -5,9 +5,22 @@
 // tests record what is printed.
 #pragma once
 
+#include "platform/SystemError.h"
+
 #include <QString>
 
 namespace parcelo::platform {
+
+// The document was to go into a file (there is no printer) and that file is
+// not there: its folder could not be made, or the file could not be written
+// whole (a full disk). Nothing of it is left behind. Unlike a printer's
+// error, which costs the printout at most a step, this loses the whole of
+// it, and the user must hear of it.
+class PrintFileError : public SystemError
+{
+public:
+    explicit PrintFileError(const SystemError &cause) : SystemError(cause) {}
+};
 
 class Printer
 {
@@ -25,7 +38,8 @@ public:
     // below it goes onto a new page.
     virtual void printLine(const QString &text) = 0;
     // Ends the document and sends it to the printer. Returns the path of the
-    // PDF file it went into when there was no printer, otherwise empty.
+    // PDF file it went into when there was no printer, otherwise empty; a
+    // file that could not be made throws PrintFileError.
     virtual QString endDocument() = 0;
     // Every operation throws SystemError on failure.
 };

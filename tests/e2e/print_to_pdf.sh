@@ -2,6 +2,9 @@
 # Prints a message through the built program on a system without a default
 # printer: Ctrl+P in the main window writes a PDF into the user's documents
 # directory and a box says where it is; pdftotext reads the printout back.
+# With the documents directory on a full disk (a tiny tmpfs, mounted as the
+# superuser; skipped otherwise) Ctrl+P says "Error in FilePrint: " with the
+# system's text instead, and leaves no file there.
 # On a system with a default printer the test is skipped, so that it never
 # prints on paper.
 #   print_to_pdf.sh PATH_TO_PARCELO
@@ -15,8 +18,29 @@ if command -v lpstat >/dev/null && lpstat -d 2>/dev/null | grep -q ':'; then
     exit 0
 fi
 command -v pdftotext >/dev/null || fail "pdftotext (poppler-utils) is not installed"
+# The boxes are read from the accessibility bus, as a screen reader reads
+# them (see screen_reader_names.sh); pyatspi is Debian's, for Debian's
+# interpreter.
+python=/usr/bin/python3
+launcher=/usr/libexec/at-spi-bus-launcher
+command -v dbus-daemon >/dev/null || fail "dbus-daemon is not installed (package dbus)"
+[[ -x $launcher ]] || fail "at-spi-bus-launcher is not installed (package at-spi2-core)"
+"$python" -c 'import pyatspi' 2>/dev/null || fail "pyatspi is not installed (package python3-pyatspi)"
 
 begin_test
+mounted=""
+stop_bus() {
+    [[ -n "${launcher_pid:-}" ]] && kill "$launcher_pid" 2>/dev/null || true
+    [[ -n "${bus_pid:-}" ]] && kill "$bus_pid" 2>/dev/null || true
+}
+trap 'stop_program; stop_bus; [[ -n "$mounted" ]] && umount -l "$mounted"; stop_x; rm -rf "$work"' EXIT
+dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus.address" 4>"$work/bus.pid"
+bus_pid=$(head -n1 "$work/bus.pid")
+DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.address")
+export DBUS_SESSION_BUS_ADDRESS
+"$launcher" --launch-immediately >"$work/launcher.log" 2>&1 &
+launcher_pid=$!
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 po=$work/po
 mkdir -p "$po/JOHN" "$work/home"
@@ -24,17 +48,30 @@ printf '"Miller, John"\r\n' >"$po/JOHN.USR"
 printf '"14-12-26","JOHN","Gr\xfc\xdfe","Erste Zeile\r\nZweite Zeile"\r\n' >"$po/JOHN/EMAIL001.YMM"
 export PARCELO_DRIVES="P=$po" EMAH='P:\' HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 unset USR EMAS EMAF EMAT EMAW XDG_DOCUMENTS_DIR || true
+docs=$work/home/Documents
 
-echo "-- Ctrl+P prints the shown message into a PDF in the documents directory"
+# Fails unless the box "Email" shows exactly this text.
+expect_box_text() {
+    "$python" "$here/screen_reader_names.py" check Email "label=$1" >/dev/null
+}
+
+# Presses Ctrl+P in the main window; the id of the box that follows.
+print_message() {
+    type_into "$wid"
+    xdotool key --clearmodifiers ctrl+p
+    wait_window '^Email$'
+}
+
 USR=JOHN start_program
 wid=$(wait_window --any '^Sie Haben Alte Post$')
 restore_window "$wid"
 wait_title "$wid" '^Mailbox \(John Miller\)$'
-type_into "$wid"
-xdotool key --clearmodifiers ctrl+p
-box=$(wait_window '^Email$')
-pdf=$(find "$work/home/Documents" -name 'Mitteilung *.pdf' | head -n1)
-[[ -n "$pdf" ]] || fail "no PDF in $work/home/Documents"
+
+echo "-- Ctrl+P prints the shown message into a PDF in the documents directory"
+box=$(print_message)
+pdf=$(find "$docs" -name 'Mitteilung *.pdf' | head -n1)
+[[ -n "$pdf" ]] || fail "no PDF in $docs"
+expect_box_text "Es ist kein Drucker eingerichtet. Die Mitteilung wurde in die Datei"$'\n'"$pdf"$'\n'"gedruckt."
 # pdftotext places words by their position: the blanks between them are
 # compared as one.
 text=$(pdftotext -layout "$pdf" - | tr -d '\f' | tr -s ' ' | sed 's/^ //; s/ $//' | grep -v '^$' || true)
@@ -43,6 +80,29 @@ want=$(printf '%s\n' 'Parcelo message received by: John Miller' 'Datum Von Betre
 [[ "$text" == "$want" ]] || fail "the printout reads [$text], expected [$want]"
 type_into "$box" Return
 wait_gone "$box"
-stop_program
+passed=1
 
-echo "print_to_pdf: 1 passed, 0 failed"
+echo "-- on a full documents disk Ctrl+P says so, and leaves no file"
+if [[ $(id -u) -ne 0 ]]; then
+    echo "print_to_pdf: the full disk is skipped, mounting a tmpfs needs the superuser"
+else
+    # The disk fills while the program runs.
+    rm -rf "$docs"
+    mkdir -p "$docs"
+    mount -t tmpfs -o size=64k tmpfs "$docs" || fail "cannot mount a tmpfs on $docs"
+    mounted=$docs
+    dd if=/dev/zero of="$docs/filler" bs=4k 2>/dev/null || true
+    before=$(find "$docs" -mindepth 1 -printf '%P %s\n' | sort)
+    box=$(print_message)
+    expect_box_text "Error in FilePrint: No space left on device"
+    type_into "$box" Return
+    wait_gone "$box"
+    # No second box follows, and nothing is left on the disk.
+    sleep 1
+    if xdotool search --onlyvisible --name '^Email$' >/dev/null 2>&1; then fail "a second box followed"; fi
+    [[ "$(find "$docs" -mindepth 1 -printf '%P %s\n' | sort)" == "$before" ]] || fail "left on the disk: $(ls -A "$docs")"
+    passed=2
+fi
+
+stop_program
+echo "print_to_pdf: $passed passed, 0 failed"

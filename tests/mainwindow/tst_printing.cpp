@@ -1,16 +1,25 @@
 // Printing the shown message: the wrapping rules against a recording
-// printer, the print command's steps and its errors, and one printout into a
-// real PDF read back with pdftotext.
+// printer, the print command's steps and its errors, one printout into a
+// real PDF read back with pdftotext, and the PDFs that cannot be written (a
+// full disk, a documents directory that cannot be made), which are said and
+// leave nothing behind.
 #include "mainwindow/MailBoxFixture.h"
 #include "mainwindow/Printing.h"
 #include "platform/GuiPrinter.h"
 #include "support/FakePrinter.h"
 
 #include <QAction>
+#include <QDirIterator>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace parcelo;
 using parcelo::test::FakePrinter;
@@ -32,7 +41,52 @@ QStringList repeatedLines(const QString &line, int n)
     return out;
 }
 
+// Every file and directory below a directory, with its size.
+QMap<QString, qint64> tree(const QString &root)
+{
+    QMap<QString, qint64> out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.insert(path.mid(root.size()), it.fileInfo().isDir() ? -1 : it.fileInfo().size());
+    }
+    return out;
+}
+
+// A small tmpfs over a directory, for a disk that fills. Needs the superuser.
+struct SmallDisk
+{
+    QByteArray dir;
+    QString why; // why it could not be mounted, or empty
+
+    SmallDisk(const QString &hostDir, const char *options) : dir(QFile::encodeName(hostDir))
+    {
+        if (::geteuid() != 0)
+            why = QStringLiteral("mounting a small disk needs the superuser");
+        else if (::mount("tmpfs", dir.constData(), "tmpfs", 0, options) != 0)
+            why = QStringLiteral("no tmpfs: ") + QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~SmallDisk()
+    {
+        if (why.isEmpty())
+            ::umount2(dir.constData(), MNT_DETACH);
+    }
+};
+
+QString errnoText(int err)
+{
+    return platform::SystemError::fromErrno(err).text();
+}
+
 } // namespace
+
+// Prepares the documents directory (below the temporary directory, through
+// the printer's file system) for a PDF that cannot be written; why the case
+// cannot run here, or empty.
+using SpoilDocuments =
+    std::function<QString(const QString &root, platform::FileSystem &files, std::unique_ptr<SmallDisk> &disk)>;
+Q_DECLARE_METATYPE(SpoilDocuments)
 
 class TestPrinting : public QObject
 {
@@ -49,6 +103,9 @@ private slots:
     void noPrinterWired();
     void pdfIsAnnounced();
     void pdfPrintout();
+    void pdfOfTheSameSecond();
+    void pdfNotWritten_data();
+    void pdfNotWritten();
 };
 
 void TestPrinting::wrapping_data()
@@ -257,7 +314,9 @@ void TestPrinting::pdfPrintout()
     MailBoxFixture f;
     f.message(QStringLiteral("EMAIL001.YMM"), QStringLiteral("Lang"), text);
     f.s().CurrentUserName = QStringLiteral("Miller, John");
-    platform::GuiPrinter printer(f.po.clock(), out.filePath(QStringLiteral("Dokumente")),
+    // The documents directory and the one above it are made.
+    platform::FileSystem files({{u'C', out.path()}}, out.path());
+    platform::GuiPrinter printer(f.po.clock(), files, out.filePath(QStringLiteral("Home/Dokumente")),
                                  platform::GuiPrinter::Target::PdfOnly);
     f.s().sys.printer = &printer;
     MailBox &mb = f.open();
@@ -265,8 +324,13 @@ void TestPrinting::pdfPrintout()
     mb.FilePrint->trigger();
     QVERIFY(f.po.dialogs().ok());
 
-    const QString pdf = out.filePath(QStringLiteral("Dokumente/Mitteilung 1995-03-07 10-00-00.pdf"));
+    const QString pdf = out.filePath(QStringLiteral("Home/Dokumente/Mitteilung 1995-03-07 10-00-00.pdf"));
     QVERIFY2(QFileInfo::exists(pdf), qPrintable(pdf));
+    QCOMPARE(f.po.dialogs().messages(),
+             QStringList{QStringLiteral("Es ist kein Drucker eingerichtet. Die Mitteilung wurde in die Datei\n") + pdf +
+                         QStringLiteral("\ngedruckt.")});
+    QCOMPARE(tree(out.path()).keys(),
+             (QStringList{"/Home", "/Home/Dokumente", "/Home/Dokumente/" + QFileInfo(pdf).fileName()}));
     QProcess run;
     run.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     QVERIFY(run.waitForFinished(60000));
@@ -289,6 +353,112 @@ void TestPrinting::pdfPrintout()
         return out;
     };
     QCOMPARE(normal(got.split(QRegularExpression(QStringLiteral("[\n\f]")))), normal(expected.lines()));
+}
+
+// A second printout in the same second gets a name of its own; neither
+// replaces the other.
+void TestPrinting::pdfOfTheSameSecond()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    platform::FileSystem files({{u'C', out.path()}}, out.path());
+    MailBoxFixture f;
+    f.message(QStringLiteral("EMAIL001.YMM"));
+    platform::GuiPrinter printer(f.po.clock(), files, out.path(), platform::GuiPrinter::Target::PdfOnly);
+    f.s().sys.printer = &printer;
+    MailBox &mb = f.open();
+    const QString first = out.filePath(QStringLiteral("Mitteilung 1995-03-07 10-00-00.pdf"));
+    const QString second = out.filePath(QStringLiteral("Mitteilung 1995-03-07 10-00-00 (2).pdf"));
+    for (const QString &pdf : {first, second})
+        f.po.dialogs().expectMessage(
+            QStringLiteral("Es ist kein Drucker eingerichtet. Die Mitteilung wurde in die Datei\n") + pdf +
+            QStringLiteral("\ngedruckt."));
+    mb.FilePrint->trigger();
+    const qint64 firstSize = QFileInfo(first).size();
+    mb.FilePrint->trigger();
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+    // Sorted by name: " (2)" before ".pdf".
+    QCOMPARE(tree(out.path()).keys(),
+             (QStringList{"/" + QFileInfo(second).fileName(), "/" + QFileInfo(first).fileName()}));
+    QVERIFY(firstSize > 0);
+    QCOMPARE(QFileInfo(first).size(), firstSize);
+}
+
+void TestPrinting::pdfNotWritten_data()
+{
+    QTest::addColumn<SpoilDocuments>("spoil");
+    QTest::addColumn<QString>("error"); // the system's text after "Error in FilePrint: "
+    using Step = platform::FileSystem::FaultStep;
+    auto fault = [](Step step, int err) {
+        return SpoilDocuments([=](const QString &root, platform::FileSystem &files, std::unique_ptr<SmallDisk> &) {
+            if (step != Step::MakeDirectory)
+                QDir(root).mkpath(QStringLiteral("Dokumente"));
+            files.setFault(platform::FileSystem::Fault{step, err});
+            return QString();
+        });
+    };
+    // A real full disk: Qt's own PDF writer left an empty file there and the
+    // box named it as printed.
+    QTest::newRow("documents on a full disk")
+        << SpoilDocuments([](const QString &root, platform::FileSystem &, std::unique_ptr<SmallDisk> &disk) {
+               const QString documents = root + QStringLiteral("/Dokumente");
+               QDir(root).mkpath(QStringLiteral("Dokumente"));
+               disk = std::make_unique<SmallDisk>(documents, "size=64k");
+               if (!disk->why.isEmpty())
+                   return disk->why;
+               QFile filler(documents + QStringLiteral("/filler"));
+               if (!filler.open(QIODevice::WriteOnly))
+                   return QStringLiteral("cannot fill the disk");
+               const QByteArray block(4096, 'x');
+               while (filler.write(block) == block.size() && filler.flush()) {
+               }
+               return QString();
+           })
+        << errnoText(ENOSPC);
+    QTest::newRow("the file cannot be created") << fault(Step::Create, ENOSPC) << errnoText(ENOSPC);
+    QTest::newRow("a write fails") << fault(Step::Write, ENOSPC) << errnoText(ENOSPC);
+    QTest::newRow("the sync fails") << fault(Step::Sync, EIO) << errnoText(EIO);
+    QTest::newRow("the close reports a late write error") << fault(Step::Close, EDQUOT) << errnoText(EDQUOT);
+    QTest::newRow("a file stands where the documents directory would be")
+        << SpoilDocuments([](const QString &root, platform::FileSystem &, std::unique_ptr<SmallDisk> &) {
+               QFile file(root + QStringLiteral("/Dokumente"));
+               return file.open(QIODevice::WriteOnly) && file.write("x") == 1 ? QString()
+                                                                              : QStringLiteral("cannot write a file");
+           })
+        << errnoText(EEXIST);
+    QTest::newRow("the documents directory cannot be made") << fault(Step::MakeDirectory, EACCES) << errnoText(EACCES);
+}
+
+// A PDF that cannot be written whole is said, with the system's text, and
+// leaves no file, whole or cut, and nothing beside it; printing is offered
+// again.
+void TestPrinting::pdfNotWritten()
+{
+    QFETCH(SpoilDocuments, spoil);
+    QFETCH(QString, error);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    platform::FileSystem files({{u'C', out.path()}}, out.path());
+    std::unique_ptr<SmallDisk> disk;
+    if (const QString why = spoil(out.path(), files, disk); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    const QMap<QString, qint64> before = tree(out.path());
+
+    MailBoxFixture f;
+    f.message(QStringLiteral("EMAIL001.YMM"), QStringLiteral("Termin"), QStringLiteral("eins\r\nzwei"));
+    platform::GuiPrinter printer(f.po.clock(), files, out.filePath(QStringLiteral("Dokumente")),
+                                 platform::GuiPrinter::Target::PdfOnly);
+    f.s().sys.printer = &printer;
+    MailBox &mb = f.open();
+    f.po.dialogs().expectMessage(QStringLiteral("Error in FilePrint: ") + error);
+    mb.FilePrint->trigger();
+
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+    QCOMPARE(f.po.dialogs().messages(), QStringList{QStringLiteral("Error in FilePrint: ") + error});
+    QCOMPARE(f.po.dialogs().shown().at(0).title, QStringLiteral("Email"));
+    QVERIFY(!files.faultPending());
+    QCOMPARE(tree(out.path()), before);
+    QVERIFY(mb.FilePrint->isEnabled());
 }
 
 QTEST_MAIN(TestPrinting)

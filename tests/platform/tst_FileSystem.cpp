@@ -137,6 +137,8 @@ private slots:
     void replaceWriterStreams();
     void replaceWriterDroppedOrSpentKeepsOldFile_data();
     void replaceWriterDroppedOrSpentKeepsOldFile();
+    void replaceLongNames_data();
+    void replaceLongNames();
     void sameFile_data();
     void sameFile();
     void createNew();
@@ -152,6 +154,10 @@ private slots:
     void noLinkFollowedInsideThePostOffice_data();
     void noLinkFollowedInsideThePostOffice();
     void linksFollowedOutsideThePostOffice();
+
+private:
+    // The steps of replaceLongNames, which throw.
+    void replaceLongName(TestPostOffice &po, const QString &path, const QString &host, const QString &name);
 };
 
 void TestFileSystem::drivesFromSetting_data()
@@ -935,6 +941,69 @@ void TestFileSystem::replaceWriterDroppedOrSpentKeepsOldFile()
     }
     QCOMPARE(hostEntries(po.hostPath("JOHN")), QStringList{"report.doc"});
     QCOMPARE(po.readFile("JOHN/report.doc"), QByteArray("old"));
+}
+
+// A name the file system takes is never refused because of its temporary
+// name: near 255 bytes the part of the name in it is shortened, at a
+// character's boundary, so that the sweeps still know it and every listing
+// reads it back as it is.
+void TestFileSystem::replaceLongNames_data()
+{
+    QTest::addColumn<QString>("name");
+    // bytes: the length of the name in UTF-8.
+    auto named = [](const QString &start, int bytes) {
+        const QString tail = QStringLiteral(".doc");
+        return start + QString(bytes - start.toUtf8().size() - tail.size(), u'a') + tail;
+    };
+    for (const int bytes : {233, 234, 240, 254, 255})
+        QTest::newRow(qPrintable(QStringLiteral("%1 bytes").arg(bytes))) << named(QString(), bytes);
+    // Where 233 bytes of the name would end inside a character.
+    QTest::newRow("255 bytes, a two-byte character at every cut") << named(QString(125, u'ä'), 255);
+    QTest::newRow("255 bytes, a three-byte character across the cut") << named(QString(231, u'a') + u'€', 255);
+    QTest::newRow("255 bytes, a four-byte character across the cut")
+        << named(QString(230, u'a') + QString::fromUtf8("\xF0\x9F\x98\x80"), 255);
+}
+
+void TestFileSystem::replaceLongNames()
+{
+    QFETCH(QString, name);
+    TestPostOffice po;
+    po.makeDirectory("JOHN");
+    const QString path = QStringLiteral("F:\\JOHN\\") + name;
+    const QString host = po.hostPath("JOHN");
+    try {
+        replaceLongName(po, path, host, name);
+    } catch (const SystemError &e) {
+        QFAIL(qPrintable(e.text()));
+    }
+}
+
+void TestFileSystem::replaceLongName(TestPostOffice &po, const QString &path, const QString &host, const QString &name)
+{
+    po.fs().writeReplace(path, "first");
+    QCOMPARE(hostEntries(host), QStringList{name});
+    QCOMPARE(po.readFile("JOHN/" + name), QByteArray("first"));
+
+    ReplaceWriter writer = po.fs().beginReplace(path);
+    writer.write("second", 6);
+    const QStringList entries = hostEntries(host);
+    QCOMPARE(entries.size(), 2);
+    const QString temporary = entries.at(entries.at(0) == name ? 1 : 0);
+    const QByteArray bytes = QFile::encodeName(temporary);
+    QVERIFY2(bytes.size() <= 255, qPrintable(QString::number(bytes.size())));
+    QVERIFY2(FileSystem::isReplaceTemporary(temporary), qPrintable(temporary));
+    // The whole of it is valid UTF-8: it reads back byte for byte.
+    QCOMPARE(QString::fromUtf8(bytes).toUtf8(), bytes);
+    QVERIFY(!temporary.contains(QChar::ReplacementCharacter));
+    // It begins with the name, as much of it as there is room for beside a
+    // random part of 64 bits (less than a character of the name may be
+    // lost to the cut).
+    const QString kept = temporary.mid(1, temporary.lastIndexOf(u'.', -5) - 1);
+    QVERIFY2(name.startsWith(kept), qPrintable(temporary));
+    QVERIFY2(kept.toUtf8().size() >= qMin(name.toUtf8().size(), 255 - 22 - 3), qPrintable(temporary));
+    writer.commit();
+    QCOMPARE(hostEntries(host), QStringList{name});
+    QCOMPARE(po.readFile("JOHN/" + name), QByteArray("second"));
 }
 
 void TestFileSystem::sameFile_data()

@@ -63,6 +63,13 @@ QByteArray pattern(qint64 length, int seed = 0)
     return bytes;
 }
 
+// A name of that many bytes in UTF-8: start, then as many a's as it takes,
+// then ".doc".
+QString longName(int bytes, const QString &start = QString())
+{
+    return start + QString(bytes - start.toUtf8().size() - 4, u'a') + QStringLiteral(".doc");
+}
+
 QString errnoText(int err)
 {
     return SystemError::fromErrno(err).text();
@@ -131,6 +138,8 @@ private slots:
     void copyErrors_data();
     void copyErrors();
     void sourceShrinksDuringTheCopy();
+    void longNames_data();
+    void longNames();
     void sendAttachment_data();
     void sendAttachment();
     void resendReplacesWithExactlyTheNewContent();
@@ -138,6 +147,7 @@ private slots:
     void sendableNames();
     void refusedFilesAreNotSent_data();
     void refusedFilesAreNotSent();
+    void sweepTakesAStoppedCopyAway_data();
     void sweepTakesAStoppedCopyAway();
 };
 
@@ -311,6 +321,32 @@ void TestAttachment::sourceShrinksDuringTheCopy()
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
     QCOMPARE(po.readFile("JOHN/REPORT.DOC"), QByteArray("earlier copy"));
     QCOMPARE(QDir(po.hostPath("JOHN")).entryList(QDir::Files | QDir::Hidden), QStringList{"REPORT.DOC"});
+}
+
+// A name of up to 255 bytes, the most the file system takes, is copied;
+// the temporary name beside it never makes it too long.
+void TestAttachment::longNames_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const int bytes : {233, 234, 240, 254, 255})
+        QTest::newRow(qPrintable(QStringLiteral("%1 bytes").arg(bytes))) << longName(bytes);
+    QTest::newRow("255 bytes of two-byte characters") << longName(255, QString(125, u'ü'));
+}
+
+void TestAttachment::longNames()
+{
+    QFETCH(QString, name);
+    TestPostOffice po(u'F', {u'H'});
+    setUpOffice(po);
+    const QByteArray source = pattern(64001);
+    po.writeFile("drive-h/DOCS/" + name, source);
+    po.writeFile("JOHN/" + name, pattern(100, 1)); // an earlier copy
+
+    QVERIFY2(CopyFile(po.session(), "H:\\DOCS\\" + name, "F:\\JOHN\\" + name), qPrintable(po.dialogs().report()));
+
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    QCOMPARE(po.readFile("JOHN/" + name), source);
+    QCOMPARE(QDir(po.hostPath("JOHN")).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }
 
 void TestAttachment::sendAttachment_data()
@@ -585,24 +621,34 @@ void TestAttachment::refusedFilesAreNotSent()
 
 // A copy stopped dead leaves its temporary file in the recipient's
 // directory; the recipient's sweep keeps it while it is fresh (the copy may
-// still be running) and takes it away once it is stale.
+// still be running) and takes it away once it is stale, also where the name
+// is too long to stand whole in it.
+void TestAttachment::sweepTakesAStoppedCopyAway_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a short name") << QStringLiteral("REPORT.DOC");
+    QTest::newRow("255 bytes") << longName(255, QStringLiteral("REPORT"));
+}
+
 void TestAttachment::sweepTakesAStoppedCopyAway()
 {
+    QFETCH(QString, name);
     TestPostOffice po(u'F', {u'H'});
     setUpOffice(po);
-    po.writeFile("JOHN/REPORT.DOC", "earlier copy");
+    po.writeFile("JOHN/" + name, "earlier copy");
     po.writeFile("JOHN/EMAIL001.YMM", TestPostOffice::messageRecord("07-03-95", "MARY", "Hallo", "Text"));
     Session john(po.services());
     john.PostOfficeDir = po.session().PostOfficeDir;
     john.CurrentUserId = QStringLiteral("JOHN");
     john.HomeDrive = QStringLiteral("F");
 
-    platform::ReplaceWriter writer = po.fs().beginReplace("F:\\JOHN\\REPORT.DOC");
+    platform::ReplaceWriter writer = po.fs().beginReplace("F:\\JOHN\\" + name);
     writer.write(pattern(32000).constData(), 32000);
     const QStringList entries = QDir(po.hostPath("JOHN")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     QCOMPARE(entries.size(), 3);
     const QString temporary = entries.at(0);
-    QVERIFY2(temporary.startsWith(".REPORT.DOC.") && FileSystem::isReplaceTemporary(temporary), qPrintable(temporary));
+    QVERIFY2(temporary.startsWith("." + name.left(200)) && FileSystem::isReplaceTemporary(temporary),
+             qPrintable(temporary));
     const Tree withTemporary = snapshot(po);
 
     po.setAge("JOHN/" + temporary, kStaleReservationSeconds - 60);

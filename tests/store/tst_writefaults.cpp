@@ -13,6 +13,7 @@
 #include "platform/SystemError.h"
 #include "session/Session.h"
 #include "startup/OptionsFile.h"
+#include "store/Attachment.h"
 #include "store/Delivery.h"
 #include "store/Mailbox.h"
 #include "store/Outgoing.h"
@@ -196,6 +197,23 @@ void TestWriteFaults::everyStepFails_data()
     QTest::newRow("registration") << nothing << registerNina;
     QTest::newRow("registration over a file that names nobody")
         << Prepare([](Office &o) { o.po.writeFile("NINA.USR", ""); }) << registerNina;
+    // John sends Mary a file of two mebibytes and a bit: the copy writes it
+    // in many pieces, the first failing as on a full disk.
+    const Prepare johnsFile = [](Office &o) {
+        QByteArray bytes(2 * 1024 * 1024 + 17, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 7 % 251);
+        o.po.writeFile("JOHN/BERICHT.DOC", bytes);
+    };
+    const Run sendTheFile = [](Office &o) {
+        store::SendAttachment(o.s, "F:\\JOHN\\BERICHT.DOC", "Müller, Mary");
+        return o.errorBox("Error in CopyFile: ");
+    };
+    QTest::newRow("attachment copy") << johnsFile << sendTheFile;
+    QTest::newRow("attachment copy over an earlier one") << Prepare([=](Office &o) {
+        johnsFile(o);
+        o.po.writeFile("MARY/BERICHT.DOC", "die erste Fassung");
+    }) << sendTheFile;
 }
 
 void TestWriteFaults::everyStepFails()
