@@ -544,15 +544,17 @@ private slots:
         QCOMPARE(r.code, int(admin::ExitFinding));
         QCOMPARE(r.out, QString("07/03/95\tMiller, John\tTab here  and a line\tEMAIL002.YMM\n"
                                 "07/03/95\tMüller, Mary\tLetzte\tEMAIL004.YMM\n"));
-        QCOMPARE(r.err.count(u'\n'), 2);
+        // The FIFO is no message: passed over without a word, as the main
+        // list passes it over without a box.
+        QCOMPARE(r.err.count(u'\n'), 1);
         QVERIFY2(r.err.startsWith("parcelo-admin: ANNA\\EMAIL001.YMM: "), qPrintable(r.err));
-        QVERIFY2(r.err.contains("parcelo-admin: ANNA\\EMAIL003.YMM: Not a regular file\n"), qPrintable(r.err));
     }
 
     // What the share holds reaches the keeper's terminal only as text: an
-    // escape sequence in a subject or a file name, a NUL, a C1 control (a
-    // byte Windows-1252 leaves undefined) each show as "?", in results and
-    // in messages alike.
+    // escape sequence in a subject, a NUL, a C1 control (a byte
+    // Windows-1252 leaves undefined) each show as "?", in results and in
+    // messages alike. A file name with a control character is no name of
+    // the directory and is passed over, as the main list passes it over.
     void listControlCharacters()
     {
         TestPostOffice po;
@@ -564,12 +566,9 @@ private slots:
         bytes.replace("\"S\"", "\"" + subject + "\"");
         po.writeFile("ANNA/EMAIL001.YMM", bytes);
         po.writeFile("ANNA/\x1b[31mEMAIL.YMM", record("MARY", "Rot", "b"));
-        po.writeFile("ANNA/\x1b[1mEMPTY.YMM", "");
         const Result r = run(po, withPostOffice({"list", "ANNA"}));
-        QCOMPARE(r.out, QString("07/03/95\tMüller, Mary\tRot\t?[31mEMAIL.YMM\n"
-                                "07/03/95\tMiller, John\t?]0;pwned??[2J?ok??\tEMAIL001.YMM\n"));
-        QVERIFY2(r.err.startsWith("parcelo-admin: ANNA\\?[1mEMPTY.YMM: "), qPrintable(r.err));
-        QVERIFY2(!r.err.contains(u'\x1b'), qPrintable(r.err));
+        QCOMPARE(r.out, QString("07/03/95\tMiller, John\t?]0;pwned??[2J?ok??\tEMAIL001.YMM\n"));
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
     }
 
     // --- check --------------------------------------------------------------------------------
@@ -609,7 +608,7 @@ private slots:
         QTest::newRow("control characters in a file name and a name")
             << 10
             << "duplicate-name\tMüller, ?[2JMary\tMARY2 MARY3\n"
-               "foreign-file\tJOHN\\?[31m?EVIL.YMM\n";
+               "bad-name\tJOHN\\?[31m?EVIL.YMM\n";
     }
 
     void check()
