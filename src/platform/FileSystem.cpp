@@ -1217,8 +1217,11 @@ bool injectedFault(std::optional<FileSystem::Fault> &fault, FileSystem::FaultSte
 {
     if (!fault || fault->step != step || --fault->nth > 0)
         return false;
+    const bool stops = fault->stops;
     errno = fault->errorNumber;
     fault.reset();
+    if (stops)
+        throw FileSystem::Stopped{};
     return true;
 }
 

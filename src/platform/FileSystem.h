@@ -277,6 +277,13 @@ public:
         int nth = 1;
         // Remove only: the file is removed, and then the error reported.
         bool afterTheStep = false;
+        // The call never returns, as where the machine stops at that step:
+        // Stopped is thrown in its place (errorNumber unused). Only handlers
+        // that catch everything run on the way out.
+        bool stops = false;
+    };
+    struct Stopped
+    {
     };
     void setFault(std::optional<Fault> fault);
     bool faultPending() const;

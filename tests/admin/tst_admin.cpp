@@ -12,14 +12,17 @@
 #include "support/TestPostOffice.h"
 
 #include <QBuffer>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <QDeadlineTimer>
 
 #include <cerrno>
+#include <fcntl.h>
 
 #include <poll.h>
 #include <pty.h>
@@ -784,6 +787,76 @@ private slots:
         QCOMPARE(again.out, QString("pickup-claim\tJOHN\\EMAIL008.YTP0a1b2c3d\nforeign-file\tJOHN\\EVIL.YMM\n"
                                     "linked-directory\tLINKED\n"));
         QVERIFY(po.exists("JOHN/EMAIL008.YTP0a1b2c3d"));
+    }
+
+    // Names planted in the post office that joined to their directory name
+    // another path (a backslash is an ordinary character on a Linux
+    // directory), or whose bytes are no UTF-8, and a user directory that is
+    // a link to another user's: list shows none of it, check tells each bad
+    // name, and --repair takes nothing outside the post office or of another
+    // user, though the sweeps' rules would take "..\..\outside\sw\x.YTW".
+    void plantedNames()
+    {
+        TestPostOffice po;
+        po.addUser("PO/ANNA", "Schmidt, Anna");
+        po.addUser("PO/BERND", "Bauer, Bernd");
+        po.writeFile("PO/DAVE.USR", TestPostOffice::registryRecord("Dorn, Dave"));
+        QVERIFY(QFile::link("ANNA", po.hostPath("PO/DAVE")));
+        po.writeFile("PO/ANNA/EMAIL005.YMM", record("BERND", "Annas", "a"));
+        po.writeFile("PO/BERND/EMAIL002.YMM", record("ANNA", "Bernds", "b"));
+        po.writeFile("outside/sw/x.YTW", "canary\r\n");
+        po.setAge("outside/sw/x.YTW", 40 * 3600);
+        // Written by their bytes: the fixture writers take a backslash for a separator.
+        const auto plant = [&](const QString &dir, const QByteArray &name) -> QByteArray {
+            const QByteArray path = QFile::encodeName(po.hostPath(dir)) + '/' + name;
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            const bool written = fd >= 0 && ::write(fd, "x", 1) == 1;
+            if (fd >= 0)
+                ::close(fd);
+            return written ? path : QByteArray();
+        };
+        for (const char *name : {"..\\BERND\\EMAIL002.YMM", "..\\..\\outside\\sw\\x.YTW"})
+            QVERIFY(!plant("PO/ANNA", name).isEmpty());
+        const QByteArray latin1 = plant("PO/ANNA", "EMAIL007.Y\xcdM");
+        const auto unplant = qScopeGuard([&] { ::unlink(latin1.constData()); });
+        QVERIFY(!latin1.isEmpty());
+        QVERIFY(!plant("PO", "..\\outside\\sw\\x.YTW").isEmpty());
+        const auto args = [](const QStringList &a) { return QStringList{"--post-office", "F:\\PO"} + a; };
+        const auto tree = [&] {
+            QStringList entries;
+            QDirIterator it(po.root(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                QFile f(path);
+                entries.append(path + u' ' + (f.open(QIODevice::ReadOnly) ? f.readAll().toHex() : "-"));
+            }
+            entries.sort();
+            return entries;
+        };
+        const QStringList before = tree();
+
+        const Result anna = run(po, args({"list", "ANNA"}));
+        QCOMPARE(anna.out, QString("07/03/95\tBauer, Bernd\tAnnas\tEMAIL005.YMM\n"));
+        QCOMPARE(anna.code, 0);
+        QVERIFY2(anna.err.isEmpty(), qPrintable(anna.err));
+        const Result dave = run(po, args({"list", "DAVE"}));
+        QCOMPARE(dave.out, QString());
+        QCOMPARE(dave.code, int(admin::ExitFailed));
+        QCOMPARE(dave.err, "parcelo-admin: user DAVE: " + platform::SystemError::fromErrno(ELOOP).text() + u'\n');
+
+        const QString findings = QStringLiteral("bad-name\t..\\outside\\sw\\x.YTW\n"
+                                                "bad-name\tANNA\\..\\..\\outside\\sw\\x.YTW\n"
+                                                "bad-name\tANNA\\..\\BERND\\EMAIL002.YMM\n"
+                                                "bad-name\tANNA\\EMAIL007.Y\uFFFDM\n"
+                                                "linked-directory\tDAVE\n");
+        const Result checked = run(po, args({"check"}));
+        QCOMPARE(checked.out, findings);
+        QCOMPARE(checked.code, int(admin::ExitFinding));
+        const Result repaired = run(po, args({"check", "--repair"}));
+        QCOMPARE(repaired.out, findings);
+        QVERIFY2(repaired.err.isEmpty(), qPrintable(repaired.err));
+        QCOMPARE(tree(), before);
     }
 
     // A registration's reservation that another workstation has taken over
