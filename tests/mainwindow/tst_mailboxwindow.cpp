@@ -6,6 +6,7 @@
 #include "dialogs/WindowHelpers.h"
 #include "mainwindow/MailBoxFixture.h"
 #include "platform/GuiUnits.h"
+#include "platform/SystemError.h"
 #include "store/Mailbox.h"
 #include "store/Records.h"
 
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -406,6 +408,32 @@ private slots:
         QVERIFY(f.lines().at(1).endsWith(QStringLiteral("EMAIL003.YMM")));
         QCOMPARE(f.selectedFile(), QStringLiteral("EMAIL003.YMM"));
         QCOMPARE(mb.MsgText->toPlainText(), QStringLiteral("Text"));
+        QCOMPARE(f.snapshot(), before);
+    }
+
+    // JOHN's directory replaced by a link to MARY's, by anyone who writes to
+    // the share: JOHN's window shows none of MARY's messages (it listed and
+    // showed them all, and failed with a box at each one it touched), and
+    // polling reports the link once and takes nothing of MARY's.
+    void linkedUserDirectoryShowsNothing()
+    {
+        MailBoxFixture f;
+        f.po.addMessage("MARY", "EMAIL001.YMM", "07-03-95", "JOHN", "Marys", "geheim");
+        f.po.addMessage("MARY", "EMAIL002.YMS", "07-03-95", "JOHN", "Marys neue", "auch geheim");
+        QVERIFY(QDir(f.po.hostPath("JOHN")).removeRecursively());
+        QVERIFY(QFile::link("MARY", f.po.hostPath("JOHN")));
+        const auto before = f.snapshot();
+
+        MailBox &mb = f.open();
+        mb.show();
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(f.lines(), QStringList{});
+        QCOMPARE(mb.MsgText->toPlainText(), QString());
+        f.po.dialogs().expectMessage("Error in Timer1: " + platform::SystemError::fromErrno(ELOOP).text());
+        mb.Timer1Timer();
+        mb.Timer1Timer();
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(f.lines(), QStringList{});
         QCOMPARE(f.snapshot(), before);
     }
 
