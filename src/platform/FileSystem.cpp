@@ -31,7 +31,9 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -402,6 +404,7 @@ struct FileSystem::Private
     // The post office: below it no symbolic link is followed by an operation
     // that writes (confineTo). Empty: none set.
     QString confinedRoot;
+    mutable bool hasOpenat2 = true; // until the system says it has none
 
     DosPath parse(const QString &dosPath) const;
     QString root(QChar letter) const;
@@ -966,6 +969,8 @@ namespace {
 // instead of the error, so that the caller can look for it in another case.
 // The host path for an error is `host`, or `name` joined to `dirHost`, formed
 // only when it is needed.
+int keepIfRegular(int fd);
+
 int openRegularFileAt(int dirFd, const QByteArray &name, const QString &host, bool missingAllowed,
                       const QString &dirHost = QString())
 {
@@ -978,6 +983,30 @@ int openRegularFileAt(int dirFd, const QByteArray &name, const QString &host, bo
             failNotRegular(); // the name is a symbolic link
         fail(err, dirHost.isEmpty() ? host : joinHost(dirHost, QFile::decodeName(name)));
     }
+    return keepIfRegular(fd);
+}
+
+int openRegularFile(const QString &host, bool missingAllowed = false)
+{
+    return openRegularFileAt(AT_FDCWD, encoded(host), host, missingAllowed);
+}
+
+// Opens a path below a directory held open without following a link
+// anywhere on it (openat2, RESOLVE_NO_SYMLINKS), flags as openRegularFileAt
+// opens with; -1 with errno set where it fails, ENOSYS where the system has
+// no openat2.
+int openBeneathWithoutLinks(int dirFd, const QByteArray &relative)
+{
+    struct open_how how = {};
+    how.flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
+    return static_cast<int>(::syscall(SYS_openat2, dirFd, relative.constData(), &how, sizeof how));
+}
+
+// The checks of openRegularFileAt on a file it opened: a regular file, read
+// from here on as with a plain open; closed and thrown otherwise.
+int keepIfRegular(int fd)
+{
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
@@ -998,11 +1027,6 @@ int openRegularFileAt(int dirFd, const QByteArray &name, const QString &host, bo
         throw SystemError::fromErrno(err);
     }
     return fd;
-}
-
-int openRegularFile(const QString &host, bool missingAllowed = false)
-{
-    return openRegularFileAt(AT_FDCWD, encoded(host), host, missingAllowed);
 }
 
 // What openRead hands out: reads at the device's position (pread), so that a
@@ -1074,6 +1098,25 @@ int FileSystem::Private::openFile(const QString &host, bool missingAllowed) cons
     const QString parent = parentOf(host);
     if (!belowConfinedRoot(parent))
         return openRegularFile(host, missingAllowed);
+    // One call from the post office down where the system has openat2 (a
+    // mailbox's fill opens every message); where it fails in any way the
+    // walk below opens it again, and tells a link on the way (ELOOP) from a
+    // link under the file's name ("Not a regular file").
+    if (hasOpenat2) {
+        const int rootFd = ::open(encoded(confinedRoot).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (rootFd >= 0) {
+            const QString below = host.mid(confinedRoot.size() + (confinedRoot.endsWith(u'/') ? 0 : 1));
+            const int fd = openBeneathWithoutLinks(rootFd, encoded(below));
+            const int err = errno;
+            ::close(rootFd);
+            if (fd >= 0)
+                return keepIfRegular(fd);
+            if (err == ENOSYS || err == EPERM)
+                hasOpenat2 = false; // none here, or refused by a sandbox
+            else if (missingAllowed && (err == ENOENT || err == ENOTDIR))
+                return -1;
+        }
+    }
     int err = 0;
     const int dirFd = openDirectoryFd(parent, &err);
     if (dirFd < 0) {
