@@ -125,7 +125,7 @@ QString publishUnderFreeNumber(Session &s, const QString &directory, const QStri
 bool IsPickUpClaimName(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0 || name.size() - dot - 1 <= kPickUpClaimExtension.size() ||
+    if (dot < 0 || name.size() - dot - 1 <= kPickUpClaimExtension.size() ||
         QStringView(name).mid(dot + 1, 3).compare(kPickUpClaimExtension, Qt::CaseInsensitive) != 0)
         return false;
     const QStringView stem = QStringView(name).left(dot);

@@ -873,6 +873,8 @@ void TestDelivery::pickUpStoppedAfterTheClaim_data()
                                    << "note.YMS";
     QTest::newRow("a name with two dots") << "Brief.an.YMS"
                                           << "Brief.an.YMS";
+    QTest::newRow("an extension only") << ".YMS"
+                                       << ".YMS";
 }
 
 void TestDelivery::pickUpStoppedAfterTheClaim()
