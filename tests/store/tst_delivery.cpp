@@ -131,6 +131,8 @@ void TestDelivery::numberSearch_data()
     QTest::newRow("another workstation's reservation")
         << QStringList{"EMAIL001.YMM", "EMAIL002.YTM/"} << "EMAIL003.YMS";
     QTest::newRow("lower-case names") << QStringList{"email001.ymm", "Email002.Ymf"} << "EMAIL003.YMS";
+    // No message, and passed over by pick-up and the list, but its number is taken.
+    QTest::newRow("a directory of a message's name") << QStringList{"EMAIL001.YMM", "EMAIL002.YMS/"} << "EMAIL003.YMS";
     QTest::newRow("any extension or none")
         << QStringList{"EMAIL001", "EMAIL002.DOC", "EMAIL003.", "EMAIL004.YMS"} << "EMAIL005.YMS";
     QTest::newRow("names that are no number")
