@@ -496,12 +496,20 @@ int check(Context &c, const QStringList &args)
     }
 
     // The users' directories.
-    QStringList directories;
+    // A name that is no single component of its directory ("..\\BERND\\X",
+    // bytes that are no UTF-8) is passed over by every listing of the store;
+    // here it is told, as someone planted it or an old archive brought it.
+    const auto badNames = [&](const QString &directory, const QStringList &names) {
+        for (const QString &name : names)
+            finding(QStringLiteral("bad-name"), directory + name);
+    };
+    QStringList directories, unfit;
     try {
-        directories = fs.list(QStringLiteral("*.*"), platform::FileSystem::EntryKind::Directories);
+        directories = fs.list(QStringLiteral("*.*"), platform::FileSystem::EntryKind::Directories, &unfit);
     } catch (const SystemError &e) {
         throw Failure{ExitNoPostOffice, QStringLiteral("post office: ") + e.text()};
     }
+    badNames(QString(), unfit);
     QSet<QString> withDirectory;
     const store::SweepLog log{!repair,
                               [&](const QString &path) {
@@ -542,12 +550,13 @@ int check(Context &c, const QStringList &args)
         }
         QStringList listing;
         try {
-            listing = fs.list(dir + QStringLiteral("\\*.*"));
+            listing = fs.list(dir + QStringLiteral("\\*.*"), &unfit);
         } catch (const SystemError &e) {
             c.message(dir + QStringLiteral(": ") + e.text());
             partial = true;
             continue;
         }
+        badNames(dir + u'\\', unfit);
         if (isOutgoing && !isUser) {
             sweep(dir + u'\\', listing);
             continue;

@@ -32,7 +32,9 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -228,27 +230,60 @@ bool isSettled(const DirStamps &stamps)
     return nanoseconds(stamps.readAt) - nanoseconds(stamps.st.st_mtim) >= kSettledNanoseconds;
 }
 
-// Hands each entry of a host directory but "." and ".." to visit; false, with
-// errno set, when the directory cannot be opened.
-template <typename Visit> bool forEachName(const QString &hostDir, Visit &&visit)
+bool isDotOrDotDot(const char *name)
 {
-    DIR *dir = ::opendir(encoded(hostDir).constData());
-    if (!dir)
-        return false;
-    while (const dirent *e = ::readdir(dir)) {
-        const char *name = e->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-            continue;
-        // ASCII, nearly every name in the post office, reads the same in
-        // every locale, and much faster as Latin-1 than through the codec.
-        const char *end = name;
-        bool ascii = true;
-        for (; *end; ++end)
-            ascii = ascii && static_cast<unsigned char>(*end) < 0x80;
-        visit(ascii ? QString::fromLatin1(name, end - name) : QFile::decodeName(name));
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// Decodes a name as a directory stores it and tells whether it is one
+// component of that directory (FileSystem::isDirectoryComponent; "." and
+// ".." are the caller's). ASCII, nearly every name in the post office, reads
+// the same in every locale, much faster as Latin-1 than through the codec,
+// and always encodes back to itself; only other names are encoded again to
+// see that they do.
+bool decodeEntryName(const char *stored, QString *name)
+{
+    const char *end = stored;
+    bool ascii = true;
+    bool fit = true;
+    for (; *end; ++end) {
+        const unsigned char c = static_cast<unsigned char>(*end);
+        if (c >= 0x80)
+            ascii = false;
+        else if (c < 0x20 || c == 0x7F || c == '\\' || c == ':' || c == '/')
+            fit = false;
     }
-    ::closedir(dir);
-    return true;
+    const qsizetype size = end - stored;
+    if (ascii) {
+        *name = QString::fromLatin1(stored, size);
+        return fit;
+    }
+    const QByteArray bytes = QByteArray::fromRawData(stored, size);
+    *name = QFile::decodeName(bytes);
+    if (!fit)
+        return false;
+    for (const QChar c : std::as_const(*name)) {
+        if (c.unicode() >= 0x80 && c.unicode() <= 0x9F)
+            return false;
+    }
+    // Bytes that are no UTF-8 decode to replacement characters, a name that
+    // another file may hold: acting on it would act on that one, or fail.
+    return QFile::encodeName(*name) == bytes;
+}
+
+// Whether a listed entry is of the kind a typed listing wants. d_type where
+// the file system gives it; otherwise the entry itself, never what a link
+// under its name points at (but for Directories, which take a link that leads
+// to one).
+bool isOfKind(int dirFd, const dirent *e, FileSystem::EntryKind kind)
+{
+    unsigned char type = e->d_type;
+    struct stat st;
+    if (type == DT_UNKNOWN && ::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
+    if (kind == FileSystem::EntryKind::Files)
+        return type == DT_REG;
+    return type == DT_DIR || (type == DT_LNK && ::fstatat(dirFd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode));
 }
 
 // The names of one host directory as one listing found them.
@@ -370,6 +405,7 @@ struct FileSystem::Private
     // The post office: below it no symbolic link is followed by an operation
     // that writes (confineTo). Empty: none set.
     QString confinedRoot;
+    mutable bool hasOpenat2 = true; // until the system says it has none
 
     DosPath parse(const QString &dosPath) const;
     QString root(QChar letter) const;
@@ -379,8 +415,14 @@ struct FileSystem::Private
     bool wouldRemember(const QString &hostDir, const DirStamps &stamps) const;
     QString hostPath(const DosPath &p) const { return resolve(root(p.drive), p.parts); }
     int openForReading(const QString &dosPath) const;
+    int openFile(const QString &host, bool missingAllowed) const;
     QString driveForNative(const QString &path, QString *rest) const;
     ParentDir openParent(const QString &hostPath) const;
+    bool belowConfinedRoot(const QString &hostDir) const;
+    int openDirectoryFd(const QString &hostDir, int *err) const;
+    DIR *openListing(const QString &hostDir) const;
+    bool readComponentNames(const QString &hostDir, QStringList *names) const;
+    QStringList listing(const QString &dosPattern, const FileSystem::EntryKind *kind, QStringList *passedOver) const;
 };
 
 DosPath FileSystem::Private::parse(const QString &dosPath) const
@@ -435,57 +477,108 @@ void syncDirectoryAt(int dirFd)
     }
 }
 
-// An O_PATH descriptor of a host directory, as its path names it.
-int openDirectoryPath(const QString &hostDir)
+} // namespace
+
+bool FileSystem::Private::belowConfinedRoot(const QString &hostDir) const
 {
-    const int fd = ::open(encoded(hostDir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (confinedRoot.isEmpty())
+        return false;
+    return confinedRoot.endsWith(u'/') ? hostDir.size() > confinedRoot.size() && hostDir.startsWith(confinedRoot)
+                                       : hostDir.startsWith(confinedRoot + u'/');
+}
+
+// An O_PATH descriptor of a host directory; -1 with *err set where it cannot
+// be opened. Below the post office every component from the post office on
+// is opened without following a link; the post office itself, and any
+// directory outside it, as its path names it.
+int FileSystem::Private::openDirectoryFd(const QString &hostDir, int *err) const
+{
+    if (!belowConfinedRoot(hostDir)) {
+        const int fd = ::open(encoded(hostDir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            *err = errno;
+        return fd;
+    }
+    // Opened afresh each time, as a path would be looked up: a post office
+    // put back in its place, or a share mounted again, is found.
+    int fd = ::open(encoded(confinedRoot).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        const int err = errno;
-        if (err == ENOENT)
-            throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
-        throw SystemError::fromErrno(err);
+        *err = errno;
+        return -1;
+    }
+    for (const QString &part : hostDir.mid(confinedRoot.size()).split(u'/', Qt::SkipEmptyParts)) {
+        const QByteArray name = encoded(part);
+        const int next = ::openat(fd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int e = errno;
+        // O_DIRECTORY answers a link with ENOTDIR: say what it is.
+        struct stat st;
+        if (next < 0 && e == ENOTDIR && ::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(st.st_mode))
+            e = ELOOP;
+        ::close(fd);
+        if (next < 0) {
+            *err = e;
+            return -1;
+        }
+        fd = next;
     }
     return fd;
 }
-
-} // namespace
 
 ParentDir FileSystem::Private::openParent(const QString &hostPath) const
 {
     ParentDir p;
     p.host = hostPath;
     p.leaf = encoded(lastComponent(hostPath));
-    const QString parent = parentOf(hostPath);
-    if (!confinedRoot.isEmpty() && (parent == confinedRoot || parent.startsWith(confinedRoot + u'/'))) {
-        // Opened afresh each time, as a path would be looked up: a post office
-        // put back in its place, or a share mounted again, is found.
-        p.fd = openDirectoryPath(confinedRoot);
-        p.owned = true;
-        for (const QString &part : parent.mid(confinedRoot.size()).split(u'/', Qt::SkipEmptyParts)) {
-            const QByteArray name = encoded(part);
-            const int next = ::openat(p.fd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            int err = errno;
-            // O_DIRECTORY answers a link with ENOTDIR: say what it is.
-            struct stat st;
-            if (next < 0 && err == ENOTDIR && ::fstatat(p.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISLNK(st.st_mode))
-                err = ELOOP;
-            if (p.owned)
-                ::close(p.fd);
-            if (next < 0) {
-                p.owned = false;
-                if (err == ENOENT)
-                    throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
-                throw SystemError::fromErrno(err);
-            }
-            p.fd = next;
-            p.owned = true;
-        }
-        return p;
+    int err = 0;
+    p.fd = openDirectoryFd(parentOf(hostPath), &err);
+    if (p.fd < 0) {
+        if (err == ENOENT)
+            throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
+        throw SystemError::fromErrno(err);
     }
-    p.fd = openDirectoryPath(parent);
     p.owned = true;
     return p;
+}
+
+// A directory opened for reading its entries, as openDirectoryFd finds it;
+// nullptr with errno set where it cannot be.
+DIR *FileSystem::Private::openListing(const QString &hostDir) const
+{
+    if (!belowConfinedRoot(hostDir))
+        return ::opendir(encoded(hostDir).constData());
+    int err = 0;
+    const int pathFd = openDirectoryFd(hostDir, &err);
+    if (pathFd < 0) {
+        errno = err;
+        return nullptr;
+    }
+    const int fd = ::openat(pathFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    err = errno;
+    ::close(pathFd);
+    DIR *dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (fd >= 0 && !dir) {
+        err = errno;
+        ::close(fd);
+    }
+    errno = err;
+    return dir;
+}
+
+// The names of a host directory that are components of it; false, with
+// errno set, when the directory cannot be read.
+bool FileSystem::Private::readComponentNames(const QString &hostDir, QStringList *names) const
+{
+    DIR *dir = openListing(hostDir);
+    if (!dir)
+        return false;
+    while (const dirent *e = ::readdir(dir)) {
+        QString name;
+        if (!isDotOrDotDot(e->d_name) && decodeEntryName(e->d_name, &name))
+            names->append(std::move(name));
+    }
+    ::closedir(dir);
+    return true;
 }
 
 QString FileSystem::Private::resolve(const QString &root, const QStringList &parts) const
@@ -542,7 +635,7 @@ QString FileSystem::Private::findIgnoringCase(const QString &hostDir, const QStr
     }
 
     QStringList names;
-    if (!forEachName(hostDir, [&names](QString entry) { names.append(std::move(entry)); }))
+    if (!readComponentNames(hostDir, &names))
         return QString();
     return remember(hostDir, now, std::move(names)).find(folded);
 }
@@ -820,11 +913,19 @@ std::pair<QString, QString> splitPattern(const QString &dosPattern)
 }
 } // namespace
 
-QStringList FileSystem::list(const QString &dosPattern, EntryKind kind) const
+// Both listings: one read of the directory, which also hands its names over
+// for lookups where they could answer for a missing name and nothing of the
+// same state is remembered yet (the polling of an idle mailbox keeps one
+// listing). kind: null for every kind of entry.
+QStringList FileSystem::Private::listing(const QString &dosPattern, const FileSystem::EntryKind *kind,
+                                         QStringList *passedOver) const
 {
-    const auto [dirPart, pattern] = splitPattern(dosPattern);
-    const QString hostDir = hostPath(dirPart);
-    DIR *dir = ::opendir(encoded(hostDir).constData());
+    const std::pair<QString, QString> split = splitPattern(dosPattern);
+    const QString &pattern = split.second;
+    const QString hostDir = hostPath(parse(split.first));
+    const DirStamps stamps = stampsOf(hostDir);
+    const bool handOver = wouldRemember(hostDir, stamps);
+    DIR *dir = openListing(hostDir);
     if (!dir) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR)
@@ -832,63 +933,50 @@ QStringList FileSystem::list(const QString &dosPattern, EntryKind kind) const
         fail(err, hostDir);
     }
     const int fd = ::dirfd(dir);
-    QStringList names;
+    QStringList names, all, unfit;
     while (const dirent *e = ::readdir(dir)) {
-        const char *name = e->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+        if (isDotOrDotDot(e->d_name))
             continue;
-        const QString entry = QFile::decodeName(name);
-        // A name no DOS path component holds ("..\VICTIM.USR") would name
-        // another path once joined to its directory.
-        if (!matchesDosPattern(entry, pattern) || !holdsOnlyNameCharacters(entry))
+        QString entry;
+        if (!decodeEntryName(e->d_name, &entry)) {
+            if (passedOver && matchesDosPattern(entry, pattern))
+                unfit.append(std::move(entry));
             continue;
-        unsigned char type = e->d_type;
-        struct stat st;
-        if (type == DT_UNKNOWN && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-            type = S_ISREG(st.st_mode)   ? DT_REG
-                   : S_ISDIR(st.st_mode) ? DT_DIR
-                   : S_ISLNK(st.st_mode) ? DT_LNK
-                                         : DT_UNKNOWN;
-        const bool wanted =
-            kind == EntryKind::Files
-                ? type == DT_REG
-                : type == DT_DIR || (type == DT_LNK && ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode));
-        if (wanted)
-            names.append(entry);
-    }
-    ::closedir(dir);
-    sortByName(names);
-    return names;
-}
-
-QStringList FileSystem::list(const QString &dosPattern) const
-{
-    // Named apart: a lambda below uses the pattern, and not every compiler
-    // lets a lambda capture a structured binding.
-    const std::pair<QString, QString> split = splitPattern(dosPattern);
-    const QString &dirPart = split.first;
-    const QString &pattern = split.second;
-    const QString hostDir = hostPath(dirPart);
-    // The next lookup of a name that is missing here need not list again.
-    const DirStamps stamps = stampsOf(hostDir);
-    const bool handOver = d->wouldRemember(hostDir, stamps);
-    QStringList names, all;
-    const bool read = forEachName(hostDir, [&](QString entry) {
-        if (matchesDosPattern(entry, pattern))
+        }
+        // A name no DOS path component holds ("A*B") is one no user could
+        // name either.
+        if (matchesDosPattern(entry, pattern) && (!kind || (holdsOnlyNameCharacters(entry) && isOfKind(fd, e, *kind))))
             names.append(entry);
         if (handOver)
             all.append(std::move(entry));
-    });
-    if (!read) {
-        const int err = errno;
-        if (err == ENOENT || err == ENOTDIR)
-            throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(err).text());
-        fail(err, hostDir);
     }
+    ::closedir(dir);
     sortByName(names);
+    if (passedOver) {
+        sortByName(unfit);
+        *passedOver = std::move(unfit);
+    }
     if (handOver)
-        d->remember(hostDir, stamps, std::move(all));
+        remember(hostDir, stamps, std::move(all));
     return names;
+}
+
+QStringList FileSystem::list(const QString &dosPattern, EntryKind kind, QStringList *passedOver) const
+{
+    return d->listing(dosPattern, &kind, passedOver);
+}
+
+QStringList FileSystem::list(const QString &dosPattern, QStringList *passedOver) const
+{
+    return d->listing(dosPattern, nullptr, passedOver);
+}
+
+bool FileSystem::isDirectoryComponent(const QByteArray &storedName)
+{
+    if (storedName.isEmpty() || storedName.contains('\0') || isDotOrDotDot(storedName.constData()))
+        return false;
+    QString name;
+    return decodeEntryName(storedName.constData(), &name);
 }
 
 namespace {
@@ -910,6 +998,8 @@ namespace {
 // instead of the error, so that the caller can look for it in another case.
 // The host path for an error is `host`, or `name` joined to `dirHost`, formed
 // only when it is needed.
+int keepIfRegular(int fd);
+
 int openRegularFileAt(int dirFd, const QByteArray &name, const QString &host, bool missingAllowed,
                       const QString &dirHost = QString())
 {
@@ -922,6 +1012,30 @@ int openRegularFileAt(int dirFd, const QByteArray &name, const QString &host, bo
             failNotRegular(); // the name is a symbolic link
         fail(err, dirHost.isEmpty() ? host : joinHost(dirHost, QFile::decodeName(name)));
     }
+    return keepIfRegular(fd);
+}
+
+int openRegularFile(const QString &host, bool missingAllowed = false)
+{
+    return openRegularFileAt(AT_FDCWD, encoded(host), host, missingAllowed);
+}
+
+// Opens a path below a directory held open without following a link
+// anywhere on it (openat2, RESOLVE_NO_SYMLINKS), flags as openRegularFileAt
+// opens with; -1 with errno set where it fails, ENOSYS where the system has
+// no openat2.
+int openBeneathWithoutLinks(int dirFd, const QByteArray &relative)
+{
+    struct open_how how = {};
+    how.flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
+    return static_cast<int>(::syscall(SYS_openat2, dirFd, relative.constData(), &how, sizeof how));
+}
+
+// The checks of openRegularFileAt on a file it opened: a regular file, read
+// from here on as with a plain open; closed and thrown otherwise.
+int keepIfRegular(int fd)
+{
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
@@ -942,11 +1056,6 @@ int openRegularFileAt(int dirFd, const QByteArray &name, const QString &host, bo
         throw SystemError::fromErrno(err);
     }
     return fd;
-}
-
-int openRegularFile(const QString &host, bool missingAllowed = false)
-{
-    return openRegularFileAt(AT_FDCWD, encoded(host), host, missingAllowed);
 }
 
 // What openRead hands out: reads at the device's position (pread), so that a
@@ -1004,8 +1113,57 @@ int FileSystem::Private::openForReading(const QString &dosPath) const
     QString exact = root(p.drive);
     for (const QString &part : p.parts)
         exact = joinHost(exact, part);
-    const int fd = openRegularFile(exact, true);
-    return fd >= 0 ? fd : openRegularFile(hostPath(p));
+    const int fd = openFile(exact, true);
+    return fd >= 0 ? fd : openFile(hostPath(p), false);
+}
+
+// A file of the post office in a directory below it is opened relative to
+// that directory, reached without following a link (openDirectoryFd): a
+// link in place of a user's directory would read another user's files. A
+// file elsewhere, and one in the post office's own directory, is opened by
+// its path (the post office may itself be reached through links).
+int FileSystem::Private::openFile(const QString &host, bool missingAllowed) const
+{
+    const QString parent = parentOf(host);
+    if (!belowConfinedRoot(parent))
+        return openRegularFile(host, missingAllowed);
+    // One call from the post office down where the system has openat2 (a
+    // mailbox's fill opens every message); where it fails in any way the
+    // walk below opens it again, and tells a link on the way (ELOOP) from a
+    // link under the file's name ("Not a regular file").
+    if (hasOpenat2) {
+        const int rootFd = ::open(encoded(confinedRoot).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (rootFd >= 0) {
+            const QString below = host.mid(confinedRoot.size() + (confinedRoot.endsWith(u'/') ? 0 : 1));
+            const int fd = openBeneathWithoutLinks(rootFd, encoded(below));
+            const int err = errno;
+            ::close(rootFd);
+            if (fd >= 0)
+                return keepIfRegular(fd);
+            if (err == ENOSYS || err == EPERM)
+                hasOpenat2 = false; // none here, or refused by a sandbox
+            else if (missingAllowed && (err == ENOENT || err == ENOTDIR))
+                return -1;
+        }
+    }
+    int err = 0;
+    const int dirFd = openDirectoryFd(parent, &err);
+    if (dirFd < 0) {
+        if (missingAllowed && (err == ENOENT || err == ENOTDIR))
+            return -1;
+        if (err == ENOENT)
+            throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
+        throw SystemError::fromErrno(err);
+    }
+    int fd = -1;
+    try {
+        fd = openRegularFileAt(dirFd, encoded(lastComponent(host)), host, missingAllowed);
+    } catch (...) {
+        ::close(dirFd);
+        throw;
+    }
+    ::close(dirFd);
+    return fd;
 }
 
 std::unique_ptr<QIODevice> FileSystem::openRead(const QString &dosPath) const
@@ -1017,11 +1175,12 @@ DirectoryReader FileSystem::openDirectory(const QString &dosDirectory) const
 {
     const QString host = hostPath(dosDirectory);
     // O_PATH: the directory is only named through, never listed.
-    const int fd = ::open(encoded(host).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int err = 0;
+    const int fd = d->openDirectoryFd(host, &err);
     if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+        if (err == ENOENT || err == ENOTDIR)
             throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
-        fail(errno, host);
+        fail(err, host);
     }
     return DirectoryReader(*this, dosDirectory, host, fd);
 }
@@ -1130,8 +1289,11 @@ bool injectedFault(std::optional<FileSystem::Fault> &fault, FileSystem::FaultSte
 {
     if (!fault || fault->step != step || --fault->nth > 0)
         return false;
+    const bool stops = fault->stops;
     errno = fault->errorNumber;
     fault.reset();
+    if (stops)
+        throw FileSystem::Stopped{};
     return true;
 }
 

@@ -181,17 +181,32 @@ public:
     // match its last component as a DOS wildcard, files and directories alike,
     // sorted by name without regard to case. PathNotFound when the directory
     // does not exist.
-    QStringList list(const QString &dosPattern) const;
-    // The same listing of one kind of entry only, for the lists a user picks
-    // from: Files are regular files themselves (a symbolic link is none, as
-    // openRead reads none); Directories are directories and links that lead
-    // to one. Read with one listing; the kind comes with each entry where the
-    // file system gives it, else from the entry itself. A name that no DOS
-    // path component can hold (a backslash, a colon, a wildcard or another
-    // character DOS names never hold) is left out: joined to its directory it
-    // would name another path.
+    //
+    // Every listing hands out only names that are one component of the
+    // directory listed (isDirectoryComponent): anyone who writes to the share
+    // can plant "..\BERND\EMAIL001.YMS", which joined to its directory would
+    // name another user's message, or a name whose bytes are no UTF-8 and so
+    // decode to a look-alike of another name. Such a name is passed over,
+    // and handed to passedOver where one is given (sorted as the listing).
+    // Inside the post office (confineTo) no symbolic link on the way to the
+    // directory is followed: a link in place of a user's directory is an
+    // error (ELOOP), never another user's mail.
+    QStringList list(const QString &dosPattern, QStringList *passedOver = nullptr) const;
+    // The same listing of one kind of entry only: Files are regular files
+    // themselves (a symbolic link is none, as openRead reads none), for the
+    // store's lists of messages and the lists a user picks from; Directories
+    // are directories and links that lead to one. Read with one listing; the
+    // kind comes with each entry where the file system gives it, else from
+    // the entry itself. A typed listing also leaves out a name that no DOS
+    // path component can hold (a wildcard or another character DOS names
+    // never hold), which a user could not name either.
     enum class EntryKind { Files, Directories };
-    QStringList list(const QString &dosPattern, EntryKind kind) const;
+    QStringList list(const QString &dosPattern, EntryKind kind, QStringList *passedOver = nullptr) const;
+    // Whether a directory entry's name, as the directory stores it, is one
+    // component of that directory: not "." or "..", no backslash, slash or
+    // colon, no control character (C0, DEL, C1), and bytes that decode to
+    // the name and encode back to the same bytes.
+    static bool isDirectoryComponent(const QByteArray &storedName);
 
     // --- the post office ------------------------------------------------------
     // Below this directory no operation that writes, removes or renames
@@ -204,11 +219,14 @@ public:
     // --- reading and writing -------------------------------------------------
     // A file opened for reading; the caller reads what it needs and drops it.
     // Both read regular files only: a FIFO, device, socket or symbolic link
-    // under the name is an error at once, never a wait.
+    // under the name is an error at once, never a wait. Inside the post
+    // office no link on the way to the file is followed either (ELOOP).
     std::unique_ptr<QIODevice> openRead(const QString &dosPath) const;
     QByteArray readAll(const QString &dosPath) const;
     // A directory opened to read its files one after another (see
-    // DirectoryReader). Throws SystemError when it is no directory.
+    // DirectoryReader). Throws SystemError when it is no directory; inside
+    // the post office a link in its place or on the way to it is an error
+    // (ELOOP), as for a listing.
     DirectoryReader openDirectory(const QString &dosDirectory) const;
     // The same file for reads at positions, a big one block by block.
     PositionedReader openPositioned(const QString &dosPath) const;
@@ -265,6 +283,13 @@ public:
         int nth = 1;
         // Remove only: the file is removed, and then the error reported.
         bool afterTheStep = false;
+        // The call never returns, as where the machine stops at that step:
+        // Stopped is thrown in its place (errorNumber unused). Only handlers
+        // that catch everything run on the way out.
+        bool stops = false;
+    };
+    struct Stopped
+    {
     };
     void setFault(std::optional<Fault> fault);
     bool faultPending() const;

@@ -5,6 +5,7 @@
 // All paths are relative to the post office, which is made current first.
 #include "store/Mailbox.h"
 
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "session/Session.h"
 #include "store/Records.h"
@@ -71,10 +72,21 @@ void MakePostOfficeCurrent(Session &s)
         s.sys.fs.changeDirectory(s.PostOfficeDir);
 }
 
+namespace {
+
+// Regular files only: a directory, FIFO or link under a message's name would
+// fail at every fill, and could never be deleted from the list.
+QStringList ListMessageFilesHere(Session &s, const QString &kind)
+{
+    return s.sys.fs.list(s.CurrentUserId + QStringLiteral("\\*.") + kind, platform::FileSystem::EntryKind::Files);
+}
+
+} // namespace
+
 QStringList ListMessageFiles(Session &s, const QString &kind)
 {
     MakePostOfficeCurrent(s);
-    return s.sys.fs.list(s.CurrentUserId + QStringLiteral("\\*.") + kind);
+    return ListMessageFilesHere(s, kind);
 }
 
 QString ReadListLine(Session &s, const QString &fileName, const UserNames *names)
@@ -117,7 +129,7 @@ QString ArchiveMessageFile(Session &s, const QString &path, const QString &listK
 bool HasMailboxMessages(Session &s)
 {
     try {
-        return !s.sys.fs.list(s.CurrentUserId + QStringLiteral("\\*.YMM")).isEmpty();
+        return !ListMessageFilesHere(s, QStringLiteral("YMM")).isEmpty();
     } catch (const SystemError &e) {
         if (e.kind() == ErrorKind::PathNotFound || e.kind() == ErrorKind::FileNotFound)
             return false;

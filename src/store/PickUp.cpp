@@ -12,6 +12,8 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 namespace parcelo::store {
 
 using platform::ErrorKind;
@@ -31,11 +33,20 @@ bool isGone(const SystemError &e)
     return e.kind() == ErrorKind::FileNotFound || e.kind() == ErrorKind::PathNotFound;
 }
 
-// A claim of the number of `name` (EMAILnnn.<anything>) that no other pick-up
-// names: EMAILnnn.YTP and eight hex digits.
+// The name up to its extension, with the dot: "EMAIL005." of EMAIL005.YMS
+// or of a claim of it, "NOTE." of NOTE.YMS.
+QString stemWithDot(const QString &name)
+{
+    return name.left(name.lastIndexOf(u'.') + 1);
+}
+
+// A claim of `name` (a new message, or a claim of one) that no other pick-up
+// names: its stem, YTP and eight hex digits (EMAILnnn.YTP... keeps the
+// number from deliveries). The sweep knows it by that form and gives it back
+// under the stem, whatever the stem is (IsPickUpClaimName).
 QString newClaimName(const QString &name)
 {
-    return name.left(9) + kPickUpClaimExtension +
+    return stemWithDot(name) + kPickUpClaimExtension +
            QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QChar(u'0')).toUpper();
 }
 
@@ -113,15 +124,23 @@ QString publishUnderFreeNumber(Session &s, const QString &directory, const QStri
 
 bool IsPickUpClaimName(const QString &name)
 {
-    if (name.size() <= 12 || name.at(8) != u'.' || !name.startsWith(u"EMAIL", Qt::CaseInsensitive) ||
-        QStringView(name).mid(9, 3).compare(kPickUpClaimExtension, Qt::CaseInsensitive) != 0 ||
-        name.indexOf(u'.', 9) >= 0)
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0 || name.size() - dot - 1 <= kPickUpClaimExtension.size() ||
+        QStringView(name).mid(dot + 1, 3).compare(kPickUpClaimExtension, Qt::CaseInsensitive) != 0)
         return false;
-    for (int i = 5; i < 8; ++i) {
-        if (name.at(i) < u'0' || name.at(i) > u'9')
-            return false;
-    }
-    return true;
+    const QStringView stem = QStringView(name).left(dot);
+    bool numbered = stem.size() == 8 && stem.startsWith(u"EMAIL", Qt::CaseInsensitive);
+    for (qsizetype i = 5; numbered && i < 8; ++i)
+        numbered = stem.at(i) >= u'0' && stem.at(i) <= u'9';
+    if (numbered)
+        return true;
+    // A claim of another name is only ever a pick-up's own: eight hex digits.
+    const QStringView random = QStringView(name).mid(dot + 4);
+    if (random.size() != 8)
+        return false;
+    return std::all_of(random.begin(), random.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+    });
 }
 
 void GiveBackStaleClaim(Session &s, const QString &directory, const QString &claimName)
@@ -132,7 +151,7 @@ void GiveBackStaleClaim(Session &s, const QString &directory, const QString &cla
     const QString claimed = claim(fs, directory, claimName);
     if (claimed.isEmpty())
         return;
-    const QString newMessage = claimName.left(9) + QStringLiteral("YMS");
+    const QString newMessage = stemWithDot(claimName) + QStringLiteral("YMS");
     try {
         fs.rename(directory + claimed, directory + newMessage);
     } catch (const SystemError &) {
@@ -144,7 +163,9 @@ void GiveBackStaleClaim(Session &s, const QString &directory, const QString &cla
 QStringList ListNewMessages(Session &s)
 {
     makeStoreCurrent(s);
-    return s.sys.fs.list(s.CurrentUserId + QStringLiteral("\\*.YMS"));
+    // Regular files only: a directory, FIFO or link of such a name is no
+    // message, and taken into the mailbox it would fail at every fill.
+    return s.sys.fs.list(s.CurrentUserId + QStringLiteral("\\*.YMS"), platform::FileSystem::EntryKind::Files);
 }
 
 QString FindNewMessage(Session &s)

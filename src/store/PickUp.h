@@ -13,9 +13,8 @@
 // message to a name no one else uses, then to its mailbox name:
 //
 //   1. Claim: rename EMAILnnn.YMS to EMAILnnn.YTPxxxxxxxx (eight random hex
-//      digits). The target never exists, so nothing can be deleted; of two
-//      workstations claiming at once, one finds the message gone and leaves
-//      it to the other.
+//      digits; a new message of another name, NOTE.YMS, to NOTE.YTPxxxxxxxx). The target never exists, so nothing can
+//      be deleted; of two workstations claiming at once, one finds the message gone and leaves it to the other.
 //   2. Rename the claim to EMAILnnn.YMM. Only the holder of the claim ever
 //      renames onto that name, and the claim holds the number meanwhile, so
 //      no delivery takes it. Where this fails, the claim goes back to .YMS.
@@ -36,7 +35,9 @@ struct Session;
 
 namespace parcelo::store {
 
-// Every CurrentUserId\*.YMS file, in directory order, from one listing.
+// Every CurrentUserId\*.YMS file, in directory order, from one listing:
+// regular files only, and only names that are one component of the
+// directory (FileSystem::list).
 // Makes HomeDrive and then PostOfficeDir current first. Throws SystemError
 // (the drive, the post office or the directory missing).
 QStringList ListNewMessages(Session &s);
@@ -50,12 +51,14 @@ QString FindNewMessage(Session &s);
 inline const QString kPickUpClaimExtension = QStringLiteral("YTP");
 // A claim untouched for this long is left from a pick-up that will never end.
 inline constexpr qint64 kStalePickUpClaimSeconds = 10 * 60;
-// Whether a name is a pick-up's claim: EMAILnnn.YTP and more, no further dot.
+// Whether a name is a pick-up's claim: EMAILnnn.YTP and more, no further dot;
+// or the claim of a new message of another name (NOTE.YMS, which polling
+// takes in as well): its stem, a dot, YTP and eight hex digits.
 bool IsPickUpClaimName(const QString &name);
 // Gives a stale claim (in directory, with its trailing backslash) back as the
-// new message EMAILnnn.YMS, claiming it anew first so that two workstations
-// doing so at once cannot meet. Nothing when it is gone already. Throws
-// SystemError.
+// new message of its stem (EMAILnnn.YMS, NOTE.YMS), claiming it anew first so
+// that two workstations doing so at once cannot meet. Nothing when it is gone
+// already. Throws SystemError.
 void GiveBackStaleClaim(Session &s, const QString &directory, const QString &claimName);
 
 // Steps 1-2 above: renames CurrentUserId\fileName to the same name with the

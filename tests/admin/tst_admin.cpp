@@ -12,14 +12,17 @@
 #include "support/TestPostOffice.h"
 
 #include <QBuffer>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <QDeadlineTimer>
 
 #include <cerrno>
+#include <fcntl.h>
 
 #include <poll.h>
 #include <pty.h>
@@ -544,15 +547,17 @@ private slots:
         QCOMPARE(r.code, int(admin::ExitFinding));
         QCOMPARE(r.out, QString("07/03/95\tMiller, John\tTab here  and a line\tEMAIL002.YMM\n"
                                 "07/03/95\tMüller, Mary\tLetzte\tEMAIL004.YMM\n"));
-        QCOMPARE(r.err.count(u'\n'), 2);
+        // The FIFO is no message: passed over without a word, as the main
+        // list passes it over without a box.
+        QCOMPARE(r.err.count(u'\n'), 1);
         QVERIFY2(r.err.startsWith("parcelo-admin: ANNA\\EMAIL001.YMM: "), qPrintable(r.err));
-        QVERIFY2(r.err.contains("parcelo-admin: ANNA\\EMAIL003.YMM: Not a regular file\n"), qPrintable(r.err));
     }
 
     // What the share holds reaches the keeper's terminal only as text: an
-    // escape sequence in a subject or a file name, a NUL, a C1 control (a
-    // byte Windows-1252 leaves undefined) each show as "?", in results and
-    // in messages alike.
+    // escape sequence in a subject, a NUL, a C1 control (a byte
+    // Windows-1252 leaves undefined) each show as "?", in results and in
+    // messages alike. A file name with a control character is no name of
+    // the directory and is passed over, as the main list passes it over.
     void listControlCharacters()
     {
         TestPostOffice po;
@@ -564,12 +569,9 @@ private slots:
         bytes.replace("\"S\"", "\"" + subject + "\"");
         po.writeFile("ANNA/EMAIL001.YMM", bytes);
         po.writeFile("ANNA/\x1b[31mEMAIL.YMM", record("MARY", "Rot", "b"));
-        po.writeFile("ANNA/\x1b[1mEMPTY.YMM", "");
         const Result r = run(po, withPostOffice({"list", "ANNA"}));
-        QCOMPARE(r.out, QString("07/03/95\tMüller, Mary\tRot\t?[31mEMAIL.YMM\n"
-                                "07/03/95\tMiller, John\t?]0;pwned??[2J?ok??\tEMAIL001.YMM\n"));
-        QVERIFY2(r.err.startsWith("parcelo-admin: ANNA\\?[1mEMPTY.YMM: "), qPrintable(r.err));
-        QVERIFY2(!r.err.contains(u'\x1b'), qPrintable(r.err));
+        QCOMPARE(r.out, QString("07/03/95\tMiller, John\t?]0;pwned??[2J?ok??\tEMAIL001.YMM\n"));
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
     }
 
     // --- check --------------------------------------------------------------------------------
@@ -609,7 +611,7 @@ private slots:
         QTest::newRow("control characters in a file name and a name")
             << 10
             << "duplicate-name\tMüller, ?[2JMary\tMARY2 MARY3\n"
-               "foreign-file\tJOHN\\?[31m?EVIL.YMM\n";
+               "bad-name\tJOHN\\?[31m?EVIL.YMM\n";
     }
 
     void check()
@@ -785,6 +787,76 @@ private slots:
         QCOMPARE(again.out, QString("pickup-claim\tJOHN\\EMAIL008.YTP0a1b2c3d\nforeign-file\tJOHN\\EVIL.YMM\n"
                                     "linked-directory\tLINKED\n"));
         QVERIFY(po.exists("JOHN/EMAIL008.YTP0a1b2c3d"));
+    }
+
+    // Names planted in the post office that joined to their directory name
+    // another path (a backslash is an ordinary character on a Linux
+    // directory), or whose bytes are no UTF-8, and a user directory that is
+    // a link to another user's: list shows none of it, check tells each bad
+    // name, and --repair takes nothing outside the post office or of another
+    // user, though the sweeps' rules would take "..\..\outside\sw\x.YTW".
+    void plantedNames()
+    {
+        TestPostOffice po;
+        po.addUser("PO/ANNA", "Schmidt, Anna");
+        po.addUser("PO/BERND", "Bauer, Bernd");
+        po.writeFile("PO/DAVE.USR", TestPostOffice::registryRecord("Dorn, Dave"));
+        QVERIFY(QFile::link("ANNA", po.hostPath("PO/DAVE")));
+        po.writeFile("PO/ANNA/EMAIL005.YMM", record("BERND", "Annas", "a"));
+        po.writeFile("PO/BERND/EMAIL002.YMM", record("ANNA", "Bernds", "b"));
+        po.writeFile("outside/sw/x.YTW", "canary\r\n");
+        po.setAge("outside/sw/x.YTW", 40 * 3600);
+        // Written by their bytes: the fixture writers take a backslash for a separator.
+        const auto plant = [&](const QString &dir, const QByteArray &name) -> QByteArray {
+            const QByteArray path = QFile::encodeName(po.hostPath(dir)) + '/' + name;
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            const bool written = fd >= 0 && ::write(fd, "x", 1) == 1;
+            if (fd >= 0)
+                ::close(fd);
+            return written ? path : QByteArray();
+        };
+        for (const char *name : {"..\\BERND\\EMAIL002.YMM", "..\\..\\outside\\sw\\x.YTW"})
+            QVERIFY(!plant("PO/ANNA", name).isEmpty());
+        const QByteArray latin1 = plant("PO/ANNA", "EMAIL007.Y\xcdM");
+        const auto unplant = qScopeGuard([&] { ::unlink(latin1.constData()); });
+        QVERIFY(!latin1.isEmpty());
+        QVERIFY(!plant("PO", "..\\outside\\sw\\x.YTW").isEmpty());
+        const auto args = [](const QStringList &a) { return QStringList{"--post-office", "F:\\PO"} + a; };
+        const auto tree = [&] {
+            QStringList entries;
+            QDirIterator it(po.root(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                QFile f(path);
+                entries.append(path + u' ' + (f.open(QIODevice::ReadOnly) ? f.readAll().toHex() : "-"));
+            }
+            entries.sort();
+            return entries;
+        };
+        const QStringList before = tree();
+
+        const Result anna = run(po, args({"list", "ANNA"}));
+        QCOMPARE(anna.out, QString("07/03/95\tBauer, Bernd\tAnnas\tEMAIL005.YMM\n"));
+        QCOMPARE(anna.code, 0);
+        QVERIFY2(anna.err.isEmpty(), qPrintable(anna.err));
+        const Result dave = run(po, args({"list", "DAVE"}));
+        QCOMPARE(dave.out, QString());
+        QCOMPARE(dave.code, int(admin::ExitFailed));
+        QCOMPARE(dave.err, "parcelo-admin: user DAVE: " + platform::SystemError::fromErrno(ELOOP).text() + u'\n');
+
+        const QString findings = QStringLiteral("bad-name\t..\\outside\\sw\\x.YTW\n"
+                                                "bad-name\tANNA\\..\\..\\outside\\sw\\x.YTW\n"
+                                                "bad-name\tANNA\\..\\BERND\\EMAIL002.YMM\n"
+                                                "bad-name\tANNA\\EMAIL007.Y\uFFFDM\n"
+                                                "linked-directory\tDAVE\n");
+        const Result checked = run(po, args({"check"}));
+        QCOMPARE(checked.out, findings);
+        QCOMPARE(checked.code, int(admin::ExitFinding));
+        const Result repaired = run(po, args({"check", "--repair"}));
+        QCOMPARE(repaired.out, findings);
+        QVERIFY2(repaired.err.isEmpty(), qPrintable(repaired.err));
+        QCOMPARE(tree(), before);
     }
 
     // A registration's reservation that another workstation has taken over

@@ -18,7 +18,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QScopeGuard>
+
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace parcelo;
 using platform::MsgIcon;
@@ -310,6 +314,42 @@ private slots:
         QCOMPARE(f.commandsDisabled(), left.isEmpty());
         if (!left.isEmpty())
             QCOMPARE(v.focusWidget(), static_cast<QWidget *>(v.AttachFile));
+    }
+
+    // A name whose bytes are no UTF-8 (Latin-1 from an old archive) would be
+    // listed as the text it decodes to, a replacement character in place of
+    // the byte, and "Lösche Datei" would act on that look-alike name: fail,
+    // or delete another file that holds the replacement character. Such a
+    // name is not offered at all; the file that truly has the name is the
+    // one listed and deleted.
+    void namesThatDoNotRoundTripAreNotOffered()
+    {
+        ViewerFixture f;
+        f.s().NoConfirmOption = true;
+        f.file("A.DOC");
+        const QString lookAlike = QStringLiteral("Lat\uFFFDn1.doc");
+        f.file(lookAlike, "utf-8");
+        const QByteArray latin1 = QFile::encodeName(f.po.hostPath("JOHN")) + "/Lat\xfcn1.doc";
+        const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "latin-1", 7), ssize_t(7));
+        ::close(fd);
+        const auto unplant = qScopeGuard([&] { ::unlink(latin1.constData()); });
+
+        ViewAttachForm &v = f.open();
+        QCOMPARE(v.AttachFile->fileNames(), QStringList({"A.DOC", lookAlike}));
+        f.click(lookAlike);
+        QTest::mouseClick(v.DeleteButton, Qt::LeftButton);
+
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QVERIFY(!f.po.exists(QStringLiteral("JOHN/") + lookAlike));
+        QCOMPARE(v.AttachFile->fileNames(), QStringList({"A.DOC"}));
+        char kept[16] = {};
+        const int in = ::open(latin1.constData(), O_RDONLY);
+        QVERIFY(in >= 0);
+        QCOMPARE(::read(in, kept, sizeof kept), ssize_t(7));
+        ::close(in);
+        QCOMPARE(QByteArray(kept), QByteArray("latin-1"));
     }
 
     // A file that cannot be removed: the box, and the list read again.

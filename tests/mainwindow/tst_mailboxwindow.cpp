@@ -6,6 +6,7 @@
 #include "dialogs/WindowHelpers.h"
 #include "mainwindow/MailBoxFixture.h"
 #include "platform/GuiUnits.h"
+#include "platform/SystemError.h"
 #include "store/Mailbox.h"
 #include "store/Records.h"
 
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -358,19 +360,23 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("entry"); // what EMAIL002.YMM is: a file holding bytes, or another entry
-        QTest::newRow("two fields") << QByteArray("\"07-03-95\",\"MARY\"\r\n") << "file";
-        QTest::newRow("empty file") << QByteArray() << "file";
-        QTest::newRow("no closing quote") << QByteArray("\"07-03-95\",\"MARY\",\"Betreff ohne Ende") << "file";
-        QTest::newRow("arbitrary bytes") << QByteArray("\x00\x01\x02\xff\xfe\x80\x9f\x7f", 8) << "file";
-        QTest::newRow("a directory of that name") << QByteArray() << "directory";
-        QTest::newRow("a FIFO of that name") << QByteArray() << "fifo";
-        QTest::newRow("a link to a message") << QByteArray() << "link";
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("two fields") << QByteArray("\"07-03-95\",\"MARY\"\r\n") << "file" << true;
+        QTest::newRow("empty file") << QByteArray() << "file" << true;
+        QTest::newRow("no closing quote") << QByteArray("\"07-03-95\",\"MARY\",\"Betreff ohne Ende") << "file" << true;
+        QTest::newRow("arbitrary bytes") << QByteArray("\x00\x01\x02\xff\xfe\x80\x9f\x7f", 8) << "file" << true;
+        // No message at all: passed over without a box (one at every fill,
+        // for an entry no command of the program can remove).
+        QTest::newRow("a directory of that name") << QByteArray() << "directory" << false;
+        QTest::newRow("a FIFO of that name") << QByteArray() << "fifo" << false;
+        QTest::newRow("a link to a message") << QByteArray() << "link" << false;
     }
 
     void badFileIsReportedAndSkipped()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, entry);
+        QFETCH(bool, reported);
         MailBoxFixture f;
         f.message(fileName(1), QStringLiteral("Eins"));
         const QByteArray host = QFile::encodeName(f.po.hostPath("JOHN/EMAIL002.YMM"));
@@ -385,15 +391,18 @@ private slots:
         f.message(fileName(3), QStringLiteral("Drei"));
         const auto before = f.snapshot();
 
-        f.po.dialogs().expectMessage(QStringLiteral("Error in AddMessage: "));
+        if (reported)
+            f.po.dialogs().expectMessage(QStringLiteral("Error in AddMessage: "));
         ::alarm(10); // a FIFO opened the plain way would wait here for good
         MailBox &mb = f.open();
         ::alarm(0);
 
         QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
-        QCOMPARE(f.po.dialogs().messages().size(), 1);
-        QCOMPARE(f.po.dialogs().shown().at(0).title, kProgramTitle);
-        QVERIFY(f.po.dialogs().messages().at(0).size() > QStringLiteral("Error in AddMessage: ").size());
+        QCOMPARE(f.po.dialogs().messages().size(), reported ? 1 : 0);
+        if (reported) {
+            QCOMPARE(f.po.dialogs().shown().at(0).title, kProgramTitle);
+            QVERIFY(f.po.dialogs().messages().at(0).size() > QStringLiteral("Error in AddMessage: ").size());
+        }
         QCOMPARE(f.lines().size(), 2);
         QVERIFY(f.lines().at(0).endsWith(QStringLiteral("EMAIL001.YMM")));
         QVERIFY(f.lines().at(1).endsWith(QStringLiteral("EMAIL003.YMM")));
@@ -459,6 +468,32 @@ private slots:
             files << line.mid(60);
         QCOMPARE(files, listed);
         QCOMPARE(f.selectedFile(), listed.last());
+    }
+
+    // JOHN's directory replaced by a link to MARY's, by anyone who writes to
+    // the share: JOHN's window shows none of MARY's messages (it listed and
+    // showed them all, and failed with a box at each one it touched), and
+    // polling reports the link once and takes nothing of MARY's.
+    void linkedUserDirectoryShowsNothing()
+    {
+        MailBoxFixture f;
+        f.po.addMessage("MARY", "EMAIL001.YMM", "07-03-95", "JOHN", "Marys", "geheim");
+        f.po.addMessage("MARY", "EMAIL002.YMS", "07-03-95", "JOHN", "Marys neue", "auch geheim");
+        QVERIFY(QDir(f.po.hostPath("JOHN")).removeRecursively());
+        QVERIFY(QFile::link("MARY", f.po.hostPath("JOHN")));
+        const auto before = f.snapshot();
+
+        MailBox &mb = f.open();
+        mb.show();
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(f.lines(), QStringList{});
+        QCOMPARE(mb.MsgText->toPlainText(), QString());
+        f.po.dialogs().expectMessage("Error in Timer1: " + platform::SystemError::fromErrno(ELOOP).text());
+        mb.Timer1Timer();
+        mb.Timer1Timer();
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(f.lines(), QStringList{});
+        QCOMPARE(f.snapshot(), before);
     }
 
     void fileVanishedBeforeReading()

@@ -72,7 +72,7 @@ private slots:
     void takenNumberGetsAFreeOne();
     void stuckMessagePassedOver();
     void messageTheOtherWorkstationTakes();
-    void pickedUpFifoIsReported();
+    void pickUpPassesOverWhatIsNoFile();
     void stuckMessagesTriedAtEveryTick();
     void stuckMessageAnnouncedWhileMinimized();
 };
@@ -520,27 +520,36 @@ void TestPolling::messageTheOtherWorkstationTakes()
     QCOMPARE(f.lines().size(), 2);
 }
 
-// A FIFO under a new message's name is picked up like a file; reading it for
-// the list fails at once instead of waiting for a writer, and the message
-// behind it comes in at the next tick.
-void TestPolling::pickedUpFifoIsReported()
+// Entries under a new message's name that are no file (a FIFO, a directory,
+// a link) are no message: polling passes them over without a box and leaves
+// them where they are (taken in, each showed "Error in AddMessage: " at every
+// fill and could never be removed), and the message behind them comes in.
+void TestPolling::pickUpPassesOverWhatIsNoFile()
 {
     MailBoxFixture f;
     f.message("EMAIL001.YMM", "Schon da");
     MailBox &mb = f.open();
     mb.show();
     QCOMPARE(::mkfifo(QFile::encodeName(f.po.hostPath("JOHN/EMAIL002.YMS")).constData(), 0666), 0);
-    f.po.addMessage("JOHN", "EMAIL003.YMS", "19-12-26", "MARY", "Danach", "x");
-    f.po.dialogs().expectMessage("Error in AddMessage: ");
+    f.po.makeDirectory("JOHN/EMAIL003.YMS");
+    f.po.addMessage("JOHN", "EMAIL009.YMM", "19-12-26", "MARY", "Anderswo", "y");
+    QCOMPARE(::symlink("EMAIL009.YMM", QFile::encodeName(f.po.hostPath("JOHN/EMAIL004.YMS")).constData()), 0);
+    f.po.addMessage("JOHN", "EMAIL005.YMS", "19-12-26", "MARY", "Danach", "x");
 
     ::alarm(10); // a FIFO opened the plain way would wait here for good
     mb.Timer1Timer();
     mb.Timer1Timer();
     ::alarm(0);
     QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+    QVERIFY(f.po.dialogs().messages().isEmpty());
     QCOMPARE(f.lines().size(), 2);
-    QVERIFY(f.lines().at(1).endsWith("EMAIL003.YMM"));
+    QVERIFY(f.lines().at(1).endsWith("EMAIL005.YMM"));
     QCOMPARE(mb.MsgText->toPlainText(), QString("x"));
+    QVERIFY(QFileInfo(f.po.hostPath("JOHN/EMAIL002.YMS")).exists());
+    QVERIFY(QFileInfo(f.po.hostPath("JOHN/EMAIL003.YMS")).isDir());
+    QVERIFY(QFileInfo(f.po.hostPath("JOHN/EMAIL004.YMS")).isSymLink());
+    QVERIFY(!f.po.exists("JOHN/EMAIL002.YMM") && !f.po.exists("JOHN/EMAIL003.YMM") &&
+            !f.po.exists("JOHN/EMAIL004.YMM"));
 }
 
 // Messages whose pick-up fails (their numbers taken by stray .YMM files, no

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -120,6 +121,8 @@ private slots:
     void fromNative();
     void list_data();
     void list();
+    void listPassesOverNamesOfNoComponent_data();
+    void listPassesOverNamesOfNoComponent();
     void listErrors();
     void readErrors_data();
     void readErrors();
@@ -580,6 +583,70 @@ void TestFileSystem::list()
         po.writeFile(QStringLiteral("JOHN/") + name, "x");
     po.fs().changeDirectory("F:\\JOHN");
     QCOMPARE(po.fs().list(pattern), expected);
+}
+
+// Anyone who writes to the share can plant a name that joined to its
+// directory names another path ("..\\BERND\\EMAIL001.YMS" is an ordinary name
+// on a Linux directory), or bytes that are no UTF-8 and decode to the same
+// text as another file's name. Every listing passes such a name over and
+// tells it where asked; the lookup of a name in another case never finds it.
+void TestFileSystem::listPassesOverNamesOfNoComponent_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // the name's bytes in JOHN's directory
+    QTest::addColumn<bool>("listed");
+
+    QTest::newRow("a plain name") << QByteArray("EMAIL001.YMM") << true;
+    QTest::newRow("an umlaut in UTF-8") << QByteArray("\xc3\x84rger.txt") << true;
+    QTest::newRow("the replacement character itself") << QByteArray("Lat\xef\xbf\xbdn1.doc") << true;
+    QTest::newRow("a path up and into another user's directory") << QByteArray("..\\BERND\\EMAIL001.YMS") << false;
+    QTest::newRow("a backslash") << QByteArray("A\\B.YMM") << false;
+    QTest::newRow("a colon") << QByteArray("C:EMAIL002.YMM") << false;
+    QTest::newRow("a tab") << QByteArray("EMAIL003\t.YMM") << false;
+    QTest::newRow("an escape") << QByteArray("\x1b[31mEMAIL004.YMM") << false;
+    QTest::newRow("DEL") << QByteArray("EMAIL005.YMM\x7f") << false;
+    QTest::newRow("a C1 control in UTF-8") << QByteArray("EMAIL006\xc2\x85.YMM") << false;
+    QTest::newRow("Latin-1, no UTF-8") << QByteArray("Lat\xfcn1.doc") << false;
+    QTest::newRow("a UTF-8 sequence cut short") << QByteArray("EMAIL007.YM\xc3") << false;
+    QTest::newRow("an overlong slash") << QByteArray("A\xc0\xaf"
+                                                     "B.YMM")
+                                       << false;
+}
+
+void TestFileSystem::listPassesOverNamesOfNoComponent()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, listed);
+    TestPostOffice po;
+    po.writeFile("JOHN/EMAIL009.YMM", "x");
+    po.writeFile("BERND/EMAIL001.YMS", "Bernds\r\n");
+    const QByteArray host = QFile::encodeName(po.hostPath("JOHN")) + '/' + stored;
+    const int fd = ::open(host.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    // The temporary directory, removed by name, would not find it.
+    const auto unplant = qScopeGuard([&] { ::unlink(host.constData()); });
+    const QString name = QFile::decodeName(stored);
+    QStringList expected = listed ? QStringList{name, "EMAIL009.YMM"} : QStringList{"EMAIL009.YMM"};
+    expected.sort();
+    const QStringList passedOver = listed ? QStringList{} : QStringList{name};
+
+    QCOMPARE(FileSystem::isDirectoryComponent(stored), listed);
+    QStringList unfit{"left from before"};
+    QStringList all = po.fs().list("F:\\JOHN\\*.*", &unfit);
+    all.sort();
+    QCOMPARE(all, expected);
+    QCOMPARE(unfit, passedOver);
+    QStringList files = po.fs().list("F:\\JOHN\\*.*", FileSystem::EntryKind::Files, &unfit);
+    files.sort();
+    QCOMPARE(files, expected);
+    QCOMPARE(unfit, passedOver);
+    QCOMPARE(po.fs().list("F:\\JOHN\\*.*", FileSystem::EntryKind::Directories), QStringList{});
+    // Asked for in another letter case, the name is found only where it is one.
+    // (A name with a backslash, asked for, is a DOS path of its own.)
+    const QString other = name.toLower() == name ? name.toUpper() : name.toLower();
+    if (!name.contains(u'\\'))
+        QCOMPARE(po.fs().exists("F:\\JOHN\\" + other), listed);
+    QCOMPARE(po.readFile("BERND/EMAIL001.YMS"), QByteArray("Bernds\r\n"));
 }
 
 void TestFileSystem::listErrors()
@@ -1234,11 +1301,21 @@ void TestFileSystem::lastModified()
 }
 
 // A link planted in the post office in place of a user's directory, or of a
-// reservation, is an error for everything that writes, removes or renames
-// through it; what it points at stays as it was.
+// reservation, is an error for everything that reads, writes, removes or
+// renames through it; what it points at stays as it was, and nothing of it is
+// read.
 void TestFileSystem::noLinkFollowedInsideThePostOffice_data()
 {
     QTest::addColumn<FileOperation>("operation");
+    QTest::newRow("list it") << FileOperation([](FileSystem &fs) { fs.list("F:\\JOHN\\*.*"); });
+    QTest::newRow("list its files") << FileOperation(
+        [](FileSystem &fs) { fs.list("F:\\JOHN\\*.YMM", FileSystem::EntryKind::Files); });
+    QTest::newRow("list it in another case") << FileOperation([](FileSystem &fs) { fs.list("F:\\john\\*.*"); });
+    QTest::newRow("open it to read its files") << FileOperation([](FileSystem &fs) { fs.openDirectory("F:\\JOHN"); });
+    QTest::newRow("open a file in it") << FileOperation([](FileSystem &fs) { fs.openRead("F:\\JOHN\\EMAIL001.YMM"); });
+    QTest::newRow("read a file in it") << FileOperation([](FileSystem &fs) { fs.readAll("F:\\JOHN\\EMAIL001.YMM"); });
+    QTest::newRow("read a file in it by positions")
+        << FileOperation([](FileSystem &fs) { fs.openPositioned("F:\\JOHN\\email001.ymm"); });
     QTest::newRow("create a file") << FileOperation(
         [](FileSystem &fs) { fs.createNew("F:\\JOHN\\EMAIL002.YMS", "neu\r\n"); });
     QTest::newRow("make a directory") << FileOperation(

@@ -116,6 +116,8 @@ private slots:
     void pickUpOntoTakenNumberOfLargeMessage();
     void pickUpClaims_data();
     void pickUpClaims();
+    void pickUpStoppedAfterTheClaim_data();
+    void pickUpStoppedAfterTheClaim();
 };
 
 void TestDelivery::numberSearch_data()
@@ -129,6 +131,8 @@ void TestDelivery::numberSearch_data()
     QTest::newRow("another workstation's reservation")
         << QStringList{"EMAIL001.YMM", "EMAIL002.YTM/"} << "EMAIL003.YMS";
     QTest::newRow("lower-case names") << QStringList{"email001.ymm", "Email002.Ymf"} << "EMAIL003.YMS";
+    // No message, and passed over by pick-up and the list, but its number is taken.
+    QTest::newRow("a directory of a message's name") << QStringList{"EMAIL001.YMM", "EMAIL002.YMS/"} << "EMAIL003.YMS";
     QTest::newRow("any extension or none")
         << QStringList{"EMAIL001", "EMAIL002.DOC", "EMAIL003.", "EMAIL004.YMS"} << "EMAIL005.YMS";
     QTest::newRow("names that are no number")
@@ -853,6 +857,64 @@ void TestDelivery::pickUpClaims()
 
     QCOMPARE(entries(), QStringList{swept});
     QCOMPARE(po.readFile("Mary/" + swept), record);
+}
+
+// A workstation that stops between the claim and the rename to .YMM leaves
+// the claim; the hourly sweep gives it back under the new message's own name
+// once a later sweep finds it still there, for every new message that polling
+// takes in (any *.YMS, not only EMAILnnn.YMS).
+void TestDelivery::pickUpStoppedAfterTheClaim_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("givenBack");
+    QTest::newRow("a numbered message") << "EMAIL005.YMS"
+                                        << "EMAIL005.YMS";
+    QTest::newRow("another name") << "NOTE.YMS"
+                                  << "NOTE.YMS";
+    QTest::newRow("in lower case") << "note.yms"
+                                   << "note.YMS";
+    QTest::newRow("a name with two dots") << "Brief.an.YMS"
+                                          << "Brief.an.YMS";
+    QTest::newRow("an extension only") << ".YMS"
+                                       << ".YMS";
+}
+
+void TestDelivery::pickUpStoppedAfterTheClaim()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, givenBack);
+    TestPostOffice po;
+    setUpOffice(po);
+    po.makeDirectory("Mary");
+    const QByteArray record = TestPostOffice::messageRecord("06-03-95", "JOHN", "Eins", "1");
+    po.writeFile("Mary/" + message, record);
+    auto entries = [&] {
+        return QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+
+    // The claim is the first rename, the rename to .YMM the second.
+    po.fs().setFault(platform::FileSystem::Fault{platform::FileSystem::FaultStep::Rename, 0, 2, false, true});
+    try {
+        PickUpMessage(po.session(), message);
+        QFAIL("the pick-up did not stop");
+    } catch (const platform::FileSystem::Stopped &) {
+    }
+    const QStringList left = entries();
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(IsPickUpClaimName(left.at(0)), qPrintable(left.at(0)));
+
+    try {
+        RemoveStaleReservations(po.session());
+        QCOMPARE(entries(), left);
+        po.clock().advanceSeconds(11 * 60);
+        RemoveStaleReservations(po.session());
+    } catch (const SystemError &e) {
+        QFAIL(qPrintable(e.text()));
+    }
+    QCOMPARE(entries(), QStringList{givenBack});
+    QCOMPARE(po.readFile("Mary/" + givenBack), record);
+    // And polling takes it in as it would have.
+    QCOMPARE(ListNewMessages(po.session()), QStringList{givenBack});
 }
 
 QTEST_GUILESS_MAIN(TestDelivery)

@@ -372,12 +372,14 @@ void TestRegistry::scanOneFile_data()
                                 << "bad name";
     QTest::newRow("no id") << ".USR" << QByteArray("\"Niemand\"\r\n") << "-"
                            << "bad name";
+    // A name that is no single component of the post office never reaches
+    // the scan: the listing passes it over, without a box.
     QTest::newRow("id with a drive") << "C:.USR" << QByteArray("\"Laufwerk\"\r\n") << "-"
-                                     << "bad name";
+                                     << "";
     QTest::newRow("id with a backslash") << "..\\X.USR" << QByteArray("\"Pfad\"\r\n") << "-"
-                                         << "bad name";
+                                         << "";
     QTest::newRow("id with a control character") << "A\tB.USR" << QByteArray("\"Tab\"\r\n") << "-"
-                                                 << "bad name";
+                                                 << "";
     // Planted files that every workstation reads at start-up: never read whole.
     QTest::newRow("a name that never ends") << "HUGE.USR" << ("\"" + QByteArray(1024 * 1024, 'A')) << "-"
                                             << "other";
