@@ -197,8 +197,9 @@ int passwd(Context &c, const QStringList &args)
         throw Failure{ExitRefused, QStringLiteral("the password must be given twice")};
     if (*first != *second)
         throw Failure{ExitRefused, QStringLiteral("the two passwords differ; nothing changed")};
-    // The log-in compares the typed answer with blanks at both ends removed.
-    const QString password = first->trimmed();
+    // The log-in compares the typed answer with blanks (code 32 only) at both
+    // ends removed.
+    const QString password = store::TrimBlanks(*first);
     const QString refusal = startup::PasswordRefusal(password);
     if (!refusal.isEmpty())
         throw Failure{ExitRefused,

@@ -222,6 +222,14 @@ private slots:
         QTest::newRow("blanks around do not count")
             << "JOHN" << QByteArray("  abc  \n  abc  \n") << 0 << QByteArray("97,98,99,32,32,32,32,32\r\n") << "abc"
             << "set\tJOHN\n";
+        // Blanks are code 32 only, as at the log-in: a tab is refused as a
+        // control character, a no-break space is kept.
+        QTest::newRow("a tab before") << "JOHN" << QByteArray("\tabc\n\tabc\n") << int(admin::ExitRefused) << old
+                                      << "XX"
+                                      << "";
+        QTest::newRow("a no-break space after")
+            << "JOHN" << QByteArray("abc\u00a0\nabc\u00a0\n") << 0 << QByteArray("97,98,99,160,32,32,32,32\r\n")
+            << QStringLiteral("abc\u00a0") << "set\tJOHN\n";
         QTest::newRow("empty clears") << "JOHN" << QByteArray("\n\n") << 0 << QByteArray("-") << ""
                                       << "cleared\tJOHN\n";
         QTest::newRow("nine characters") << "JOHN" << QByteArray("geheim123\ngeheim123\n") << int(admin::ExitRefused)
