@@ -95,15 +95,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (password) {
         FUZZ_CHECK(password->size() <= kFieldCount);
-        FUZZ_CHECK(*password == password->trimmed());
+        FUZZ_CHECK(*password == parcelo::store::TrimBlanks(*password));
     }
     if (!allPlain)
         return 0;
     FUZZ_CHECK(password);
-    // The characters the codes spell, white space at both ends cut off, each
-    // one the code page holds.
+    // The characters the codes spell, blanks (code 32) at both ends cut off,
+    // each one the code page holds.
     const QString spelled = parcelo::platform::fromAnsi(codes);
-    FUZZ_CHECK(spelled.trimmed() == *password);
+    FUZZ_CHECK(parcelo::store::TrimBlanks(spelled) == *password);
     FUZZ_CHECK(parcelo::platform::fromAnsi(parcelo::platform::toAnsi(*password)) == *password);
     return 0;
 }

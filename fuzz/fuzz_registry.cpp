@@ -6,15 +6,19 @@
 // whether the extension is written ".usr" (bit 5); the stem's bytes follow
 // ('/' stands for '\', which a name can hold, NUL for a control character),
 // then the file. The scan's promises, checked for each input:
+//   - a name that is no single component of the post office (a backslash, a
+//     control character, bytes that are no UTF-8) is passed over by the
+//     listing: neither an entry nor reported;
 //   - a file the listing shows is either an entry or reported to the error
 //     handler under its name, never both and never neither;
 //   - an entry's id is the file name's stem, a valid id, one component
 //     directly inside the post office; its name is the file's first field,
 //     cut to the registry's width, and the logged-in user's whole name;
-//   - a file is reported only for a reason: an id that is not valid, a
-//     record the record reader cannot read, or a name the host cannot hold.
+//   - a file is reported only for a reason: an id that is not valid or a
+//     record the record reader cannot read.
 #include "FuzzPostOffice.h"
 
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "platform/Wildcard.h"
 #include "store/Records.h"
@@ -86,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<std::pair<QString, QString>> reported;
     store::ScanRegistry(s, [&](const QString &file, const QString &text) { reported.emplace_back(file, text); });
 
-    if (!parcelo::platform::matchesDosPattern(fileName, QStringLiteral("*.USR"))) {
+    if (!parcelo::platform::FileSystem::isDirectoryComponent(QFile::encodeName(fileName)) ||
+        !parcelo::platform::matchesDosPattern(fileName, QStringLiteral("*.USR"))) {
         FUZZ_CHECK(s.Registry.isEmpty() && reported.empty());
         return 0;
     }
@@ -99,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!reported.empty()) {
         FUZZ_CHECK(reported.size() == 1 && s.Registry.isEmpty());
         FUZZ_CHECK(reported[0].first == fileName && !reported[0].second.isEmpty());
-        FUZZ_CHECK(!store::IsValidUserId(stem) || !firstField || QFile::encodeName(fileName) != hostName);
+        FUZZ_CHECK(!store::IsValidUserId(stem) || !firstField);
         FUZZ_CHECK(s.CurrentUserName == kNoName);
         return 0;
     }
