@@ -1035,10 +1035,10 @@ void TestStartup::idThatReadsAsAnOption()
 }
 
 // Where the log-in removes blanks (the id prompt, the name prompt, the
-// password), every white space counts as a blank: a tab, a no-break space
-// (AltGr+Space on a German keyboard) or another Unicode space that nobody
-// sees must not become part of an id, a name or a password; inside an id it
-// is refused as a blank is, and the prompt comes again.
+// password), it removes code 32 only, as the other copies do. Any other white
+// space in a typed id, a tab, a no-break space (AltGr+Space on a German
+// keyboard) or another Unicode space that nobody sees, is refused as a blank
+// is and the prompt comes again: it would make an id that looks like another.
 void TestStartup::whiteSpaceAtThePrompts_data()
 {
     QTest::addColumn<QStringList>("ids"); // answers at the id prompt, in order
