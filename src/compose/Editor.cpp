@@ -572,8 +572,23 @@ void CloseEditor(Session &s)
         UnloadEditor(s);
 }
 
+void BringComposingWindowForward(QWidget &window)
+{
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
 void OpenEditorForNewMessage(Session &s)
 {
+    // The main window's buttons stay enabled while the editor is open: the
+    // reset below would empty a message being written. On "Nein" the editor
+    // only comes forward as it is, and the main window stays as it is.
+    if (!ConfirmDiscardEditor(s)) {
+        BringComposingWindowForward(*s.windows->editor);
+        return;
+    }
     HourglassPointer hourglass(MainWindowOf(s));
     Editor &editor = LoadEditor(s);
     editor.show();

@@ -19,7 +19,8 @@
 // What the user typed is never thrown away without a question: every command
 // that closes or unloads a shown editor whose fields differ from what they
 // held when it was opened or last sent asks "Mitteilung verwerfen?" first
-// (ConfirmDiscardEditor), and "Nein" leaves it as it is.
+// (ConfirmDiscardEditor), and "Nein" leaves it as it is. So does opening it
+// again from the main window, whose reset would empty the fields.
 #pragma once
 
 #include "dialogs/WindowSet.h"
@@ -151,6 +152,10 @@ private:
 // "Mitteilung verwerfen?" with Yes and No and the question icon, under the
 // program's title: true when the user answers Yes.
 bool AskDiscardMessage(Session &s);
+
+// A composing window kept after a "Nein" to that question on its opening
+// again: shown in its normal state and active, with everything as it was.
+void BringComposingWindowForward(QWidget &window);
 
 // The text of a multi-line field with CR LF between its lines, every
 // character as it was typed: QPlainTextEdit::toPlainText() would turn a

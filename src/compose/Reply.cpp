@@ -541,6 +541,13 @@ void OpenReplyForSelectedMessage(Session &s)
     QWidget *mb = MainWindowOf(s);
     if (!mb)
         return;
+    // Filling the window would empty an answer being written and turn it to
+    // another message. On "Nein" the window only comes forward, still
+    // answering its own message, and the main window stays as it is.
+    if (!ConfirmDiscardReply(s)) {
+        BringComposingWindowForward(*s.windows->reply);
+        return;
+    }
     Reply *reply = nullptr;
     {
         const HourglassPointer hourglass(mb);

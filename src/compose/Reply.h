@@ -11,8 +11,9 @@
 // An answer the user typed is not thrown away without a question: cancel,
 // the close box, the view menu and the unloads of other windows ask
 // "Mitteilung verwerfen?" first while the shown window's answer is not empty
-// (ConfirmDiscardReply); each opening starts with an empty answer, and a
-// send that delivered closes the window.
+// (ConfirmDiscardReply); each opening starts with an empty answer (so a
+// reply command while an answer is typed asks too), and a send that
+// delivered closes the window.
 //
 // The window remembers which message it answers when it is opened: the
 // archive and delete steps act on that message and its line, even when the

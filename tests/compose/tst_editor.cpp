@@ -1132,6 +1132,83 @@ private slots:
         QVERIFY(f.mb->cursor().shape() != Qt::WaitCursor);
     }
 
+    // "Mitteilung versenden" clicked again in the restored main window while
+    // the editor holds a message being written: the reset would empty it, so
+    // "Mitteilung verwerfen?" comes first. "Nein" only brings the editor
+    // forward as it is (fields, ticked boxes, the main window untouched);
+    // "Ja" opens it for a new message as always.
+    void openedAgainWithTypedText_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<bool>("keep"); // the answer is "Nein"
+        QTest::addColumn<bool>("fastMode");
+        QTest::addColumn<bool>("editorMinimized");
+        QTest::addColumn<bool>("emptyList"); // opening then minimizes the main window
+        QTest::newRow("nothing typed: no question") << false << false << false << false << false;
+        QTest::newRow("nothing typed, empty list") << false << false << true << false << true;
+        QTest::newRow("typed, Ja") << true << false << false << false << false;
+        QTest::newRow("typed, Nein") << true << true << false << false << false;
+        QTest::newRow("typed, fast mode, Nein") << true << true << true << false << false;
+        QTest::newRow("typed, editor minimized, Nein") << true << true << false << true << false;
+        QTest::newRow("typed, editor minimized, Ja") << true << false << false << true << false;
+        QTest::newRow("typed, empty list, Ja") << true << false << false << false << true;
+        QTest::newRow("typed, empty list, Nein") << true << true << false << false << true;
+    }
+
+    void openedAgainWithTypedText()
+    {
+        QFETCH(bool, typed);
+        QFETCH(bool, keep);
+        QFETCH(bool, fastMode);
+        QFETCH(bool, editorMinimized);
+        QFETCH(bool, emptyList);
+        EditorFixture f;
+        f.s().FastMode = fastMode;
+        if (!emptyList)
+            f.message("EMAIL001.YMM");
+        f.open();
+        f.mb->show();
+        Editor &e = f.openEditor();
+        QCOMPARE(f.mb->isMinimized(), emptyList);
+        if (typed) {
+            typeText(e.MsgTo, "Hans");
+            typeText(e.MsgSubj, "Gruss");
+            typeText(e.MsgText, "Lieber Hans,\nanbei");
+            QTest::mouseClick(e.AttachCheck, Qt::LeftButton, {}, QPoint(8, 6));
+            QVERIFY(f.s().AttachMode);
+        }
+        if (editorMinimized)
+            e.showMinimized();
+        // The user comes back to the main window.
+        f.mb->showNormal();
+        QPointer<Editor> editor(&e);
+        if (typed)
+            f.po.dialogs().expectMessage("Mitteilung verwerfen?", keep ? MsgResult::No : MsgResult::Yes);
+
+        QTest::mouseClick(f.mb->EditorButton, Qt::LeftButton);
+
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        if (typed) {
+            const test::ShownBox &box = f.po.dialogs().shown().at(0);
+            QCOMPARE(box.title, kProgramTitle);
+            QCOMPARE(box.buttons, MsgButtons::YesNo);
+            QCOMPARE(box.icon, MsgIcon::Question);
+        }
+        f.settle();
+        QVERIFY(editor);
+        QCOMPARE(f.windows.editor, &e);
+        QVERIFY(e.isVisible());
+        QVERIFY(!e.isMinimized());
+        QCOMPARE(e.MsgTo->text(), QString(keep ? "Hans" : ""));
+        QCOMPARE(e.MsgSubj->text(), QString(keep ? "Gruss" : ""));
+        QCOMPARE(e.MsgText->toPlainText(), QString(keep ? "Lieber Hans,\nanbei" : ""));
+        QCOMPARE(e.AttachCheck->isChecked(), keep);
+        QCOMPARE(f.s().AttachMode, keep);
+        // "Nein" leaves the main window as the user restored it.
+        QCOMPARE(f.mb->isMinimized(), emptyList && !keep);
+        QVERIFY(f.mb->cursor().shape() != Qt::WaitCursor);
+    }
+
     // --- the view menu ----------------------------------------------------------------------------------------------
 
     void viewMenu_data()

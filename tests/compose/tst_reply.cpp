@@ -1248,6 +1248,82 @@ private slots:
             UnloadReply(f.s());
     }
 
+    // "Antworten" clicked again in the main window on another message while
+    // an answer is typed: filling the window would empty the answer and turn
+    // it to the other message, so "Mitteilung verwerfen?" comes first. "Nein"
+    // only brings the window forward, still answering its message (the send
+    // archives that one); "Ja" answers the other message as always.
+    void openedAgainWithAnswerTyped_data()
+    {
+        QTest::addColumn<QString>("answer"); // to the question; empty: nothing typed, no question
+        QTest::addColumn<bool>("fastMode");
+        QTest::addColumn<bool>("replyMinimized");
+        QTest::newRow("nothing typed") << "" << false << false;
+        QTest::newRow("nothing typed, fast mode, minimized") << "" << true << true;
+        QTest::newRow("typed, Ja") << "Ja" << false << false;
+        QTest::newRow("typed, fast mode, Ja") << "Ja" << true << false;
+        QTest::newRow("typed, Nein") << "Nein" << false << false;
+        QTest::newRow("typed, fast mode, Nein") << "Nein" << true << false;
+        QTest::newRow("typed, window minimized, Nein") << "Nein" << false << true;
+    }
+
+    void openedAgainWithAnswerTyped()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, fastMode);
+        QFETCH(bool, replyMinimized);
+        MailBoxFixture f;
+        f.s().FastMode = fastMode;
+        MailBox &mb = mainWindow(f, 2); // EMAIL002 selected
+        QPointer<Reply> reply = &openReply(f);
+        QCOMPARE(reply->MsgSubj->text(), QString("Betreff 2"));
+        reply->ArchiveCheck->setChecked(true);
+        if (!answer.isEmpty())
+            test::typeText(reply->ReplyText, QStringLiteral("Meine Antwort"));
+        if (replyMinimized)
+            reply->showMinimized();
+        // In the main window, the other message.
+        QTest::mouseClick(mb.MailList->viewport(), Qt::LeftButton, {},
+                          mb.MailList->visualItemRect(mb.MailList->item(0)).center());
+        QCOMPARE(f.selectedFile(), fileName(1));
+        const bool kept = answer == u"Nein";
+        if (!answer.isEmpty())
+            f.po.dialogs().expectMessage(QStringLiteral("Mitteilung verwerfen?"),
+                                         kept ? MsgResult::No : MsgResult::Yes);
+
+        QTest::mouseClick(mb.ReplyButton, Qt::LeftButton);
+
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        if (!answer.isEmpty()) {
+            QCOMPARE(f.po.dialogs().shown().at(0).title, kProgramTitle);
+            QCOMPARE(f.po.dialogs().shown().at(0).buttons, MsgButtons::YesNo);
+            QCOMPARE(f.po.dialogs().shown().at(0).icon, test::MsgIcon::Question);
+        }
+        flushDeletes();
+        QVERIFY(reply);
+        QCOMPARE(f.windows.reply, reply.data());
+        QVERIFY(reply->isVisible());
+        QVERIFY(!reply->isMinimized());
+        const int answered = kept ? 2 : 1;
+        QCOMPARE(reply->MsgSubj->text(), QString("Betreff %1").arg(answered));
+        QCOMPARE(reply->MsgText->toPlainText(), QString("Text %1").arg(answered));
+        QCOMPARE(reply->ReplyText->toPlainText(), QString(kept ? "Meine Antwort" : ""));
+        QVERIFY(!mb.isMinimized());
+        QCOMPARE(f.selectedFile(), fileName(1));
+
+        // The answer goes with the message shown above it.
+        if (!kept)
+            typeAnswer(*reply, QStringLiteral("Andere Antwort"));
+        f.po.dialogs().expectMessage(kSent);
+        QTest::mouseClick(reply->SendButton, Qt::LeftButton);
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(filesOf(f, QStringLiteral("JOHN")),
+                 (QStringList{fileName(1, kept ? "YMM" : "YMF"), fileName(2, kept ? "YMF" : "YMM")}));
+        flushDeletes();
+        if (reply)
+            UnloadReply(f.s());
+    }
+
     void viewMenu_data()
     {
         QTest::addColumn<QString>("item");
