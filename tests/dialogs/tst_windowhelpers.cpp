@@ -4,6 +4,7 @@
 #include "compose/AddrBook.h"
 #include "compose/EditorFixture.h"
 #include "compose/Reply.h"
+#include "dialogs/CopyProgress.h"
 #include "dialogs/Modal.h"
 #include "dialogs/OptionsForm.h"
 #include "dialogs/WindowHelpers.h"
@@ -20,6 +21,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -82,6 +84,12 @@ void withWindow(test::EditorFixture &f, const QString &name, const std::function
         delete f.windows.optionsForm;
     } else if (name == u"attachment viewer") {
         look(&LoadViewAttach(f.s()));
+    } else if (name == u"copy progress") {
+        CopyProgressDialog progress(&mb, QStringLiteral("Verschiebe BERICHT.DOC"));
+        progress.callback()(0, kWatchedCopyBytes + 1);
+        auto *dialog = mb.findChild<QProgressDialog *>(QStringLiteral("CopyProgress"));
+        QVERIFY(dialog && dialog->isVisible());
+        look(dialog);
     } else if (name == u"message box" || name == u"input box") {
         test::whenModalShown([look](QWidget *box) {
             look(box);
@@ -251,7 +259,7 @@ private slots:
         QTest::newRow("reply") << "reply" << 0x2eu << 0x3eu << true << true << true;
         // fixed dialog or fixed single, no box at all
         for (const char *fixed : {"address book", "log-in dialog", "distribution list", "attach-file dialog", "options",
-                                  "attachment viewer"})
+                                  "attachment viewer", "copy progress"})
             QTest::newRow(fixed) << fixed << 0x4u << 0xau << false << false << false;
         // fixed dialog with a control menu (and its close box)
         QTest::newRow("message box") << "message box" << 0x24u << 0x1au << false << true << false;
