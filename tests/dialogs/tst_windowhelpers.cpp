@@ -18,11 +18,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -237,6 +239,42 @@ private slots:
         const QPoint expected = CenteredPositionTwips(
             QSize(platform::pixelsToTwipsX(window.width()), platform::pixelsToTwipsY(window.height())), screen);
         QCOMPARE(window.pos(), QPoint(twipsToPixelsX(expected.x()), twipsToPixelsY(expected.y())));
+    }
+
+    // A window centred before any window of the program is framed has no
+    // frame to go by; once it is framed (2 pixels all round offscreen) it
+    // is centred again in the directions it was centred in, and the
+    // viewer's left edge stays 240 twips from the screen's.
+    void centredOnceFramed_data()
+    {
+        QTest::addColumn<bool>("bothWays");
+        QTest::newRow("both ways") << true;
+        QTest::newRow("top to bottom only") << false;
+    }
+
+    void centredOnceFramed()
+    {
+        QFETCH(bool, bothWays);
+        for (const QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible(), "another window is shown and lends its frame");
+        QWidget window;
+        window.setFixedSize(platform::twipsSize(5685, 4710));
+        if (bothWays)
+            CenterOnScreen(&window);
+        else
+            CenterOnScreenVertically(&window, 240);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        const QRect outer = window.frameGeometry();
+        QVERIFY(outer != window.geometry());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint off = outer.center() - screen.center();
+        QVERIFY2(qAbs(off.y()) <= 1, qPrintable(QString::number(off.y())));
+        if (bothWays)
+            QVERIFY2(qAbs(off.x()) <= 1, qPrintable(QString::number(off.x())));
+        else
+            QCOMPARE(outer.left(), screen.left() + twipsToPixelsX(240));
     }
 
     // Every window's frame as its design gives it, and what the window
