@@ -3,6 +3,8 @@
 // thousand times, not once per block.
 #include "dialogs/CopyProgress.h"
 
+#include "dialogs/Controls.h"
+#include "dialogs/WindowHelpers.h"
 #include "session/Session.h"
 
 #include <QProgressDialog>
@@ -38,12 +40,17 @@ void CopyProgressDialog::report(qint64 done, qint64 total)
     if (!m_dialog || done == 0 || !m_dialog->isVisible()) {
         if (!m_dialog) {
             m_dialog = new QProgressDialog(m_label, QString(), 0, kSteps, m_window);
+            // A fixed dialog with no box: a modal window that could be
+            // minimized would leave the blocked windows with nothing to
+            // show for it.
+            SetWindowFrame(m_dialog, kFixedDialogFrame);
             m_dialog->setObjectName(QStringLiteral("CopyProgress"));
             m_dialog->setWindowTitle(kProgramTitle);
             m_dialog->setWindowModality(Qt::ApplicationModal);
             m_dialog->setMinimumDuration(0);
             m_dialog->setAutoClose(true);
             m_dialog->setAutoReset(true);
+            m_dialog->setFixedSize(m_dialog->sizeHint()); // its label never changes
         }
         m_value = -1;
         m_dialog->setValue(0);

@@ -15,11 +15,9 @@
 #include "store/Attachment.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 namespace parcelo {
 
@@ -154,11 +152,9 @@ ViewAttachForm::ViewAttachForm(Session &s) : QWidget(nullptr, platform::windowFl
             m_s.sys.fs.changeDrive(m_s.HomeDrive.at(0));
     } catch (const SystemError &) {
     }
-    // 1.3: at the left edge of the screen, centred from top to bottom.
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QPoint origin = screen ? screen->availableGeometry().topLeft() : QPoint();
-    const int top = (platform::screenSizeTwips().height() - kHeight) / 2;
-    move(origin + QPoint(platform::twipsToPixelsX(kLeft), platform::twipsToPixelsY(top)));
+    // 1.3: at the left edge of the screen, centred from top to bottom with
+    // its frame.
+    CenterOnScreenVertically(this, kLeft);
     // 1.4: the target C:\, the root of that drive whichever drive is current.
     // The drive rule is not run here: a drive C: that cannot be read gets no
     // box while the window is built, only an empty target.

@@ -240,18 +240,14 @@ QRect availableScreenArea()
     return QRect(0, 0, twipsToPixelsX(twips.width()), twipsToPixelsY(twips.height()));
 }
 
-void placeInTheMiddle(QWidget *window, const QMargins &frame)
-{
-    window->move(CenteredFramePosition(window->size(), frame, availableScreenArea()));
-}
-
 // Centres a window again once the window manager has framed it, if its frame
-// is not the one it was centred with; it then leaves the window alone. The
-// window's position is its frame's.
+// is not the one it was centred with, in the directions it was centred in;
+// it then leaves the window alone. The window's position is its frame's.
 class CentreOnceFramed : public QObject
 {
 public:
-    CentreOnceFramed(QWidget *window, const QMargins &assumed) : QObject(window), m_window(window), m_assumed(assumed)
+    CentreOnceFramed(QWidget *window, const QMargins &assumed, Qt::Orientations directions)
+        : QObject(window), m_window(window), m_assumed(assumed), m_directions(directions)
     {
     }
 
@@ -271,8 +267,12 @@ public:
         // Moved by half the difference, so that a window resized after its
         // centring (the address book's font fit) keeps its place otherwise.
         if (frame != m_assumed) {
-            const int dx = (m_assumed.left() + m_assumed.right() - frame.left() - frame.right()) / 2;
-            const int dy = (m_assumed.top() + m_assumed.bottom() - frame.top() - frame.bottom()) / 2;
+            const int dx = m_directions & Qt::Horizontal
+                               ? (m_assumed.left() + m_assumed.right() - frame.left() - frame.right()) / 2
+                               : 0;
+            const int dy = m_directions & Qt::Vertical
+                               ? (m_assumed.top() + m_assumed.bottom() - frame.top() - frame.bottom()) / 2
+                               : 0;
             m_window->move(m_window->pos() + QPoint(dx, dy));
         }
         return false;
@@ -281,24 +281,44 @@ public:
 private:
     QWidget *m_window;
     QMargins m_assumed;
+    Qt::Orientations m_directions;
 };
 
 const char *const kCentringName = "parceloCentreOnceFramed";
 
-} // namespace
-
-void CenterOnScreen(QWidget *window)
+// Centres a window with its frame in the given directions; in the other
+// one its frame's edge goes `offset` pixels into the screen's available
+// area. Centred again once framed (CentreOnceFramed).
+void centreWithFrame(QWidget *window, Qt::Orientations directions, int offset)
 {
     // A window with a fixed-size layout learns its size only when the layout
     // runs; run it now, since the window is not shown yet.
     if (window->layout())
         window->layout()->activate();
     const QMargins frame = expectedFrame(window);
-    placeInTheMiddle(window, frame);
+    const QRect screen = availableScreenArea();
+    QPoint at = CenteredFramePosition(window->size(), frame, screen);
+    if (!(directions & Qt::Horizontal))
+        at.setX(screen.left() + offset);
+    if (!(directions & Qt::Vertical))
+        at.setY(screen.top() + offset);
+    window->move(at);
     delete window->findChild<QObject *>(QLatin1String(kCentringName), Qt::FindDirectChildrenOnly);
-    auto *centring = new CentreOnceFramed(window, frame);
+    auto *centring = new CentreOnceFramed(window, frame, directions);
     centring->setObjectName(QLatin1String(kCentringName));
     window->installEventFilter(centring);
+}
+
+} // namespace
+
+void CenterOnScreen(QWidget *window)
+{
+    centreWithFrame(window, Qt::Horizontal | Qt::Vertical, 0);
+}
+
+void CenterOnScreenVertically(QWidget *window, int leftTwips)
+{
+    centreWithFrame(window, Qt::Vertical, twipsToPixelsX(leftTwips));
 }
 
 void FitListWindowToFont(Session &s, QWidget &window, QWidget &list, QWidget &cancel)

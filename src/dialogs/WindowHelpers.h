@@ -101,6 +101,9 @@ QPoint CenteredFramePosition(const QSize &windowPixels, const QMargins &framePix
 // it, and once the window's own frame is known at its first showing the
 // window is centred again if that frame is another.
 void CenterOnScreen(QWidget *window);
+// The same from top to bottom only: the frame's left edge goes leftTwips
+// from the left edge of the screen (the attachment viewer's place).
+void CenterOnScreenVertically(QWidget *window, int leftTwips);
 // Gives a window its frame (Controls.h): its window flags and the window
 // manager's hints, and a minimize undone on a window without a minimize box
 // (platform/GuiWindowFrame.h). Windows call it first in their constructor.

@@ -1542,6 +1542,11 @@ bool FileSystem::isReplaceTemporary(const QString &name)
     return name.size() > 6 && name.startsWith(u'.') && name.endsWith(QStringLiteral(".YTW"), Qt::CaseInsensitive);
 }
 
+QString FileSystem::temporaryName(const QString &name)
+{
+    return QFile::decodeName(temporaryNameFor(name));
+}
+
 void FileSystem::setFault(std::optional<Fault> fault)
 {
     d->fault = fault;

@@ -252,6 +252,11 @@ public:
     // two characters): one that a crash between the write and the rename
     // left behind, for the sweeps.
     static bool isReplaceTemporary(const QString &name);
+    // A temporary name of that form (a new random part at every call) for a
+    // new file that is written whole under it and then renamed to name, so
+    // that a crash midway leaves nothing under name, and a file the sweeps
+    // know for what it is.
+    static QString temporaryName(const QString &name);
     // Creates a new file that must not exist yet (FileExists otherwise).
     void createNew(const QString &dosPath, const QByteArray &bytes);
     void makeDirectory(const QString &dosPath);

@@ -1,5 +1,6 @@
 // Printing through Qt Print Support: the default printer, or a PDF file made
-// in memory and written whole through FileSystem.
+// in memory, written whole under a temporary name through FileSystem and
+// renamed into place.
 #include "platform/GuiPrinter.h"
 
 #include "platform/Clock.h"
@@ -155,20 +156,45 @@ QString GuiPrinter::writePdf(const QByteArray &pdf)
         const QString folder = parts.size() > 1 ? path + u'\\' : parts.value(0) + u'\\';
         const QString stem =
             QStringLiteral("Mitteilung ") + m_clock.now().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-        for (int n = 1;; ++n) {
-            const QString file =
-                folder + stem + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + QStringLiteral(".pdf");
-            if (m_files.exists(file))
-                continue;
+        // The whole PDF goes under a hidden temporary name first, checked
+        // through the sync and the close, and only then takes its name: a
+        // machine that stops midway leaves no cut PDF under the name the
+        // user is told, only a hidden file.
+        QString temporary;
+        for (int attempt = 0;; ++attempt) {
+            temporary = folder + FileSystem::temporaryName(stem + QStringLiteral(".pdf"));
             try {
-                // All or nothing, and never over another printout of the
-                // same second.
-                m_files.createNew(file, pdf);
-                return m_files.hostPath(file);
+                m_files.createNew(temporary, pdf);
+                break;
             } catch (const SystemError &e) {
-                if (e.kind() != ErrorKind::FileExists)
+                if (e.kind() != ErrorKind::FileExists || attempt == 16)
                     throw;
             }
+        }
+        try {
+            for (int n = 1;; ++n) {
+                const QString file =
+                    folder + stem + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + QStringLiteral(".pdf");
+                if (m_files.exists(file))
+                    continue;
+                try {
+                    // Never over another printout of the same second, even
+                    // one that took the name after the look above.
+                    m_files.rename(temporary, file);
+                    m_files.flushDirectory(parts.size() > 1 ? path : folder);
+                    return m_files.hostPath(file);
+                } catch (const SystemError &e) {
+                    if (e.kind() != ErrorKind::FileExists)
+                        throw;
+                }
+            }
+        } catch (const SystemError &) {
+            try {
+                m_files.remove(temporary);
+            } catch (const SystemError &) {
+                // Left hidden, under a name that says what it is.
+            }
+            throw;
         }
     } catch (const SystemError &e) {
         throw PrintFileError(e);

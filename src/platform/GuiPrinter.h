@@ -8,10 +8,11 @@
 //
 // Qt's PDF writer reports no error of the file it writes: on a full disk it
 // leaves a short or empty file and says nothing. The PDF is therefore made in
-// memory and written at the end by FileSystem's exclusive creation, which
-// checks every write, the sync and the close and takes a file it could not
-// write whole away again: the file is there whole, or not at all and the
-// caller hears why (PrintFileError).
+// memory and written at the end by FileSystem's exclusive creation under a
+// hidden temporary name, which checks every write, the sync and the close,
+// and then renamed to its own name by a rename that never replaces: the file
+// is there whole, or not at all and the caller hears why (PrintFileError),
+// and a machine that stops midway leaves at most the hidden file.
 #pragma once
 
 #include "platform/Printer.h"

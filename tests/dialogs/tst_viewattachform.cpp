@@ -13,9 +13,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <QScopeGuard>
@@ -121,8 +123,16 @@ private slots:
         QVERIFY(!v.windowIcon().isNull());
         QCOMPARE(v.size(), platform::twipsSize(5685, 4710));
         QCOMPARE(v.minimumSize(), v.maximumSize());
-        const int top = (platform::screenSizeTwips().height() - 4710) / 2;
-        QCOMPARE(v.pos(), QPoint(platform::twipsToPixelsX(240), platform::twipsToPixelsY(top)));
+        // 240 twips from the screen's left edge, and centred from top to
+        // bottom with its frame (the offscreen platform's is 2 pixels all
+        // round): the frame's left edge there, the frame's middle the
+        // screen's.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect outer = v.frameGeometry();
+        QVERIFY(outer != v.geometry());
+        QCOMPARE(outer.left(), screen.left() + platform::twipsToPixelsX(240));
+        QVERIFY2(qAbs(outer.center().y() - screen.center().y()) <= 1,
+                 qPrintable(QStringLiteral("frame from %1, %2 high").arg(outer.top()).arg(outer.height())));
 
         const QList<std::pair<QWidget *, QRect>> places{
             {v.Label1, {240, 240, 2172, 252}},      {v.AttachFile, {240, 540, 2172, 2520}},

@@ -4,6 +4,7 @@
 #include "compose/AddrBook.h"
 #include "compose/EditorFixture.h"
 #include "compose/Reply.h"
+#include "dialogs/CopyProgress.h"
 #include "dialogs/Modal.h"
 #include "dialogs/OptionsForm.h"
 #include "dialogs/WindowHelpers.h"
@@ -17,10 +18,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -82,6 +86,12 @@ void withWindow(test::EditorFixture &f, const QString &name, const std::function
         delete f.windows.optionsForm;
     } else if (name == u"attachment viewer") {
         look(&LoadViewAttach(f.s()));
+    } else if (name == u"copy progress") {
+        CopyProgressDialog progress(&mb, QStringLiteral("Verschiebe BERICHT.DOC"));
+        progress.callback()(0, kWatchedCopyBytes + 1);
+        auto *dialog = mb.findChild<QProgressDialog *>(QStringLiteral("CopyProgress"));
+        QVERIFY(dialog && dialog->isVisible());
+        look(dialog);
     } else if (name == u"message box" || name == u"input box") {
         test::whenModalShown([look](QWidget *box) {
             look(box);
@@ -231,6 +241,42 @@ private slots:
         QCOMPARE(window.pos(), QPoint(twipsToPixelsX(expected.x()), twipsToPixelsY(expected.y())));
     }
 
+    // A window centred before any window of the program is framed has no
+    // frame to go by; once it is framed (2 pixels all round offscreen) it
+    // is centred again in the directions it was centred in, and the
+    // viewer's left edge stays 240 twips from the screen's.
+    void centredOnceFramed_data()
+    {
+        QTest::addColumn<bool>("bothWays");
+        QTest::newRow("both ways") << true;
+        QTest::newRow("top to bottom only") << false;
+    }
+
+    void centredOnceFramed()
+    {
+        QFETCH(bool, bothWays);
+        for (const QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible(), "another window is shown and lends its frame");
+        QWidget window;
+        window.setFixedSize(platform::twipsSize(5685, 4710));
+        if (bothWays)
+            CenterOnScreen(&window);
+        else
+            CenterOnScreenVertically(&window, 240);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        const QRect outer = window.frameGeometry();
+        QVERIFY(outer != window.geometry());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint off = outer.center() - screen.center();
+        QVERIFY2(qAbs(off.y()) <= 1, qPrintable(QString::number(off.y())));
+        if (bothWays)
+            QVERIFY2(qAbs(off.x()) <= 1, qPrintable(QString::number(off.x())));
+        else
+            QCOMPARE(outer.left(), screen.left() + twipsToPixelsX(240));
+    }
+
     // Every window's frame as its design gives it, and what the window
     // manager is asked for: _MOTIF_WM_HINTS flags both functions and
     // decorations (3); functions move 0x4, resize 0x2, minimize 0x8, close
@@ -251,7 +297,7 @@ private slots:
         QTest::newRow("reply") << "reply" << 0x2eu << 0x3eu << true << true << true;
         // fixed dialog or fixed single, no box at all
         for (const char *fixed : {"address book", "log-in dialog", "distribution list", "attach-file dialog", "options",
-                                  "attachment viewer"})
+                                  "attachment viewer", "copy progress"})
             QTest::newRow(fixed) << fixed << 0x4u << 0xau << false << false << false;
         // fixed dialog with a control menu (and its close box)
         QTest::newRow("message box") << "message box" << 0x24u << 0x1au << false << true << false;

@@ -71,6 +71,8 @@ echo "-- Ctrl+P prints the shown message into a PDF in the documents directory"
 box=$(print_message)
 pdf=$(find "$docs" -name 'Mitteilung *.pdf' | head -n1)
 [[ -n "$pdf" ]] || fail "no PDF in $docs"
+# Written under a hidden name and renamed into place: that one file only.
+[[ "$(ls -A "$docs")" == "$(basename "$pdf")" ]] || fail "in $docs: $(ls -A "$docs")"
 expect_box_text "Es ist kein Drucker eingerichtet. Die Mitteilung wurde in die Datei"$'\n'"$pdf"$'\n'"gedruckt."
 # pdftotext places words by their position: the blanks between them are
 # compared as one.

@@ -121,7 +121,7 @@ expect_stays_up "$opt" "the options"
 type_into "$opt" Escape
 wait_gone "$opt"
 
-echo "-- the viewer: fixed single, no minimize"
+echo "-- the viewer: fixed single, no minimize, centred from top to bottom"
 type_into "$main"
 xdotool key --clearmodifiers alt+d
 sleep 0.3
@@ -130,6 +130,7 @@ sleep 0.3
 xdotool key --clearmodifiers v
 viewer=$(wait_window '^Dateiverbindungen$')
 expect_hints "$viewer" "the viewer" "$fixed_dialog"
+expect_centred "$viewer" "the viewer" vertical # 240 twips from the left edge
 expect_stays_up "$viewer" "the viewer"
 type_into "$viewer" Return # its OK has the focus
 wait_gone "$viewer"

@@ -87,6 +87,7 @@ QString errnoText(int err)
 using SpoilDocuments =
     std::function<QString(const QString &root, platform::FileSystem &files, std::unique_ptr<SmallDisk> &disk)>;
 Q_DECLARE_METATYPE(SpoilDocuments)
+Q_DECLARE_METATYPE(parcelo::platform::FileSystem::FaultStep)
 
 class TestPrinting : public QObject
 {
@@ -106,6 +107,9 @@ private slots:
     void pdfOfTheSameSecond();
     void pdfNotWritten_data();
     void pdfNotWritten();
+    void pdfCutByAStop_data();
+    void pdfCutByAStop();
+    void pdfNameTakenBeforeTheRename();
 };
 
 void TestPrinting::wrapping_data()
@@ -419,6 +423,7 @@ void TestPrinting::pdfNotWritten_data()
     QTest::newRow("a write fails") << fault(Step::Write, ENOSPC) << errnoText(ENOSPC);
     QTest::newRow("the sync fails") << fault(Step::Sync, EIO) << errnoText(EIO);
     QTest::newRow("the close reports a late write error") << fault(Step::Close, EDQUOT) << errnoText(EDQUOT);
+    QTest::newRow("the rename into place fails") << fault(Step::Rename, EIO) << errnoText(EIO);
     QTest::newRow("a file stands where the documents directory would be")
         << SpoilDocuments([](const QString &root, platform::FileSystem &, std::unique_ptr<SmallDisk> &) {
                QFile file(root + QStringLiteral("/Dokumente"));
@@ -459,6 +464,70 @@ void TestPrinting::pdfNotWritten()
     QVERIFY(!files.faultPending());
     QCOMPARE(tree(out.path()), before);
     QVERIFY(mb.FilePrint->isEnabled());
+}
+
+// Prints two lines straight to the printer and ends the document.
+static QString printTwoLines(platform::Printer &printer)
+{
+    printer.setScale(0, 0, 80, 66);
+    printer.printLine(QStringLiteral("eins"));
+    printer.printLine(QStringLiteral("zwei"));
+    return printer.endDocument();
+}
+
+void TestPrinting::pdfCutByAStop_data()
+{
+    QTest::addColumn<platform::FileSystem::FaultStep>("step");
+    using Step = platform::FileSystem::FaultStep;
+    QTest::newRow("while it is written") << Step::Write;
+    QTest::newRow("before the sync") << Step::Sync;
+    QTest::newRow("before the close") << Step::Close;
+    QTest::newRow("before the rename") << Step::Rename;
+}
+
+// The machine stops while the PDF is written: nothing is there under a
+// PDF's name, at most a hidden temporary file, since the name is taken only
+// by the file that is there whole.
+void TestPrinting::pdfCutByAStop()
+{
+    QFETCH(platform::FileSystem::FaultStep, step);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    platform::FileSystem files({{u'C', out.path()}}, out.path());
+    test::TestPostOffice po;
+    platform::GuiPrinter printer(po.clock(), files, out.path(), platform::GuiPrinter::Target::PdfOnly);
+    platform::FileSystem::Fault stop{step, 0};
+    stop.stops = true;
+    files.setFault(stop);
+    bool stopped = false;
+    try {
+        printTwoLines(printer);
+    } catch (const platform::FileSystem::Stopped &) {
+        stopped = true;
+    }
+    QVERIFY2(stopped, "the write went past the step where the machine stopped");
+    const QStringList left = tree(out.path()).keys();
+    for (const QString &name : left)
+        QVERIFY2(platform::FileSystem::isReplaceTemporary(name.mid(1)), qPrintable(name));
+}
+
+// Another printout takes the name between the look and the rename: this one
+// goes under the next name, the other stays as it was, and no temporary file
+// is left.
+void TestPrinting::pdfNameTakenBeforeTheRename()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    platform::FileSystem files({{u'C', out.path()}}, out.path());
+    test::TestPostOffice po;
+    platform::GuiPrinter printer(po.clock(), files, out.path(), platform::GuiPrinter::Target::PdfOnly);
+    files.setFault(platform::FileSystem::Fault{platform::FileSystem::FaultStep::Rename, EEXIST});
+    const QString pdf = printTwoLines(printer);
+    QVERIFY(!files.faultPending());
+    const QString second = QStringLiteral("Mitteilung 1995-03-07 10-00-00 (2).pdf");
+    QCOMPARE(pdf, out.filePath(second));
+    QCOMPARE(tree(out.path()).keys(), QStringList{"/" + second});
+    QVERIFY(QFileInfo(pdf).size() > 0);
 }
 
 QTEST_MAIN(TestPrinting)
