@@ -19,28 +19,13 @@ if command -v lpstat >/dev/null && lpstat -d 2>/dev/null | grep -q ':'; then
 fi
 command -v pdftotext >/dev/null || fail "pdftotext (poppler-utils) is not installed"
 # The boxes are read from the accessibility bus, as a screen reader reads
-# them (see screen_reader_names.sh); pyatspi is Debian's, for Debian's
-# interpreter.
-python=/usr/bin/python3
-launcher=/usr/libexec/at-spi-bus-launcher
-command -v dbus-daemon >/dev/null || fail "dbus-daemon is not installed (package dbus)"
-[[ -x $launcher ]] || fail "at-spi-bus-launcher is not installed (package at-spi2-core)"
-"$python" -c 'import pyatspi' 2>/dev/null || fail "pyatspi is not installed (package python3-pyatspi)"
+# them (see screen_reader_names.sh).
+need_accessibility_bus
 
 begin_test
 mounted=""
-stop_bus() {
-    [[ -n "${launcher_pid:-}" ]] && kill "$launcher_pid" 2>/dev/null || true
-    [[ -n "${bus_pid:-}" ]] && kill "$bus_pid" 2>/dev/null || true
-}
-trap 'stop_program; stop_bus; [[ -n "$mounted" ]] && umount -l "$mounted"; stop_x; rm -rf "$work"' EXIT
-dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus.address" 4>"$work/bus.pid"
-bus_pid=$(head -n1 "$work/bus.pid")
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.address")
-export DBUS_SESSION_BUS_ADDRESS
-"$launcher" --launch-immediately >"$work/launcher.log" 2>&1 &
-launcher_pid=$!
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+trap 'stop_program; stop_accessibility_bus; [[ -n "$mounted" ]] && umount -l "$mounted"; stop_x; rm -rf "$work"' EXIT
+start_accessibility_bus
 
 po=$work/po
 mkdir -p "$po/JOHN" "$work/home"

@@ -13,12 +13,7 @@ prog=$(readlink -f "${1:?usage: screen_reader_names.sh PATH_TO_PARCELO}")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/x11-lib.bash"
 
-# pyatspi is Debian's, for Debian's interpreter.
-python=/usr/bin/python3
-launcher=/usr/libexec/at-spi-bus-launcher
-command -v dbus-daemon >/dev/null || fail "dbus-daemon is not installed (package dbus)"
-[[ -x $launcher ]] || fail "at-spi-bus-launcher is not installed (package at-spi2-core)"
-"$python" -c 'import pyatspi' 2>/dev/null || fail "pyatspi is not installed (package python3-pyatspi)"
+need_accessibility_bus
 bus() { "$python" "$here/screen_reader_names.py" "$@"; }
 # A check read again for a few seconds until it holds: a press through the
 # bus is a click that Qt plays out a moment later, and a window's controls
@@ -35,20 +30,7 @@ check() {
 
 begin_test
 
-stop_bus() {
-    [[ -n "${launcher_pid:-}" ]] && kill "$launcher_pid" 2>/dev/null || true
-    [[ -n "${bus_pid:-}" ]] && kill "$bus_pid" 2>/dev/null || true
-}
-trap 'stop_program; stop_bus; stop_x; rm -rf "$work"' EXIT
-
-# A session bus of this test's own, and the accessibility bus on it.
-dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus.address" 4>"$work/bus.pid"
-bus_pid=$(head -n1 "$work/bus.pid")
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.address")
-export DBUS_SESSION_BUS_ADDRESS
-"$launcher" --launch-immediately >"$work/launcher.log" 2>&1 &
-launcher_pid=$!
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+start_accessibility_bus
 
 po=$work/po
 mkdir -p "$po/JOHN" "$po/MARY" "$po/ANNA"

@@ -8,8 +8,36 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # the program and the display, and the display started.
 begin_test() {
     work=$(mktemp -d)
-    trap 'stop_program; stop_x; rm -rf "$work"' EXIT
+    trap 'stop_program; stop_accessibility_bus; stop_x; rm -rf "$work"' EXIT
     start_x
+}
+
+# The accessibility bus, for tests that read the program as a screen reader
+# does: a session bus of the test's own with at-spi's bus on it, and Qt's
+# bridge switched on for the program started after it. pyatspi is Debian's,
+# for Debian's interpreter.
+python=/usr/bin/python3
+at_spi_launcher=/usr/libexec/at-spi-bus-launcher
+
+need_accessibility_bus() {
+    command -v dbus-daemon >/dev/null || fail "dbus-daemon is not installed (package dbus)"
+    [[ -x $at_spi_launcher ]] || fail "at-spi-bus-launcher is not installed (package at-spi2-core)"
+    "$python" -c 'import pyatspi' 2>/dev/null || fail "pyatspi is not installed (package python3-pyatspi)"
+}
+
+start_accessibility_bus() {
+    dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus.address" 4>"$work/bus.pid"
+    bus_pid=$(head -n1 "$work/bus.pid")
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.address")
+    export DBUS_SESSION_BUS_ADDRESS
+    "$at_spi_launcher" --launch-immediately >"$work/launcher.log" 2>&1 &
+    launcher_pid=$!
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+stop_accessibility_bus() {
+    [[ -n "${launcher_pid:-}" ]] && kill "$launcher_pid" 2>/dev/null || true
+    [[ -n "${bus_pid:-}" ]] && kill "$bus_pid" 2>/dev/null || true
 }
 
 start_x() {
