@@ -1297,31 +1297,30 @@ bool injectedFault(std::optional<FileSystem::Fault> &fault, FileSystem::FaultSte
     return true;
 }
 
-// The longest name a directory entry may have, in bytes, on the file systems
-// the post office lives on.
-constexpr qsizetype kNameMax = 255;
+// The first bytes of an encoded name, at most maxBytes of them, cut before
+// a character: a byte 10xxxxxx continues the character before it.
+QByteArray cutBeforeCharacter(QByteArray bytes, qsizetype maxBytes)
+{
+    if (bytes.size() <= maxBytes)
+        return bytes;
+    qsizetype cut = std::max<qsizetype>(maxBytes, 0);
+    while (cut > 0 && (static_cast<unsigned char>(bytes.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    bytes.truncate(cut);
+    return bytes;
+}
 
 // The temporary name of a file being replaced: a dot first, so that no
 // listing of the post office ("EMAIL*.*", "*.USR") ever shows it, and a
 // random part, as exclusive creation is not exclusive between two mounts of
 // an SMB share. Where the name is too long for all that to fit in one entry,
-// only its beginning goes in, cut before a character, never inside one: the
-// temporary name must never make a name that the file system takes fail,
-// and must stay a name that the listings read back as it is.
+// only its beginning goes in (FileSystem::leadingPartWithin): the temporary
+// name must never make a name that the file system takes fail.
 QByteArray temporaryNameFor(const QString &name)
 {
     const QByteArray random =
         QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') + ".YTW";
-    QByteArray kept = encoded(name);
-    const qsizetype room = kNameMax - 2 - random.size();
-    if (kept.size() > room) {
-        qsizetype cut = room;
-        // A byte 10xxxxxx continues the character before it.
-        while (cut > 0 && (static_cast<unsigned char>(kept.at(cut)) & 0xC0) == 0x80)
-            --cut;
-        kept.truncate(cut);
-    }
-    return '.' + kept + '.' + random;
+    return '.' + cutBeforeCharacter(encoded(name), FileSystem::kNameMax - 2 - random.size()) + '.' + random;
 }
 
 // Writes bytes to fd, in pieces, each write checked; 0 or the errno of the
@@ -1535,6 +1534,12 @@ void FileSystem::confineTo(const QString &dosDirectory)
     if (!isHostDirectory(host))
         throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
     d->confinedRoot = host;
+}
+
+QString FileSystem::leadingPartWithin(const QString &name, qsizetype maxBytes)
+{
+    const QByteArray bytes = encoded(name);
+    return bytes.size() <= maxBytes ? name : QFile::decodeName(cutBeforeCharacter(bytes, maxBytes));
 }
 
 bool FileSystem::isReplaceTemporary(const QString &name)

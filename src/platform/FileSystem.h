@@ -252,6 +252,14 @@ public:
     // two characters): one that a crash between the write and the rename
     // left behind, for the sweeps.
     static bool isReplaceTemporary(const QString &name);
+    // The longest name a directory entry may have, in bytes as stored, on the
+    // file systems the post office lives on.
+    static constexpr qsizetype kNameMax = 255;
+    // The beginning of a name that takes at most maxBytes bytes as stored,
+    // cut before a character, never inside one: for a name made of another
+    // (a temporary file, a pick-up's claim) that must stay one the file
+    // system takes and the listings read back as it is.
+    static QString leadingPartWithin(const QString &name, qsizetype maxBytes);
     // Creates a new file that must not exist yet (FileExists otherwise).
     void createNew(const QString &dosPath, const QByteArray &bytes);
     void makeDirectory(const QString &dosPath);

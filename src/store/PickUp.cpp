@@ -43,11 +43,19 @@ QString stemWithDot(const QString &name)
 // A claim of `name` (a new message, or a claim of one) that no other pick-up
 // names: its stem, YTP and eight hex digits (EMAILnnn.YTP... keeps the
 // number from deliveries). The sweep knows it by that form and gives it back
-// under the stem, whatever the stem is (IsPickUpClaimName).
+// under the stem, whatever the stem is (IsPickUpClaimName). The claim is
+// longer than a new message's name: of a stem too long for it to fit in one
+// directory entry only the beginning goes in, or a message of a name near
+// the longest could never be claimed. Pick-up itself still renames the claim
+// to the message's own name; only a claim the sweep gives back comes back
+// under the shorter one.
 QString newClaimName(const QString &name)
 {
-    return stemWithDot(name) + kPickUpClaimExtension +
-           QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QChar(u'0')).toUpper();
+    const QString random =
+        QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QChar(u'0')).toUpper();
+    const QString stem = name.left(std::max<qsizetype>(name.lastIndexOf(u'.'), 0));
+    const qsizetype room = platform::FileSystem::kNameMax - 1 - kPickUpClaimExtension.size() - random.size();
+    return platform::FileSystem::leadingPartWithin(stem, room) + u'.' + kPickUpClaimExtension + random;
 }
 
 // Renames `from` to a fresh claim of its number; the claim's name, or an

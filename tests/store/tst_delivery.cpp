@@ -65,6 +65,17 @@ QStringList numbered(int from, int to, const QStringList &extensions)
     return names;
 }
 
+// A new message's name of `bytes` bytes in UTF-8 (a directory entry takes
+// 255 at most): N... and ".YMS"; with `umlaut`, an "ä" in bytes 243 and 244,
+// across the end of the longest stem a claim holds.
+QString longName(int bytes, bool umlaut = false)
+{
+    const int stem = bytes - 4;
+    if (!umlaut)
+        return QString(stem, u'N') + ".YMS";
+    return QString(242, u'N') + u'\u00e4' + QString(stem - 244, u'N') + ".YMS";
+}
+
 // A sender MARY on 7 March 1995 and three registered recipients, one of them
 // without a directory.
 void setUpOffice(TestPostOffice &po)
@@ -118,6 +129,8 @@ private slots:
     void pickUpClaims();
     void pickUpStoppedAfterTheClaim_data();
     void pickUpStoppedAfterTheClaim();
+    void pickUpOfTheLongestNames_data();
+    void pickUpOfTheLongestNames();
 };
 
 void TestDelivery::numberSearch_data()
@@ -877,6 +890,42 @@ void TestDelivery::pickUpStoppedAfterTheClaim_data()
                                           << "Brief.an.YMS";
     QTest::newRow("an extension only") << ".YMS"
                                        << ".YMS";
+    // The claim is longer than the name: of names near the longest a file
+    // system takes, the claim holds only the stem's beginning, cut before a
+    // character, and the message comes back under that.
+    QTest::newRow("a name of 251 bytes") << longName(251) << QString(243, u'N') + ".YMS";
+    QTest::newRow("a name of 255 bytes, a character across the cut")
+        << longName(255, true) << QString(242, u'N') + ".YMS";
+}
+
+void TestDelivery::pickUpOfTheLongestNames_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::newRow("248 bytes") << longName(248);
+    QTest::newRow("251 bytes") << longName(251);
+    QTest::newRow("255 bytes") << longName(255, true);
+}
+
+// Taken into the mailbox under its own name, whatever the claim was called.
+void TestDelivery::pickUpOfTheLongestNames()
+{
+    QFETCH(QString, message);
+    TestPostOffice po;
+    setUpOffice(po);
+    po.makeDirectory("Mary");
+    const QByteArray record = TestPostOffice::messageRecord("06-03-95", "JOHN", "Eins", "1");
+    po.writeFile("Mary/" + message, record);
+    const QString mailboxName = message.chopped(3) + "YMM";
+
+    try {
+        QCOMPARE(ListNewMessages(po.session()), QStringList{message});
+        QCOMPARE(PickUpMessage(po.session(), message), mailboxName);
+    } catch (const SystemError &e) {
+        QFAIL(qPrintable(e.text()));
+    }
+    QCOMPARE(QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{mailboxName});
+    QCOMPARE(po.readFile("Mary/" + mailboxName), record);
 }
 
 void TestDelivery::pickUpStoppedAfterTheClaim()
@@ -898,6 +947,8 @@ void TestDelivery::pickUpStoppedAfterTheClaim()
         PickUpMessage(po.session(), message);
         QFAIL("the pick-up did not stop");
     } catch (const platform::FileSystem::Stopped &) {
+    } catch (const SystemError &e) {
+        QFAIL(qPrintable("the claim failed: " + e.text()));
     }
     const QStringList left = entries();
     QCOMPARE(left.size(), 1);
