@@ -129,6 +129,8 @@ private slots:
     void pickUpClaims();
     void pickUpStoppedAfterTheClaim_data();
     void pickUpStoppedAfterTheClaim();
+    void earlierVersionsClaims_data();
+    void earlierVersionsClaims();
     void pickUpOfTheLongestNames_data();
     void pickUpOfTheLongestNames();
 };
@@ -556,6 +558,11 @@ void TestDelivery::staleReservations_data()
                                                     << "" << limit + 60 << 0LL << true;
     QTest::newRow("an earlier version's claim directory") << "Mary/EMAIL009.YTP/"
                                                           << "" << limit + 60 << 0LL << true;
+    // A directory named like the claim of another name is no one's reservation either.
+    QTest::newRow("a directory named like a claim of another name") << "Mary/NOTE.YTP0A1B2C3D/"
+                                                                    << "" << limit + 60 << 0LL << false;
+    QTest::newRow("and like an earlier version's") << "Mary/NOTE.YMSYTP0A1B2C3D/"
+                                                   << "" << limit + 60 << 0LL << false;
     // What a replacing write leaves when its workstation stops before the rename.
     QTest::newRow("a temporary file, 37 hours old") << "Mary/.Pref.yma.5e1f09.YTW"
                                                     << "" << limit + 3600 << 0LL << true;
@@ -896,6 +903,54 @@ void TestDelivery::pickUpStoppedAfterTheClaim_data()
     QTest::newRow("a name of 251 bytes") << longName(251) << QString(243, u'N') + ".YMS";
     QTest::newRow("a name of 255 bytes, a character across the cut")
         << longName(255, true) << QString(242, u'N') + ".YMS";
+}
+
+// An earlier version claimed a new message of a short name, NOTE.YMS, as
+// NOTE.YMSYTP and eight hex digits; left by a workstation that stopped, such
+// a claim is given back as the others are, ten minutes after the sweep first
+// saw it.
+void TestDelivery::earlierVersionsClaims_data()
+{
+    QTest::addColumn<QString>("claim");
+    QTest::addColumn<QString>("givenBack"); // empty: left as it is
+
+    QTest::newRow("of NOTE.YMS") << "NOTE.YMSYTP1234ABCD"
+                                 << "NOTE.YMS";
+    QTest::newRow("in lower case") << "note.ymsytp1234abcd"
+                                   << "note.YMS";
+    QTest::newRow("of .YMS") << ".YMSYTP00C0FFEE"
+                             << ".YMS";
+    QTest::newRow("seven digits") << "NOTE.YMSYTP1234ABC"
+                                  << "";
+    QTest::newRow("no hex digits") << "NOTE.YMSYTP1234ABCG"
+                                   << "";
+}
+
+void TestDelivery::earlierVersionsClaims()
+{
+    QFETCH(QString, claim);
+    QFETCH(QString, givenBack);
+    TestPostOffice po;
+    setUpOffice(po);
+    po.makeDirectory("Mary");
+    const QByteArray record = TestPostOffice::messageRecord("06-03-95", "JOHN", "Eins", "1");
+    po.writeFile("Mary/" + claim, record);
+    po.setAge("Mary/" + claim, 40 * 3600);
+    auto entries = [&] {
+        return QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+
+    try {
+        RemoveStaleReservations(po.session());
+        QCOMPARE(entries(), QStringList{claim});
+        po.clock().advanceSeconds(11 * 60);
+        RemoveStaleReservations(po.session());
+    } catch (const SystemError &e) {
+        QFAIL(qPrintable(e.text()));
+    }
+    const QString left = givenBack.isEmpty() ? claim : givenBack;
+    QCOMPARE(entries(), QStringList{left});
+    QCOMPARE(po.readFile("Mary/" + left), record);
 }
 
 void TestDelivery::pickUpOfTheLongestNames_data()
