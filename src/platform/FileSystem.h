@@ -187,7 +187,8 @@ public:
     // can plant "..\BERND\EMAIL001.YMS", which joined to its directory would
     // name another user's message, or a name whose bytes are no UTF-8 and so
     // decode to a look-alike of another name. Such a name is passed over,
-    // and handed to passedOver where one is given (sorted as the listing).
+    // and handed to passedOver where one is given (sorted as the listing),
+    // for showing only: each byte that does not decode as \xNN.
     // Inside the post office (confineTo) no symbolic link on the way to the
     // directory is followed: a link in place of a user's directory is an
     // error (ELOOP), never another user's mail.
