@@ -131,6 +131,7 @@ private slots:
     void pickUpStoppedAfterTheClaim();
     void earlierVersionsClaims_data();
     void earlierVersionsClaims();
+    void claimGivenBackOntoATakenName();
     void pickUpOfTheLongestNames_data();
     void pickUpOfTheLongestNames();
 };
@@ -951,6 +952,58 @@ void TestDelivery::earlierVersionsClaims()
     const QString left = givenBack.isEmpty() ? claim : givenBack;
     QCOMPARE(entries(), QStringList{left});
     QCOMPARE(po.readFile("Mary/" + left), record);
+}
+
+// A claim of a long name comes back under a shorter one, which another new
+// message may hold: the give-back never replaces it, and the claim waits
+// until the name is free.
+void TestDelivery::claimGivenBackOntoATakenName()
+{
+    TestPostOffice po;
+    setUpOffice(po);
+    po.makeDirectory("Mary");
+    const QString message = longName(251);
+    const QString shorter = QString(243, u'N') + ".YMS";
+    const QByteArray record = TestPostOffice::messageRecord("06-03-95", "JOHN", "Eins", "1");
+    const QByteArray other = TestPostOffice::messageRecord("07-03-95", "ANNA", "Zwei", "2");
+    po.writeFile("Mary/" + message, record);
+    auto entries = [&] {
+        return QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    };
+    po.fs().setFault(platform::FileSystem::Fault{platform::FileSystem::FaultStep::Rename, 0, 2, false, true});
+    try {
+        PickUpMessage(po.session(), message);
+        QFAIL("the pick-up did not stop");
+    } catch (const platform::FileSystem::Stopped &) {
+    } catch (const SystemError &e) {
+        QFAIL(qPrintable("the claim failed: " + e.text()));
+    }
+    const QString claim = entries().at(0);
+    po.writeFile("Mary/" + shorter, other);
+
+    QString error;
+    try {
+        RemoveStaleReservations(po.session());
+        po.clock().advanceSeconds(11 * 60);
+        RemoveStaleReservations(po.session());
+    } catch (const SystemError &e) {
+        error = e.text();
+    }
+    QCOMPARE(error, SystemError::fromErrno(EEXIST).text());
+    QCOMPARE(entries(), (QStringList{shorter, claim}));
+    QCOMPARE(po.readFile("Mary/" + shorter), other);
+    QCOMPARE(po.readFile("Mary/" + claim), record);
+
+    try {
+        QCOMPARE(PickUpMessage(po.session(), shorter), shorter.chopped(3) + "YMM");
+        RemoveStaleReservations(po.session());
+        po.clock().advanceSeconds(11 * 60);
+        RemoveStaleReservations(po.session());
+    } catch (const SystemError &e) {
+        QFAIL(qPrintable(e.text()));
+    }
+    QCOMPARE(entries(), (QStringList{shorter.chopped(3) + "YMM", shorter}));
+    QCOMPARE(po.readFile("Mary/" + shorter), record);
 }
 
 void TestDelivery::pickUpOfTheLongestNames_data()
