@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -269,6 +270,52 @@ bool decodeEntryName(const char *stored, QString *name)
     // Bytes that are no UTF-8 decode to replacement characters, a name that
     // another file may hold: acting on it would act on that one, or fail.
     return QFile::encodeName(*name) == bytes;
+}
+
+// The length of the UTF-8 sequence that starts at p (before end), or 0 where
+// none does: a byte that starts none, a sequence cut short, an overlong
+// form, a surrogate or a code point past U+10FFFF.
+int utf8SequenceAt(const unsigned char *p, const unsigned char *end)
+{
+    const auto continues = [&](int i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return p + i < end && p[i] >= low && p[i] <= high;
+    };
+    const unsigned char c = *p;
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF)
+        return continues(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        const bool second = c == 0xE0 ? continues(1, 0xA0) : c == 0xED ? continues(1, 0x80, 0x9F) : continues(1);
+        return second && continues(2) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        const bool second = c == 0xF0 ? continues(1, 0x90) : c == 0xF4 ? continues(1, 0x80, 0x8F) : continues(1);
+        return second && continues(2) && continues(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// A stored name as the passed-over list shows it: what decodes, decoded, and
+// each byte that does not as \xNN, so that the name can be found again
+// (decoded, such a byte is a replacement character, the same for every
+// byte).
+QString shownEntryName(const char *stored)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(stored);
+    const unsigned char *end = p + std::strlen(stored);
+    QString shown;
+    while (p < end) {
+        const int n = utf8SequenceAt(p, end);
+        if (n == 0) {
+            shown += QStringLiteral("\\x") + QString::number(*p, 16).rightJustified(2, u'0').toUpper();
+            ++p;
+            continue;
+        }
+        shown += QString::fromUtf8(reinterpret_cast<const char *>(p), n);
+        p += n;
+    }
+    return shown;
 }
 
 // Whether a listed entry is of the kind a typed listing wants. d_type where
@@ -940,7 +987,7 @@ QStringList FileSystem::Private::listing(const QString &dosPattern, const FileSy
         QString entry;
         if (!decodeEntryName(e->d_name, &entry)) {
             if (passedOver && matchesDosPattern(entry, pattern))
-                unfit.append(std::move(entry));
+                unfit.append(shownEntryName(e->d_name));
             continue;
         }
         // A name no DOS path component holds ("A*B") is one no user could
@@ -1297,31 +1344,30 @@ bool injectedFault(std::optional<FileSystem::Fault> &fault, FileSystem::FaultSte
     return true;
 }
 
-// The longest name a directory entry may have, in bytes, on the file systems
-// the post office lives on.
-constexpr qsizetype kNameMax = 255;
+// The first bytes of an encoded name, at most maxBytes of them, cut before
+// a character: a byte 10xxxxxx continues the character before it.
+QByteArray cutBeforeCharacter(QByteArray bytes, qsizetype maxBytes)
+{
+    if (bytes.size() <= maxBytes)
+        return bytes;
+    qsizetype cut = std::max<qsizetype>(maxBytes, 0);
+    while (cut > 0 && (static_cast<unsigned char>(bytes.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    bytes.truncate(cut);
+    return bytes;
+}
 
 // The temporary name of a file being replaced: a dot first, so that no
 // listing of the post office ("EMAIL*.*", "*.USR") ever shows it, and a
 // random part, as exclusive creation is not exclusive between two mounts of
 // an SMB share. Where the name is too long for all that to fit in one entry,
-// only its beginning goes in, cut before a character, never inside one: the
-// temporary name must never make a name that the file system takes fail,
-// and must stay a name that the listings read back as it is.
+// only its beginning goes in (FileSystem::leadingPartWithin): the temporary
+// name must never make a name that the file system takes fail.
 QByteArray temporaryNameFor(const QString &name)
 {
     const QByteArray random =
         QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') + ".YTW";
-    QByteArray kept = encoded(name);
-    const qsizetype room = kNameMax - 2 - random.size();
-    if (kept.size() > room) {
-        qsizetype cut = room;
-        // A byte 10xxxxxx continues the character before it.
-        while (cut > 0 && (static_cast<unsigned char>(kept.at(cut)) & 0xC0) == 0x80)
-            --cut;
-        kept.truncate(cut);
-    }
-    return '.' + kept + '.' + random;
+    return '.' + cutBeforeCharacter(encoded(name), FileSystem::kNameMax - 2 - random.size()) + '.' + random;
 }
 
 // Writes bytes to fd, in pieces, each write checked; 0 or the errno of the
@@ -1535,6 +1581,12 @@ void FileSystem::confineTo(const QString &dosDirectory)
     if (!isHostDirectory(host))
         throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
     d->confinedRoot = host;
+}
+
+QString FileSystem::leadingPartWithin(const QString &name, qsizetype maxBytes)
+{
+    const QByteArray bytes = encoded(name);
+    return bytes.size() <= maxBytes ? name : QFile::decodeName(cutBeforeCharacter(bytes, maxBytes));
 }
 
 bool FileSystem::isReplaceTemporary(const QString &name)

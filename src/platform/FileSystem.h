@@ -187,7 +187,8 @@ public:
     // can plant "..\BERND\EMAIL001.YMS", which joined to its directory would
     // name another user's message, or a name whose bytes are no UTF-8 and so
     // decode to a look-alike of another name. Such a name is passed over,
-    // and handed to passedOver where one is given (sorted as the listing).
+    // and handed to passedOver where one is given (sorted as the listing),
+    // for showing only: each byte that does not decode as \xNN.
     // Inside the post office (confineTo) no symbolic link on the way to the
     // directory is followed: a link in place of a user's directory is an
     // error (ELOOP), never another user's mail.
@@ -257,6 +258,14 @@ public:
     // that a crash midway leaves nothing under name, and a file the sweeps
     // know for what it is.
     static QString temporaryName(const QString &name);
+    // The longest name a directory entry may have, in bytes as stored, on the
+    // file systems the post office lives on.
+    static constexpr qsizetype kNameMax = 255;
+    // The beginning of a name that takes at most maxBytes bytes as stored,
+    // cut before a character, never inside one: for a name made of another
+    // (a temporary file, a pick-up's claim) that must stay one the file
+    // system takes and the listings read back as it is.
+    static QString leadingPartWithin(const QString &name, qsizetype maxBytes);
     // Creates a new file that must not exist yet (FileExists otherwise).
     void createNew(const QString &dosPath, const QByteArray &bytes);
     void makeDirectory(const QString &dosPath);

@@ -257,9 +257,10 @@ void RemoveStaleReservations(Session &s)
 {
     makeStoreCurrent(s);
     const QString directory = s.CurrentUserId + u'\\';
-    // One listing for the reservations (YTM), the pick-ups' claims (YTP...)
-    // and the temporary files of the options file (YTW).
-    RemoveStaleReservationsIn(s, directory, s.sys.fs.list(directory + QStringLiteral("*.YT*")));
+    // One listing for the reservations (YTM), the pick-ups' claims (YTP...,
+    // and an earlier version's YMSYTP...) and the temporary files of the
+    // options file (YTW).
+    RemoveStaleReservationsIn(s, directory, s.sys.fs.list(directory + QStringLiteral("*.Y*")));
 }
 
 bool IsProgramFileName(const QString &name)
@@ -294,16 +295,25 @@ void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStri
             continue;
         const QString reservation = directory + name;
         try {
-            if (IsPickUpClaimName(name) && !fs.isDirectoryEntry(reservation)) {
-                if (dryRun)
+            if (IsPickUpClaimName(name)) {
+                // Claims are files. A directory of a claim's name goes as a
+                // reservation where it holds a message number, as an earlier
+                // version's claim directories did; of another name it is
+                // nothing of the program's.
+                if (fs.isDirectoryEntry(reservation)) {
+                    if (numberOf(name) < 0)
+                        continue;
+                } else {
+                    if (dryRun)
+                        continue;
+                    const QString key = reservation.toUpper();
+                    const QDateTime seen = s.SeenPickUpClaims.value(key, now);
+                    if (seen.secsTo(now) > kStalePickUpClaimSeconds)
+                        GiveBackStaleClaim(s, directory, name);
+                    else
+                        seenClaims.insert(key, seen);
                     continue;
-                const QString key = reservation.toUpper();
-                const QDateTime seen = s.SeenPickUpClaims.value(key, now);
-                if (seen.secsTo(now) > kStalePickUpClaimSeconds)
-                    GiveBackStaleClaim(s, directory, name);
-                else
-                    seenClaims.insert(key, seen);
-                continue;
+                }
             }
             if (!isStale(fs.entryLastModified(reservation), now))
                 continue;

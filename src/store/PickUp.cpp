@@ -43,11 +43,19 @@ QString stemWithDot(const QString &name)
 // A claim of `name` (a new message, or a claim of one) that no other pick-up
 // names: its stem, YTP and eight hex digits (EMAILnnn.YTP... keeps the
 // number from deliveries). The sweep knows it by that form and gives it back
-// under the stem, whatever the stem is (IsPickUpClaimName).
+// under the stem, whatever the stem is (IsPickUpClaimName). The claim is
+// longer than a new message's name: of a stem too long for it to fit in one
+// directory entry only the beginning goes in, or a message of a name near
+// the longest could never be claimed. Pick-up itself still renames the claim
+// to the message's own name; only a claim the sweep gives back comes back
+// under the shorter one.
 QString newClaimName(const QString &name)
 {
-    return stemWithDot(name) + kPickUpClaimExtension +
-           QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QChar(u'0')).toUpper();
+    const QString random =
+        QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QChar(u'0')).toUpper();
+    const QString stem = name.left(std::max<qsizetype>(name.lastIndexOf(u'.'), 0));
+    const qsizetype room = platform::FileSystem::kNameMax - 1 - kPickUpClaimExtension.size() - random.size();
+    return platform::FileSystem::leadingPartWithin(stem, room) + u'.' + kPickUpClaimExtension + random;
 }
 
 // Renames `from` to a fresh claim of its number; the claim's name, or an
@@ -125,18 +133,25 @@ QString publishUnderFreeNumber(Session &s, const QString &directory, const QStri
 bool IsPickUpClaimName(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0 || name.size() - dot - 1 <= kPickUpClaimExtension.size() ||
-        QStringView(name).mid(dot + 1, 3).compare(kPickUpClaimExtension, Qt::CaseInsensitive) != 0)
+    if (dot < 0)
         return false;
     const QStringView stem = QStringView(name).left(dot);
+    const QStringView extension = QStringView(name).mid(dot + 1);
     bool numbered = stem.size() == 8 && stem.startsWith(u"EMAIL", Qt::CaseInsensitive);
     for (qsizetype i = 5; numbered && i < 8; ++i)
         numbered = stem.at(i) >= u'0' && stem.at(i) <= u'9';
-    if (numbered)
+    if (numbered && extension.size() > kPickUpClaimExtension.size() &&
+        extension.startsWith(kPickUpClaimExtension, Qt::CaseInsensitive))
         return true;
-    // A claim of another name is only ever a pick-up's own: eight hex digits.
-    const QStringView random = QStringView(name).mid(dot + 4);
-    if (random.size() != 8)
+    // A claim of another name is only ever a pick-up's own: YTP and eight
+    // hex digits. An earlier version claimed a name of up to nine
+    // characters, NOTE.YMS, as the whole name, YTP and eight hex digits.
+    QStringView random;
+    if (extension.size() == 11 && extension.startsWith(kPickUpClaimExtension, Qt::CaseInsensitive))
+        random = extension.mid(3);
+    else if (extension.size() == 14 && extension.startsWith(u"YMSYTP", Qt::CaseInsensitive))
+        random = extension.mid(6);
+    else
         return false;
     return std::all_of(random.begin(), random.end(), [](QChar c) {
         return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');

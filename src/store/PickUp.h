@@ -53,7 +53,8 @@ inline const QString kPickUpClaimExtension = QStringLiteral("YTP");
 inline constexpr qint64 kStalePickUpClaimSeconds = 10 * 60;
 // Whether a name is a pick-up's claim: EMAILnnn.YTP and more, no further dot;
 // or the claim of a new message of another name (NOTE.YMS, which polling
-// takes in as well): its stem, a dot, YTP and eight hex digits.
+// takes in as well): its stem, a dot, YTP and eight hex digits; or such a
+// claim as an earlier version made it, NOTE.YMSYTP and eight hex digits.
 bool IsPickUpClaimName(const QString &name);
 // Gives a stale claim (in directory, with its trailing backslash) back as the
 // new message of its stem (EMAILnnn.YMS, NOTE.YMS), claiming it anew first so

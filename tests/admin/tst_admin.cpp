@@ -826,8 +826,12 @@ private slots:
         for (const char *name : {"..\\BERND\\EMAIL002.YMM", "..\\..\\outside\\sw\\x.YTW"})
             QVERIFY(!plant("PO/ANNA", name).isEmpty());
         const QByteArray latin1 = plant("PO/ANNA", "EMAIL007.Y\xcdM");
-        const auto unplant = qScopeGuard([&] { ::unlink(latin1.constData()); });
-        QVERIFY(!latin1.isEmpty());
+        const QByteArray escape = plant("PO/ANNA", "EMAIL008\x1b[2J.Y\xcdM");
+        const auto unplant = qScopeGuard([&] {
+            ::unlink(latin1.constData());
+            ::unlink(escape.constData());
+        });
+        QVERIFY(!latin1.isEmpty() && !escape.isEmpty());
         QVERIFY(!plant("PO", "..\\outside\\sw\\x.YTW").isEmpty());
         const auto args = [](const QStringList &a) { return QStringList{"--post-office", "F:\\PO"} + a; };
         const auto tree = [&] {
@@ -856,7 +860,9 @@ private slots:
         const QString findings = QStringLiteral("bad-name\t..\\outside\\sw\\x.YTW\n"
                                                 "bad-name\tANNA\\..\\..\\outside\\sw\\x.YTW\n"
                                                 "bad-name\tANNA\\..\\BERND\\EMAIL002.YMM\n"
-                                                "bad-name\tANNA\\EMAIL007.Y\uFFFDM\n"
+                                                // the bytes that are no UTF-8 as the keeper finds them
+                                                "bad-name\tANNA\\EMAIL007.Y\\xCDM\n"
+                                                "bad-name\tANNA\\EMAIL008?[2J.Y\\xCDM\n"
                                                 "linked-directory\tDAVE\n");
         const Result checked = run(po, args({"check"}));
         QCOMPARE(checked.out, findings);

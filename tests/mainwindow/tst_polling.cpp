@@ -65,6 +65,7 @@ private slots:
     void busyBehindTheEditor();
     void archiveShown_data();
     void archiveShown();
+    void longestNamePickedUp();
     void errorShownOnceWhileItRepeats();
     void noTickInsideATick();
     void staleReservationsSwept();
@@ -321,6 +322,25 @@ void TestPolling::archiveShown()
 
 // A failure that repeats at every tick is shown once, until it changes or
 // goes away; then it is shown again.
+// A claim is longer than the name it claims: a new message of the longest
+// name a directory entry takes (255 bytes) still comes in at one tick,
+// under its own name, without a box.
+void TestPolling::longestNamePickedUp()
+{
+    MailBoxFixture f;
+    MailBox &mb = f.open();
+    mb.show();
+    const QString stem = QString(249, u'N') + QString::fromUtf8("ä");
+    f.po.addMessage("JOHN", stem + ".YMS", "19-12-26", "MARY", "Lang", "l");
+
+    mb.Timer1Timer();
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+    QCOMPARE(QDir(f.po.hostPath("JOHN")).entryList(QDir::Files | QDir::Hidden), QStringList{stem + ".YMM"});
+    QCOMPARE(f.lines().size(), 1);
+    QCOMPARE(f.selectedFile(), stem + ".YMM");
+    QCOMPARE(mb.MsgText->toPlainText(), QString("l"));
+}
+
 void TestPolling::errorShownOnceWhileItRepeats()
 {
     MailBoxFixture f;

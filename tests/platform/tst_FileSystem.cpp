@@ -594,28 +594,35 @@ void TestFileSystem::listPassesOverNamesOfNoComponent_data()
 {
     QTest::addColumn<QByteArray>("stored"); // the name's bytes in JOHN's directory
     QTest::addColumn<bool>("listed");
+    // How the passed-over list shows it: each byte that does not decode as
+    // \xNN. Empty: as it decodes.
+    QTest::addColumn<QString>("shown");
 
-    QTest::newRow("a plain name") << QByteArray("EMAIL001.YMM") << true;
-    QTest::newRow("an umlaut in UTF-8") << QByteArray("\xc3\x84rger.txt") << true;
-    QTest::newRow("the replacement character itself") << QByteArray("Lat\xef\xbf\xbdn1.doc") << true;
-    QTest::newRow("a path up and into another user's directory") << QByteArray("..\\BERND\\EMAIL001.YMS") << false;
-    QTest::newRow("a backslash") << QByteArray("A\\B.YMM") << false;
-    QTest::newRow("a colon") << QByteArray("C:EMAIL002.YMM") << false;
-    QTest::newRow("a tab") << QByteArray("EMAIL003\t.YMM") << false;
-    QTest::newRow("an escape") << QByteArray("\x1b[31mEMAIL004.YMM") << false;
-    QTest::newRow("DEL") << QByteArray("EMAIL005.YMM\x7f") << false;
-    QTest::newRow("a C1 control in UTF-8") << QByteArray("EMAIL006\xc2\x85.YMM") << false;
-    QTest::newRow("Latin-1, no UTF-8") << QByteArray("Lat\xfcn1.doc") << false;
-    QTest::newRow("a UTF-8 sequence cut short") << QByteArray("EMAIL007.YM\xc3") << false;
+    QTest::newRow("a plain name") << QByteArray("EMAIL001.YMM") << true << "";
+    QTest::newRow("an umlaut in UTF-8") << QByteArray("\xc3\x84rger.txt") << true << "";
+    QTest::newRow("the replacement character itself") << QByteArray("Lat\xef\xbf\xbdn1.doc") << true << "";
+    QTest::newRow("a path up and into another user's directory")
+        << QByteArray("..\\BERND\\EMAIL001.YMS") << false << "";
+    QTest::newRow("a backslash") << QByteArray("A\\B.YMM") << false << "";
+    QTest::newRow("a colon") << QByteArray("C:EMAIL002.YMM") << false << "";
+    QTest::newRow("a tab") << QByteArray("EMAIL003\t.YMM") << false << "";
+    QTest::newRow("an escape") << QByteArray("\x1b[31mEMAIL004.YMM") << false << "";
+    QTest::newRow("DEL") << QByteArray("EMAIL005.YMM\x7f") << false << "";
+    QTest::newRow("a C1 control in UTF-8") << QByteArray("EMAIL006\xc2\x85.YMM") << false << "";
+    QTest::newRow("Latin-1, no UTF-8") << QByteArray("Lat\xfcn1.doc") << false << "Lat\\xFCn1.doc";
+    QTest::newRow("a UTF-8 sequence cut short") << QByteArray("EMAIL007.YM\xc3") << false << "EMAIL007.YM\\xC3";
     QTest::newRow("an overlong slash") << QByteArray("A\xc0\xaf"
                                                      "B.YMM")
-                                       << false;
+                                       << false << "A\\xC0\\xAFB.YMM";
+    QTest::newRow("a surrogate, then an umlaut")
+        << QByteArray("\xed\xa0\x80\xc3\xa4.YMM") << false << "\\xED\\xA0\\x80\u00e4.YMM";
 }
 
 void TestFileSystem::listPassesOverNamesOfNoComponent()
 {
     QFETCH(QByteArray, stored);
     QFETCH(bool, listed);
+    QFETCH(QString, shown);
     TestPostOffice po;
     po.writeFile("JOHN/EMAIL009.YMM", "x");
     po.writeFile("BERND/EMAIL001.YMS", "Bernds\r\n");
@@ -628,7 +635,7 @@ void TestFileSystem::listPassesOverNamesOfNoComponent()
     const QString name = QFile::decodeName(stored);
     QStringList expected = listed ? QStringList{name, "EMAIL009.YMM"} : QStringList{"EMAIL009.YMM"};
     expected.sort();
-    const QStringList passedOver = listed ? QStringList{} : QStringList{name};
+    const QStringList passedOver = listed ? QStringList{} : QStringList{shown.isEmpty() ? name : shown};
 
     QCOMPARE(FileSystem::isDirectoryComponent(stored), listed);
     QStringList unfit{"left from before"};

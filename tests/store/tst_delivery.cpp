@@ -65,6 +65,17 @@ QStringList numbered(int from, int to, const QStringList &extensions)
     return names;
 }
 
+// A new message's name of `bytes` bytes in UTF-8 (a directory entry takes
+// 255 at most): N... and ".YMS"; with `umlaut`, an "ä" in bytes 243 and 244,
+// across the end of the longest stem a claim holds.
+QString longName(int bytes, bool umlaut = false)
+{
+    const int stem = bytes - 4;
+    if (!umlaut)
+        return QString(stem, u'N') + ".YMS";
+    return QString(242, u'N') + u'\u00e4' + QString(stem - 244, u'N') + ".YMS";
+}
+
 // A sender MARY on 7 March 1995 and three registered recipients, one of them
 // without a directory.
 void setUpOffice(TestPostOffice &po)
@@ -118,6 +129,11 @@ private slots:
     void pickUpClaims();
     void pickUpStoppedAfterTheClaim_data();
     void pickUpStoppedAfterTheClaim();
+    void earlierVersionsClaims_data();
+    void earlierVersionsClaims();
+    void claimGivenBackOntoATakenName();
+    void pickUpOfTheLongestNames_data();
+    void pickUpOfTheLongestNames();
 };
 
 void TestDelivery::numberSearch_data()
@@ -543,6 +559,11 @@ void TestDelivery::staleReservations_data()
                                                     << "" << limit + 60 << 0LL << true;
     QTest::newRow("an earlier version's claim directory") << "Mary/EMAIL009.YTP/"
                                                           << "" << limit + 60 << 0LL << true;
+    // A directory named like the claim of another name is no one's reservation either.
+    QTest::newRow("a directory named like a claim of another name") << "Mary/NOTE.YTP0A1B2C3D/"
+                                                                    << "" << limit + 60 << 0LL << false;
+    QTest::newRow("and like an earlier version's") << "Mary/NOTE.YMSYTP0A1B2C3D/"
+                                                   << "" << limit + 60 << 0LL << false;
     // What a replacing write leaves when its workstation stops before the rename.
     QTest::newRow("a temporary file, 37 hours old") << "Mary/.Pref.yma.5e1f09.YTW"
                                                     << "" << limit + 3600 << 0LL << true;
@@ -877,6 +898,142 @@ void TestDelivery::pickUpStoppedAfterTheClaim_data()
                                           << "Brief.an.YMS";
     QTest::newRow("an extension only") << ".YMS"
                                        << ".YMS";
+    // The claim is longer than the name: of names near the longest a file
+    // system takes, the claim holds only the stem's beginning, cut before a
+    // character, and the message comes back under that.
+    QTest::newRow("a name of 251 bytes") << longName(251) << QString(243, u'N') + ".YMS";
+    QTest::newRow("a name of 255 bytes, a character across the cut")
+        << longName(255, true) << QString(242, u'N') + ".YMS";
+}
+
+// An earlier version claimed a new message of a short name, NOTE.YMS, as
+// NOTE.YMSYTP and eight hex digits; left by a workstation that stopped, such
+// a claim is given back as the others are, ten minutes after the sweep first
+// saw it.
+void TestDelivery::earlierVersionsClaims_data()
+{
+    QTest::addColumn<QString>("claim");
+    QTest::addColumn<QString>("givenBack"); // empty: left as it is
+
+    QTest::newRow("of NOTE.YMS") << "NOTE.YMSYTP1234ABCD"
+                                 << "NOTE.YMS";
+    QTest::newRow("in lower case") << "note.ymsytp1234abcd"
+                                   << "note.YMS";
+    QTest::newRow("of .YMS") << ".YMSYTP00C0FFEE"
+                             << ".YMS";
+    QTest::newRow("seven digits") << "NOTE.YMSYTP1234ABC"
+                                  << "";
+    QTest::newRow("no hex digits") << "NOTE.YMSYTP1234ABCG"
+                                   << "";
+}
+
+void TestDelivery::earlierVersionsClaims()
+{
+    QFETCH(QString, claim);
+    QFETCH(QString, givenBack);
+    TestPostOffice po;
+    setUpOffice(po);
+    po.makeDirectory("Mary");
+    const QByteArray record = TestPostOffice::messageRecord("06-03-95", "JOHN", "Eins", "1");
+    po.writeFile("Mary/" + claim, record);
+    po.setAge("Mary/" + claim, 40 * 3600);
+    auto entries = [&] {
+        return QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+
+    try {
+        RemoveStaleReservations(po.session());
+        QCOMPARE(entries(), QStringList{claim});
+        po.clock().advanceSeconds(11 * 60);
+        RemoveStaleReservations(po.session());
+    } catch (const SystemError &e) {
+        QFAIL(qPrintable(e.text()));
+    }
+    const QString left = givenBack.isEmpty() ? claim : givenBack;
+    QCOMPARE(entries(), QStringList{left});
+    QCOMPARE(po.readFile("Mary/" + left), record);
+}
+
+// A claim of a long name comes back under a shorter one, which another new
+// message may hold: the give-back never replaces it, and the claim waits
+// until the name is free.
+void TestDelivery::claimGivenBackOntoATakenName()
+{
+    TestPostOffice po;
+    setUpOffice(po);
+    po.makeDirectory("Mary");
+    const QString message = longName(251);
+    const QString shorter = QString(243, u'N') + ".YMS";
+    const QByteArray record = TestPostOffice::messageRecord("06-03-95", "JOHN", "Eins", "1");
+    const QByteArray other = TestPostOffice::messageRecord("07-03-95", "ANNA", "Zwei", "2");
+    po.writeFile("Mary/" + message, record);
+    auto entries = [&] {
+        return QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    };
+    po.fs().setFault(platform::FileSystem::Fault{platform::FileSystem::FaultStep::Rename, 0, 2, false, true});
+    try {
+        PickUpMessage(po.session(), message);
+        QFAIL("the pick-up did not stop");
+    } catch (const platform::FileSystem::Stopped &) {
+    } catch (const SystemError &e) {
+        QFAIL(qPrintable("the claim failed: " + e.text()));
+    }
+    const QString claim = entries().at(0);
+    po.writeFile("Mary/" + shorter, other);
+
+    QString error;
+    try {
+        RemoveStaleReservations(po.session());
+        po.clock().advanceSeconds(11 * 60);
+        RemoveStaleReservations(po.session());
+    } catch (const SystemError &e) {
+        error = e.text();
+    }
+    QCOMPARE(error, SystemError::fromErrno(EEXIST).text());
+    QCOMPARE(entries(), (QStringList{shorter, claim}));
+    QCOMPARE(po.readFile("Mary/" + shorter), other);
+    QCOMPARE(po.readFile("Mary/" + claim), record);
+
+    try {
+        QCOMPARE(PickUpMessage(po.session(), shorter), shorter.chopped(3) + "YMM");
+        RemoveStaleReservations(po.session());
+        po.clock().advanceSeconds(11 * 60);
+        RemoveStaleReservations(po.session());
+    } catch (const SystemError &e) {
+        QFAIL(qPrintable(e.text()));
+    }
+    QCOMPARE(entries(), (QStringList{shorter.chopped(3) + "YMM", shorter}));
+    QCOMPARE(po.readFile("Mary/" + shorter), record);
+}
+
+void TestDelivery::pickUpOfTheLongestNames_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::newRow("248 bytes") << longName(248);
+    QTest::newRow("251 bytes") << longName(251);
+    QTest::newRow("255 bytes") << longName(255, true);
+}
+
+// Taken into the mailbox under its own name, whatever the claim was called.
+void TestDelivery::pickUpOfTheLongestNames()
+{
+    QFETCH(QString, message);
+    TestPostOffice po;
+    setUpOffice(po);
+    po.makeDirectory("Mary");
+    const QByteArray record = TestPostOffice::messageRecord("06-03-95", "JOHN", "Eins", "1");
+    po.writeFile("Mary/" + message, record);
+    const QString mailboxName = message.chopped(3) + "YMM";
+
+    try {
+        QCOMPARE(ListNewMessages(po.session()), QStringList{message});
+        QCOMPARE(PickUpMessage(po.session(), message), mailboxName);
+    } catch (const SystemError &e) {
+        QFAIL(qPrintable(e.text()));
+    }
+    QCOMPARE(QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{mailboxName});
+    QCOMPARE(po.readFile("Mary/" + mailboxName), record);
 }
 
 void TestDelivery::pickUpStoppedAfterTheClaim()
@@ -898,6 +1055,8 @@ void TestDelivery::pickUpStoppedAfterTheClaim()
         PickUpMessage(po.session(), message);
         QFAIL("the pick-up did not stop");
     } catch (const platform::FileSystem::Stopped &) {
+    } catch (const SystemError &e) {
+        QFAIL(qPrintable("the claim failed: " + e.text()));
     }
     const QStringList left = entries();
     QCOMPARE(left.size(), 1);
