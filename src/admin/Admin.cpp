@@ -580,7 +580,12 @@ int check(Context &c, const QStringList &args)
                 continue;
             }
             sweepable.append(name);
-            if (extensionOf(name).startsWith(u'Y', Qt::CaseInsensitive) && !store::IsProgramFileName(name))
+            // A directory named like the claim of a name other than EMAILnnn
+            // is no claim (claims are files) and no reservation: the sweep
+            // leaves it, and the keeper hears of it as of any foreign file.
+            const bool foreignDirectory = store::IsPickUpClaimName(name) && store::MessageNumberOf(name) < 0;
+            if (extensionOf(name).startsWith(u'Y', Qt::CaseInsensitive) &&
+                (!store::IsProgramFileName(name) || foreignDirectory))
                 finding(QStringLiteral("foreign-file"), path);
         }
         sweep(dir + u'\\', sweepable);

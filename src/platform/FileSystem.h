@@ -255,8 +255,9 @@ public:
     static bool isReplaceTemporary(const QString &name);
     // A temporary name of that form (a new random part at every call) for a
     // new file that is written whole under it and then renamed to name, so
-    // that a crash midway leaves nothing under name, and a file the sweeps
-    // know for what it is.
+    // that a crash midway leaves nothing under name, only a hidden file that
+    // no listing of the program shows (and that the sweeps take away where
+    // they look: in the post office, not in a documents folder).
     static QString temporaryName(const QString &name);
     // The longest name a directory entry may have, in bytes as stored, on the
     // file systems the post office lives on.

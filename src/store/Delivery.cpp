@@ -263,6 +263,11 @@ void RemoveStaleReservations(Session &s)
     RemoveStaleReservationsIn(s, directory, s.sys.fs.list(directory + QStringLiteral("*.Y*")));
 }
 
+int MessageNumberOf(const QString &name)
+{
+    return numberOf(name);
+}
+
 bool IsProgramFileName(const QString &name)
 {
     static const QStringList kinds{QStringLiteral("YMS"), QStringLiteral("YMM"), QStringLiteral("YMF")};

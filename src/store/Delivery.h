@@ -167,5 +167,7 @@ void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStri
 // pick-up's claim, the password and options files (pref.ymp, Pref.yma) or a
 // replacing write's temporary file. Any case.
 bool IsProgramFileName(const QString &name);
+// The number of a name EMAILnnn with any extension or none (any case), or -1.
+int MessageNumberOf(const QString &name);
 
 } // namespace parcelo::store

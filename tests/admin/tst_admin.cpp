@@ -609,6 +609,7 @@ private slots:
                                                                 << "foreign-file\tJOHN\\EMAIL01.YMM\n"
                                                                    "foreign-file\tJOHN\\EMAIL1000.YMS\n"
                                                                    "foreign-file\tJOHN\\EVIL.YMM\n"
+                                                                   "foreign-file\tJOHN\\NOTE.YTP0A1B2C3D\n"
                                                                    "foreign-file\tJOHN\\notes.ydoc\n";
         QTest::newRow("a user's directory as a link") << 9 << "linked-directory\tLINKED\n";
         QTest::newRow("a pick-up claim, however old") << 11 << "pickup-claim\tJOHN\\EMAIL008.YTP0a1b2c3d\n";
@@ -687,6 +688,9 @@ private slots:
         case 8:
             for (const char *name : {"EVIL.YMM", "EMAIL01.YMM", "EMAIL1000.YMS", "notes.ydoc"})
                 po.writeFile(QStringLiteral("JOHN/") + QLatin1String(name), "x");
+            // Named like a claim of a name other than EMAILnnn, but claims
+            // are files: no claim, no reservation, and left by the sweep.
+            QVERIFY(QDir().mkpath(po.hostPath("JOHN/NOTE.YTP0A1B2C3D")));
             break;
         case 9:
             po.writeFile("LINKED.USR", TestPostOffice::registryRecord("Link, Lisa"));

@@ -320,8 +320,6 @@ void TestPolling::archiveShown()
     QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
 }
 
-// A failure that repeats at every tick is shown once, until it changes or
-// goes away; then it is shown again.
 // A claim is longer than the name it claims: a new message of the longest
 // name a directory entry takes (255 bytes) still comes in at one tick,
 // under its own name, without a box.
@@ -341,6 +339,8 @@ void TestPolling::longestNamePickedUp()
     QCOMPARE(mb.MsgText->toPlainText(), QString("l"));
 }
 
+// A failure that repeats at every tick is shown once, until it changes or
+// goes away; then it is shown again.
 void TestPolling::errorShownOnceWhileItRepeats()
 {
     MailBoxFixture f;
