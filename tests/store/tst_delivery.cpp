@@ -92,6 +92,21 @@ void setUpOffice(TestPostOffice &po)
     InsertRegistryLine(s.Registry, RegistryLine("Geist, Gustav", "GHOST"));
 }
 
+// Picks up `message` in Mary's directory and stops it dead between its two
+// renames, as a machine that stops there: the claim is the first rename, the
+// rename to .YMM the second.
+void stopPickUpAfterTheClaim(TestPostOffice &po, const QString &message)
+{
+    po.fs().setFault(platform::FileSystem::Fault{platform::FileSystem::FaultStep::Rename, 0, 2, false, true});
+    try {
+        PickUpMessage(po.session(), message);
+        QFAIL("the pick-up did not stop");
+    } catch (const platform::FileSystem::Stopped &) {
+    } catch (const SystemError &e) {
+        QFAIL(qPrintable("the claim failed: " + e.text()));
+    }
+}
+
 } // namespace
 
 class TestDelivery : public QObject
@@ -970,14 +985,9 @@ void TestDelivery::claimGivenBackOntoATakenName()
     auto entries = [&] {
         return QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     };
-    po.fs().setFault(platform::FileSystem::Fault{platform::FileSystem::FaultStep::Rename, 0, 2, false, true});
-    try {
-        PickUpMessage(po.session(), message);
-        QFAIL("the pick-up did not stop");
-    } catch (const platform::FileSystem::Stopped &) {
-    } catch (const SystemError &e) {
-        QFAIL(qPrintable("the claim failed: " + e.text()));
-    }
+    stopPickUpAfterTheClaim(po, message);
+    if (QTest::currentTestFailed())
+        return;
     const QString claim = entries().at(0);
     po.writeFile("Mary/" + shorter, other);
 
@@ -1049,15 +1059,9 @@ void TestDelivery::pickUpStoppedAfterTheClaim()
         return QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     };
 
-    // The claim is the first rename, the rename to .YMM the second.
-    po.fs().setFault(platform::FileSystem::Fault{platform::FileSystem::FaultStep::Rename, 0, 2, false, true});
-    try {
-        PickUpMessage(po.session(), message);
-        QFAIL("the pick-up did not stop");
-    } catch (const platform::FileSystem::Stopped &) {
-    } catch (const SystemError &e) {
-        QFAIL(qPrintable("the claim failed: " + e.text()));
-    }
+    stopPickUpAfterTheClaim(po, message);
+    if (QTest::currentTestFailed())
+        return;
     const QStringList left = entries();
     QCOMPARE(left.size(), 1);
     QVERIFY2(IsPickUpClaimName(left.at(0)), qPrintable(left.at(0)));
