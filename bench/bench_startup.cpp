@@ -41,7 +41,8 @@ void BenchStartup::initTestCase()
 
 void BenchStartup::startUp()
 {
-    QBENCHMARK {
+    QBENCHMARK
+    {
         Session s(m_po->services());
         s.sys.fs.changeDrive(m_po->drive());
         s.sys.fs.changeDirectory(QStringLiteral("\\"));

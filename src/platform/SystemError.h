@@ -10,14 +10,14 @@
 namespace parcelo::platform {
 
 enum class ErrorKind {
-    FileNotFound,   // the file itself does not exist
-    PathNotFound,   // a directory on the way does not exist
-    DriveNotFound,  // no drive of that letter is mapped
-    AccessDenied,   // no right to read, write, rename or delete
-    FileExists,     // a new name is already taken
-    IsDirectory,    // a file operation met a directory
-    PastEnd,        // a record ended before the field that was asked for
-    BadFileName,    // a name the file system refuses
+    FileNotFound,  // the file itself does not exist
+    PathNotFound,  // a directory on the way does not exist
+    DriveNotFound, // no drive of that letter is mapped
+    AccessDenied,  // no right to read, write, rename or delete
+    FileExists,    // a new name is already taken
+    IsDirectory,   // a file operation met a directory
+    PastEnd,       // a record ended before the field that was asked for
+    BadFileName,   // a name the file system refuses
     DiskFull,
     Other,
 };

@@ -30,10 +30,11 @@ void TestAnsiText::decode_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("ascii with CR LF") << QByteArray("\"Miller, John\"\r\n") << QString("\"Miller, John\"\r\n");
-    QTest::newRow("127 stays 127") << QByteArray("a\x7f" "b") << u16(u"a\u007fb");
+    QTest::newRow("127 stays 127") << QByteArray("a\x7f"
+                                                 "b")
+                                   << u16(u"a\u007fb");
     QTest::newRow("euro and quotes") << QByteArray("\x80\x84\x93\x94") << u16(u"\u20ac\u201e\u201c\u201d");
-    QTest::newRow("undefined bytes") << QByteArray("\x81\x8d\x8f\x90\x9d")
-                                     << u16(u"\u0081\u008d\u008f\u0090\u009d");
+    QTest::newRow("undefined bytes") << QByteArray("\x81\x8d\x8f\x90\x9d") << u16(u"\u0081\u008d\u008f\u0090\u009d");
     QTest::newRow("ends of the special range") << QByteArray("\x9f\x8a\x9a") << u16(u"\u0178\u0160\u0161");
     QTest::newRow("German letters") << QByteArray("\xe4\xf6\xfc\xdf\xc4\xd6\xdc") << u16(u"äöüßÄÖÜ");
     QTest::newRow("nbsp and y diaeresis") << QByteArray("\xa0\xff") << u16(u"\u00a0\u00ff");
@@ -53,7 +54,9 @@ void TestAnsiText::encode_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
 
-    QTest::newRow("German letters") << u16(u"Grüße") << QByteArray("Gr\xfc\xdf" "e");
+    QTest::newRow("German letters") << u16(u"Grüße")
+                                    << QByteArray("Gr\xfc\xdf"
+                                                  "e");
     QTest::newRow("special range") << u16(u"\u20ac\u2026\u2122\u017e") << QByteArray("\x80\x85\x99\x9e");
     QTest::newRow("undefined bytes back") << u16(u"\u0081\u009d") << QByteArray("\x81\x9d");
     QTest::newRow("C1 controls the code page replaced") << u16(u"\u0080\u0085\u009f") << QByteArray("???");

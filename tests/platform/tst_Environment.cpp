@@ -26,13 +26,20 @@ void TestEnvironment::fixedValue_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
 
-    QTest::newRow("exact") << "EMAH" << "F:\\POST";
-    QTest::newRow("other case") << "emah" << "F:\\POST";
-    QTest::newRow("first of two in different case") << "Usr" << "JOHN";
-    QTest::newRow("value with =") << "EMAT" << "a=b";
-    QTest::newRow("empty value") << "EMAS" << "";
-    QTest::newRow("unset") << "EMAW" << "";
-    QTest::newRow("prefix is not a name") << "EMA" << "";
+    QTest::newRow("exact") << "EMAH"
+                           << "F:\\POST";
+    QTest::newRow("other case") << "emah"
+                                << "F:\\POST";
+    QTest::newRow("first of two in different case") << "Usr"
+                                                    << "JOHN";
+    QTest::newRow("value with =") << "EMAT"
+                                  << "a=b";
+    QTest::newRow("empty value") << "EMAS"
+                                 << "";
+    QTest::newRow("unset") << "EMAW"
+                           << "";
+    QTest::newRow("prefix is not a name") << "EMA"
+                                          << "";
 }
 
 void TestEnvironment::fixedValue()

@@ -62,8 +62,8 @@ void TestFakeDialogs::unexpectedBoxFailsTheTest_data()
     QTest::addColumn<MsgResult>("answer");   // the test's scripted answer
     QTest::addColumn<MsgResult>("returned"); // what the code under test gets
 
-    QTest::newRow("nothing expected, OK box") << "" << false << false << MsgButtons::Ok << MsgResult::Ok
-                                              << MsgResult::Ok;
+    QTest::newRow("nothing expected, OK box")
+        << "" << false << false << MsgButtons::Ok << MsgResult::Ok << MsgResult::Ok;
     QTest::newRow("nothing expected, Yes/No box answers No")
         << "" << false << false << MsgButtons::YesNo << MsgResult::Yes << MsgResult::No;
     QTest::newRow("other text") << "Error in Timer1: " << false << false << MsgButtons::Ok << MsgResult::Ok
@@ -78,8 +78,8 @@ void TestFakeDialogs::unexpectedBoxFailsTheTest_data()
         << "Error in SendMail: " << true << false << MsgButtons::Ok << MsgResult::Ok << MsgResult::Ok;
     QTest::newRow("Yes/No box answered OK")
         << "Error in SendMail: " << false << false << MsgButtons::YesNo << MsgResult::Ok << MsgResult::Ok;
-    QTest::newRow("OK box answered Yes")
-        << "Error in SendMail: " << false << false << MsgButtons::Ok << MsgResult::Yes << MsgResult::Yes;
+    QTest::newRow("OK box answered Yes") << "Error in SendMail: " << false << false << MsgButtons::Ok << MsgResult::Yes
+                                         << MsgResult::Yes;
 }
 
 void TestFakeDialogs::unexpectedBoxFailsTheTest()

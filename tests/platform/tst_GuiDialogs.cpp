@@ -69,8 +69,8 @@ void TestGuiDialogs::messageBox_data()
                         << int(QMessageBox::Question) << MsgResult::Yes;
     QTest::newRow("Nein") << MsgButtons::YesNo << MsgIcon::Question << "Nein" << QStringList{"Ja", "Nein"}
                           << int(QMessageBox::Question) << MsgResult::No;
-    QTest::newRow("Yes/No, escape is No") << MsgButtons::YesNo << MsgIcon::None << "Escape"
-                                          << QStringList{"Ja", "Nein"} << int(QMessageBox::NoIcon) << MsgResult::No;
+    QTest::newRow("Yes/No, escape is No") << MsgButtons::YesNo << MsgIcon::None << "Escape" << QStringList{"Ja", "Nein"}
+                                          << int(QMessageBox::NoIcon) << MsgResult::No;
 }
 
 void TestGuiDialogs::messageBox()

@@ -13,8 +13,8 @@
 #include "OptionsDriverRecord.h"
 
 #include "platform/SystemError.h"
-#include "support/DriverWorkstation.h"
 #include "startup/OptionsFile.h"
+#include "support/DriverWorkstation.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -74,8 +74,7 @@ void TestOptionsFile::read_data()
                                         << false << kStartValues;
     QTest::newRow("cut in the middle") << QByteArray("\"-1\",\" 0\",\"-1\",\"-") << false << kStartValues;
     QTest::newRow("a flag that is no number reads as off")
-        << QByteArray("\"-1\",\"-1\",\"ja\",\"-1\",\"\",\"-1\",\"\",\"\",\"-1\",\" 3\",\"\"\r\n") << true
-        << "110111 3";
+        << QByteArray("\"-1\",\"-1\",\"ja\",\"-1\",\"\",\"-1\",\"\",\"\",\"-1\",\" 3\",\"\"\r\n") << true << "110111 3";
     QTest::newRow("numbers with text behind them")
         << QByteArray("\"-1x\",\" 0\",\"\",\" 0\",\"\",\" 0\",\"\",\"\",\" 0\",\" 4 blau\",\"\"\r\n") << true
         << "100000 4";

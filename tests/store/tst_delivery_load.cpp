@@ -57,7 +57,6 @@ constexpr int kPerDriverShare = 40;
 const QString kRecipientId = QStringLiteral("ERNA");
 const QString kRecipientName = QStringLiteral("Müller, Grete");
 
-
 struct Driver
 {
     std::unique_ptr<QProcess> process;
