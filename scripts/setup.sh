@@ -2,7 +2,8 @@
 # Installs the Debian packages that Parcelo needs, only those that are missing.
 #   scripts/setup.sh          what building and running the program needs
 #   scripts/setup.sh --test   also what the tests need (Xvfb, a window manager, xdotool,
-#                             pdftotext for the printouts, the package checkers)
+#                             pdftotext for the printouts, the package checkers,
+#                             clang-format for the formatting check)
 #   scripts/setup.sh --fuzz   also clang and its libFuzzer runtime
 #   scripts/setup.sh --bench  also what the benchmark scripts compare against and
 #                             measure with (mblaze's mscan, Xvfb, time)
@@ -19,7 +20,7 @@ case "${1:-}" in
         # desktop-file-validate and dpkg-deb check the installed files and the
         # package; at-spi2-core and pyatspi read what a screen reader gets.
         packages+=(xvfb xauth xdotool openbox x11-utils poppler-utils desktop-file-utils dpkg-dev
-            at-spi2-core python3-pyatspi dbus groff-base libxml2-utils)
+            at-spi2-core python3-pyatspi dbus groff-base libxml2-utils clang-format)
         ;;
     --bench) packages+=(xvfb xauth xdotool openbox x11-utils mblaze time) ;;
     --fuzz) packages+=(clang libclang-rt-dev) ;;

@@ -146,6 +146,13 @@ stage_begin "Install what is missing"
 bash scripts/setup.sh --test
 stage_end 0 "done"
 
+stage_begin "Formatting"
+if bash scripts/format.sh --check; then
+    stage_end 0 "passed: every C++ file as .clang-format says"
+else
+    stage_end 1 "FAILED: files differ from .clang-format (scripts/format.sh formats them)"
+fi
+
 run_suite "Build and test" "$top/build" "$share_tests"
 
 # The tests of delivery and registration between workstations run once more on
