@@ -113,7 +113,7 @@ void sendRemote(Session &s, Editor &editor, HourglassPointer &hourglass)
 
 void SendCommand(Session &s, Editor &editor)
 {
-    // 1
+    // 1: the hourglass while the command runs.
     HourglassPointer hourglass(&editor);
     const QString toBefore = editor.MsgTo->text();
     const QString textBefore = editor.MessageText();
@@ -126,7 +126,7 @@ void SendCommand(Session &s, Editor &editor)
         return;
     }
 
-    // 3
+    // 3: remote mail goes to the outgoing directory instead.
     if (editor.WANCheck->isChecked()) {
         sendRemote(s, editor, hourglass);
         return;
@@ -216,17 +216,17 @@ void SendCommand(Session &s, Editor &editor)
     if (s.DistributionMode)
         CloseDistribution(s);
 
-    // 10
+    // 10: the normal pointer again.
     hourglass.done();
 
-    // 11
+    // 11: the editor closes unless it is to stay open.
     if (!editor.KeepUpCheck->isChecked())
         CloseEditor(s);
     if (s.FastMode)
         resetRecipient(s, editor);
     editor.MarkSent();
 
-    // 12
+    // 12: a window that stays is painted again.
     if (editor.isVisible())
         editor.update();
 }

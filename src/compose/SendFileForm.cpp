@@ -208,7 +208,7 @@ void SendFileForm::AttachDirClick()
 
 void SendFileForm::AttachDirChange()
 {
-    // 7
+    // 7: the file list follows the directory list.
     showFilesOf(AttachDir->path());
 }
 
@@ -231,7 +231,7 @@ void SendFileForm::buttonFollowsSelection()
 
 void SendFileForm::AttachFileClick()
 {
-    // 8
+    // 8: a file picked in the list enables "Verbinde Datei".
     if (AttachFile->count() > 0 && AttachFile->selectedIndex() >= 0)
         AttachFileButton->setEnabled(true);
 }
@@ -367,7 +367,7 @@ void SendFileForm::reject()
 
 void SendFileForm::paintEvent(QPaintEvent *event)
 {
-    // 2
+    // 2: the frames, in their order.
     QDialog::paintEvent(event);
     QPainter painter(this);
     DrawRaisedGroupFrame(m_s, AttachFile, AttachDir, painter);

@@ -118,7 +118,7 @@ void MailBox::Timer1Timer()
             }
         }
 
-        // 3
+        // 3: the new messages, in one listing.
         const QStringList waiting = store::ListNewMessages(m_s);
         m_lastTickError.clear();
         // A stuck message that is no longer there (picked up or removed

@@ -322,11 +322,12 @@ StartupResult Main(Session &s, StartupWindows &windows)
         if (s.CurrentUserName.isEmpty())
             s.CurrentUserName = store::GetUserName(s, s.CurrentUserId);
 
-        // 10
+        // 10: mail is waiting when the id was not typed at the prompt and the
+        // mailbox holds a message.
         if (!typedAtPrompt)
             s.MailWaiting = store::HasMailboxMessages(s);
 
-        // 11
+        // 11: an id the registry does not know is registered now.
         if (s.CurrentUserName.isEmpty() && !registerUser(s))
             return StartupResult::ProgramEnded;
 
