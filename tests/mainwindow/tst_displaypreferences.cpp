@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "store/Records.h"
+#include "support/PermissionsBind.h"
 
 #include <QAction>
 #include <QLabel>
@@ -201,9 +202,11 @@ private slots:
     void colourMenuCannotWrite()
     {
         QFETCH(bool, readOnly);
-        if (readOnly && geteuid() == 0)
-            QSKIP("the superuser writes into read-only directories");
         MailBoxFixture f;
+        // As root too: without the capabilities that pass over permissions.
+        const test::PermissionsBind bind;
+        if (!bind.binds())
+            QSKIP("this process cannot give up the capabilities that pass over permissions");
         MailBox &mb = f.create();
         if (readOnly)
             QVERIFY(QFile::setPermissions(f.po.hostPath("JOHN"), QFile::ReadOwner | QFile::ExeOwner));

@@ -3,6 +3,7 @@
 // see, including the error kind and that nothing was replaced by mistake.
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
+#include "support/PermissionsBind.h"
 #include "support/TestPostOffice.h"
 
 #include <QDir>
@@ -686,8 +687,10 @@ void TestFileSystem::readErrors()
     po.addUser("JOHN", "Miller, John");
     po.writeFile("JOHN/SECRET", "x");
     QFile::setPermissions(po.hostPath("JOHN/SECRET"), QFile::WriteOwner);
-    if (kind == ErrorKind::AccessDenied && ::geteuid() == 0)
-        QSKIP("permissions do not bind the superuser");
+    // As root too: without the capabilities that pass over permissions.
+    const test::PermissionsBind bind;
+    if (!bind.binds())
+        QSKIP("this process cannot give up the capabilities that pass over permissions");
     QCOMPARE(kindThrown([&] { po.fs().openRead(path); }), kind);
     QCOMPARE(kindThrown([&] { po.fs().readAll(path); }), kind);
     QCOMPARE(kindThrown([&] { openInDirectory(po.fs(), path); }), kind);
