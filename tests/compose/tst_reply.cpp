@@ -1015,7 +1015,7 @@ private slots:
         QCOMPARE(attach.shown, withFile ? 1 : 0);
         // A file already copied stays delivered.
         if (withFile && why == u"full")
-            before.insert(QStringLiteral("/MARY/bericht.txt"), test::AttachPlayer::kContent);
+            before.insert(QStringLiteral("MARY/bericht.txt"), test::AttachPlayer::kContent);
         QCOMPARE(f.snapshot(), before);
         QCOMPARE(f.lines().size(), 2);
         // The answer is still there to be sent again or cancelled.

@@ -551,7 +551,7 @@ private slots:
         QVERIFY(f.modalSteps.empty());
         QCOMPARE(attach.shown, withFile ? 1 : 0);
         if (!fileStays.isEmpty())
-            before.insert("/" + fileStays + "/bericht.txt", FakeAttachDialog::kContent);
+            before.insert(fileStays + "/bericht.txt", FakeAttachDialog::kContent);
         QCOMPARE(f.snapshot(), before);
         f.settle();
         QVERIFY(editor);

@@ -12,11 +12,7 @@
 #include "store/Registry.h"
 #include "support/TestPostOffice.h"
 
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QListWidget>
-#include <QMap>
 #include <QTest>
 #include <memory>
 
@@ -87,27 +83,8 @@ struct MailBoxFixture
             out << mb->MailList->item(i)->text();
         return out;
     }
-    // Every file and directory below the post office with its bytes, to see
-    // that an operation wrote nothing.
-    QMap<QString, QByteArray> snapshot()
-    {
-        QMap<QString, QByteArray> all;
-        QDirIterator it(po.root(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile file(path);
-            // A FIFO or a link is recorded, not opened: opening a FIFO waits.
-            const QFileInfo info = it.fileInfo();
-            QByteArray content("<dir>");
-            if (info.isSymLink() || (!info.isDir() && !info.isFile()))
-                content = "<special>";
-            else if (!info.isDir() && file.open(QIODevice::ReadOnly))
-                content = file.readAll();
-            all.insert(path.mid(po.root().size()), content);
-        }
-        return all;
-    }
+    // Every entry below the post office, to see that an operation wrote nothing.
+    TreeSnapshot snapshot() const { return po.snapshot(); }
 
     QString selectedFile() const
     {

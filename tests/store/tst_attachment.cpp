@@ -14,7 +14,6 @@
 #include "store/Registry.h"
 #include "support/TestPostOffice.h"
 
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMap>
@@ -37,21 +36,7 @@ using test::TestPostOffice;
 
 namespace {
 
-using Tree = QMap<QString, QByteArray>; // path below the post office -> bytes, "<dir>" for a directory
-
-Tree snapshot(const TestPostOffice &po)
-{
-    Tree tree;
-    QDirIterator it(po.root(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString rel = path.mid(po.root().size() + 1);
-        const QFileInfo info(path);
-        tree.insert(rel, info.isDir() ? QByteArray("<dir>") : info.isFile() ? po.readFile(rel) : QByteArray("<other>"));
-    }
-    return tree;
-}
+using test::TreeSnapshot;
 
 // Bytes that differ from block to block and from one length to the next, so
 // that a block written at the wrong place or twice shows.
@@ -287,7 +272,7 @@ void TestAttachment::copyErrors()
     std::unique_ptr<Mount> mount;
     if (const QString why = prepare(po, mount); !why.isEmpty())
         QSKIP(qPrintable(why));
-    const Tree before = snapshot(po);
+    const TreeSnapshot before = po.snapshot();
     po.dialogs().expectMessage("Error in CopyFile: " + error);
 
     QElapsedTimer timer;
@@ -299,7 +284,7 @@ void TestAttachment::copyErrors()
     QCOMPARE(po.dialogs().messages(), QStringList{"Error in CopyFile: " + error});
     QCOMPARE(po.dialogs().shown().at(0).title, QStringLiteral("Email"));
     QVERIFY(!po.fs().faultPending());
-    QCOMPARE(snapshot(po), before);
+    QCOMPARE(po.snapshot(), before);
 }
 
 // Another program cuts the source short while the copy runs: the copy
@@ -460,7 +445,7 @@ void TestAttachment::sendAttachment()
     InsertRegistryLine(s.Registry, RegistryLine("Sonder, Fall", ".."));
     const QByteArray file = pattern(70000, 3);
     po.writeFile("drive-h/DOCS/Report.doc", file);
-    Tree expected = snapshot(po);
+    TreeSnapshot expected = po.snapshot();
     if (!directory.isEmpty())
         expected.insert(directory + "/Report.doc", file);
     for (const QString &box : boxes)
@@ -480,7 +465,7 @@ void TestAttachment::sendAttachment()
                  box.text.startsWith(u"Error") ? QStringLiteral("Email") : QStringLiteral("Verbundene Datei"));
         QCOMPARE(box.icon, MsgIcon::None);
     }
-    QCOMPARE(snapshot(po), expected);
+    QCOMPARE(po.snapshot(), expected);
     QVERIFY(!QFileInfo::exists(po.root() + "/../Report.doc"));
     // A copy that failed says so once (-1), for a progress display to close.
     const bool copyFailed = !boxes.filter(QRegularExpression("^Error in CopyFile: ")).isEmpty();
@@ -606,7 +591,7 @@ void TestAttachment::refusedFilesAreNotSent()
     s.SetEditorRecipient = [&](const QString &) { QFAIL("the editor was changed"); };
     if (!fileName.isEmpty())
         po.writeFile("drive-h/DOCS/" + fileName, "\"-1\",\"-1\"\r\n");
-    const Tree before = snapshot(po);
+    const TreeSnapshot before = po.snapshot();
     po.dialogs().expectMessage("Die Datei \"" + shownName + "\" wird nicht gesendet: ");
 
     QVERIFY(!SendAttachment(s, fullPath, "Unbekannt"));
@@ -616,7 +601,7 @@ void TestAttachment::refusedFilesAreNotSent()
     QCOMPARE(po.dialogs().shown().at(0).title, QStringLiteral("Verbundene Datei"));
     QCOMPARE(po.dialogs().shown().at(0).icon, MsgIcon::Exclamation);
     QVERIFY(!opened);
-    QCOMPARE(snapshot(po), before);
+    QCOMPARE(po.snapshot(), before);
 }
 
 // A copy stopped dead leaves its temporary file in the recipient's
@@ -649,17 +634,17 @@ void TestAttachment::sweepTakesAStoppedCopyAway()
     const QString temporary = entries.at(0);
     QVERIFY2(temporary.startsWith("." + name.left(200)) && FileSystem::isReplaceTemporary(temporary),
              qPrintable(temporary));
-    const Tree withTemporary = snapshot(po);
+    const TreeSnapshot withTemporary = po.snapshot();
 
     po.setAge("JOHN/" + temporary, kStaleReservationSeconds - 60);
     RemoveStaleReservations(john);
-    QCOMPARE(snapshot(po), withTemporary);
+    QCOMPARE(po.snapshot(), withTemporary);
 
     po.setAge("JOHN/" + temporary, kStaleReservationSeconds + 60);
     RemoveStaleReservations(john);
-    Tree swept = withTemporary;
+    TreeSnapshot swept = withTemporary;
     swept.remove("JOHN/" + temporary);
-    QCOMPARE(snapshot(po), swept);
+    QCOMPARE(po.snapshot(), swept);
 }
 
 QTEST_GUILESS_MAIN(TestAttachment)

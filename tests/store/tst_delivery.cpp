@@ -11,7 +11,6 @@
 #include "store/Registry.h"
 #include "support/TestPostOffice.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
 #include <QTest>
@@ -27,24 +26,11 @@ using platform::SystemError;
 using test::MsgButtons;
 using test::MsgIcon;
 using test::TestPostOffice;
+using test::TreeSnapshot;
 
 namespace {
 
 const QString kConfirmation = QStringLiteral("Mitteilung versendet.");
-
-// Every entry below the post office: relative path -> bytes, "<dir>" for a
-// directory.
-QMap<QString, QByteArray> snapshot(const TestPostOffice &po)
-{
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(po.root(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString rel = path.mid(po.root().size() + 1);
-        tree.insert(rel, QFileInfo(path).isDir() ? QByteArray("<dir>") : po.readFile(rel));
-    }
-    return tree;
-}
 
 // A name in a fixture list ending in a slash is made as a directory.
 void makeEntries(TestPostOffice &po, const QString &dir, const QStringList &names)
@@ -179,14 +165,14 @@ void TestDelivery::numberSearch()
     TestPostOffice po;
     setUpOffice(po);
     makeEntries(po, "JOHN", existing);
-    QMap<QString, QByteArray> expected = snapshot(po);
+    TreeSnapshot expected = po.snapshot();
     expected.insert("JOHN/" + delivered, TestPostOffice::messageRecord("07-03-95", "Mary", "Hallo", "Text"));
 
     po.dialogs().expectMessage(kConfirmation);
     int flag = -1;
     SendMail(po.session(), "Miller, John", "Hallo", "Text", flag);
 
-    QCOMPARE(snapshot(po), expected);
+    QCOMPARE(po.snapshot(), expected);
     QCOMPARE(flag, -1);
     QCOMPARE(po.dialogs().shown().at(0).title, QStringLiteral("Parcelo"));
     QCOMPARE(po.dialogs().shown().at(0).icon, MsgIcon::None);
@@ -209,13 +195,13 @@ void TestDelivery::fullMailbox()
     TestPostOffice po;
     setUpOffice(po);
     makeEntries(po, "JOHN", existing);
-    const QMap<QString, QByteArray> before = snapshot(po);
+    const TreeSnapshot before = po.snapshot();
 
     po.dialogs().expectMessage("miller, john 's Mailbox is Full");
     int flag = -1;
     SendMail(po.session(), "miller, john ", "Hallo", "Text", flag);
 
-    QCOMPARE(snapshot(po), before);
+    QCOMPARE(po.snapshot(), before);
     QCOMPARE(po.dialogs().shown().size(), 1);
     QCOMPARE(po.dialogs().shown().at(0).title, QStringLiteral("Error"));
     QCOMPARE(po.dialogs().shown().at(0).icon, MsgIcon::Stop);
@@ -253,13 +239,13 @@ void TestDelivery::deliverAgainstOlderListing()
     TestPostOffice po;
     setUpOffice(po);
     makeEntries(po, "JOHN", appeared);
-    QMap<QString, QByteArray> expected = snapshot(po);
+    TreeSnapshot expected = po.snapshot();
     const QByteArray record = TestPostOffice::messageRecord("07-03-95", "Mary", "Neu", "Text");
     if (!published.isEmpty())
         expected.insert("JOHN/" + published, record);
 
     QCOMPARE(DeliverRecord(po.session(), "JOHN\\", record, listed), published);
-    QCOMPARE(snapshot(po), expected);
+    QCOMPARE(po.snapshot(), expected);
 }
 
 void TestDelivery::recipientLookup_data()
@@ -328,7 +314,7 @@ void TestDelivery::recipientLookup()
         };
     QStringList intoEditor;
     s.SetEditorRecipient = [&](const QString &name) { intoEditor.append(name); };
-    QMap<QString, QByteArray> expected = snapshot(po);
+    TreeSnapshot expected = po.snapshot();
     if (!directory.isEmpty()) {
         expected.insert(directory + "/EMAIL001.YMS",
                         TestPostOffice::messageRecord("07-03-95", "Mary", "Hallo", "Text"));
@@ -341,7 +327,7 @@ void TestDelivery::recipientLookup()
     QCOMPARE(opened, bookOpens);
     QCOMPARE(flag, flagOut);
     QCOMPARE(intoEditor, editorGot);
-    QCOMPARE(snapshot(po), expected);
+    QCOMPARE(po.snapshot(), expected);
 }
 
 void TestDelivery::deliveryById_data()
@@ -412,7 +398,7 @@ void TestDelivery::deliveryById()
         if (odd != u"F:")
             po.makeDirectory(odd);
     }
-    QMap<QString, QByteArray> expected = snapshot(po);
+    TreeSnapshot expected = po.snapshot();
     if (!directory.isEmpty())
         expected.insert(directory + "/EMAIL001.YMS",
                         TestPostOffice::messageRecord("07-03-95", "Mary", "Hallo", "Text"));
@@ -423,7 +409,7 @@ void TestDelivery::deliveryById()
 
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
     QCOMPARE(po.dialogs().messages(), QStringList{box});
-    QCOMPARE(snapshot(po), expected);
+    QCOMPARE(po.snapshot(), expected);
 }
 
 void TestDelivery::recordBytes_data()
@@ -530,7 +516,7 @@ void TestDelivery::errors()
     QVERIFY(QFile::link(outside.path(), po.hostPath("LARS")));
     po.session().PostOfficeDir = postOffice;
     po.session().HomeDrive = homeDrive;
-    const QMap<QString, QByteArray> before = snapshot(po);
+    const TreeSnapshot before = po.snapshot();
 
     const QString text = "Error in SendMail: " + SystemError::fromErrno(errnoValue).text();
     po.dialogs().expectMessage(text);
@@ -539,7 +525,7 @@ void TestDelivery::errors()
 
     QCOMPARE(po.dialogs().messages(), QStringList{text}); // and no confirmation
     QCOMPARE(po.dialogs().shown().at(0).title, QStringLiteral("Email"));
-    QCOMPARE(snapshot(po), before);
+    QCOMPARE(po.snapshot(), before);
     QVERIFY(QDir(outside.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
@@ -610,7 +596,7 @@ void TestDelivery::staleReservations()
         po.setAge(path + u'/' + inner, innerAge);
     }
     po.setAge(path, age);
-    QMap<QString, QByteArray> expected = snapshot(po);
+    TreeSnapshot expected = po.snapshot();
     if (removed) {
         expected.remove(path);
         expected.remove(path + u'/' + inner);
@@ -620,7 +606,7 @@ void TestDelivery::staleReservations()
 
     RemoveStaleReservations(po.session());
 
-    QCOMPARE(snapshot(po), expected);
+    QCOMPARE(po.snapshot(), expected);
 }
 
 // A link planted under a reservation's name, or inside a reservation, is an

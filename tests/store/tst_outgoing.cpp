@@ -7,9 +7,7 @@
 #include "store/Records.h"
 #include "support/TestPostOffice.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
-#include <QMap>
+#include <QFile>
 #include <QTest>
 
 #include <fcntl.h>
@@ -22,18 +20,6 @@ using test::MsgIcon;
 using test::TestPostOffice;
 
 namespace {
-
-QMap<QString, QByteArray> snapshot(const TestPostOffice &po)
-{
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(po.root(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString rel = path.mid(po.root().size() + 1);
-        tree.insert(rel, QFileInfo(path).isDir() ? QByteArray("<dir>") : po.readFile(rel));
-    }
-    return tree;
-}
 
 // Entries of the outgoing directory; a name ending in a slash is a directory
 // (a reservation).
@@ -138,7 +124,7 @@ void TestOutgoing::fileBytes()
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
     QVERIFY(po.dialogs().shown().isEmpty());
     QCOMPARE(po.readFile("outgoing/EMAIL000.OGM"), bytes);
-    QStringList names = snapshot(po).keys();
+    QStringList names = po.snapshot().keys();
     names.removeAll("JOHN");
     names.removeAll("JOHN.USR");
     QCOMPARE(names, QStringList({"outgoing", "outgoing/EMAIL000.OGM"}));
@@ -173,12 +159,12 @@ void TestOutgoing::numberSearch()
     logIn(po, "Miller, John");
     po.makeDirectory(directory);
     makeEntries(po, directory, entries);
-    const auto before = snapshot(po);
+    const auto before = po.snapshot();
 
     SendWAN(po.session(), "a@b", "s", "t");
 
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
-    auto after = snapshot(po);
+    auto after = po.snapshot();
     const QString file = directory + u'/' + published;
     QCOMPARE(after.take(file), QByteArray("An: a@b\r\nVon: John Miller\r\nSubject: s\r\n\r\nt\r\n"));
     QCOMPARE(after, before); // nothing else changed: no second directory, no reservation left
@@ -233,7 +219,7 @@ void TestOutgoing::fullDirectory()
     logIn(po, "Miller, John");
     po.makeDirectory("outgoing");
     makeEntries(po, "outgoing", entries);
-    const auto before = snapshot(po);
+    const auto before = po.snapshot();
 
     po.dialogs().expectMessage("OUTGOING directory is Full");
     QVERIFY(!SendWAN(po.session(), "a@b", "s", "t"));
@@ -243,7 +229,7 @@ void TestOutgoing::fullDirectory()
     QCOMPARE(po.dialogs().shown().at(0).title, QString("Error"));
     QCOMPARE(po.dialogs().shown().at(0).icon, MsgIcon::Stop);
     QCOMPARE(po.dialogs().shown().at(0).buttons, MsgButtons::Ok);
-    QCOMPARE(snapshot(po), before);
+    QCOMPARE(po.snapshot(), before);
 }
 
 void TestOutgoing::failures_data()
@@ -265,7 +251,7 @@ void TestOutgoing::failures()
     po.session().PostOfficeDir = postOffice;
     if (outgoingIsAFile)
         po.writeFile("OUTGOING", "not a directory");
-    const auto before = snapshot(po);
+    const auto before = po.snapshot();
 
     po.dialogs().expectMessage("Error in SendWAN: ");
     QVERIFY(!SendWAN(po.session(), "a@b", "s", "t"));
@@ -274,7 +260,7 @@ void TestOutgoing::failures()
     const test::ShownBox box = po.dialogs().shown().at(0);
     QVERIFY2(box.text.size() > QStringLiteral("Error in SendWAN: ").size(), qPrintable(box.text)); // the system's text
     QCOMPARE(box.title, kProgramTitle);
-    QCOMPARE(snapshot(po), before);
+    QCOMPARE(po.snapshot(), before);
 }
 
 // Wherever the workstation's current directory is, the file goes below the

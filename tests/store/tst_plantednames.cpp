@@ -19,9 +19,7 @@
 #include "store/Registry.h"
 #include "support/TestPostOffice.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
-#include <QMap>
+#include <QFile>
 #include <QTest>
 
 #include <cerrno>
@@ -44,30 +42,6 @@ constexpr qint64 kOld = 40 * 3600; // past every stale limit
 QByteArray record(const QString &subject)
 {
     return TestPostOffice::messageRecord("07-03-95", "BERND", subject, "Text");
-}
-
-// Every entry below a host directory: relative path -> bytes, "<dir>" for a
-// directory, "-> target" for a link.
-QMap<QString, QByteArray> tree(const QString &root)
-{
-    QMap<QString, QByteArray> entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        QByteArray content;
-        if (info.isSymLink()) {
-            content = "-> " + QFile::encodeName(info.symLinkTarget());
-        } else if (info.isDir()) {
-            content = "<dir>";
-        } else {
-            QFile f(path);
-            content = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-        }
-        entries.insert(path.mid(root.size() + 1), content);
-    }
-    return entries;
 }
 
 // The post office lies at PO below the drive's root, the canary tree beside
@@ -187,10 +161,10 @@ void TestPlantedNames::plantedNamesLeadNowhere()
                              "..\\..\\outside\\sw\\x.YTW"})
         o.plant("PO/ANNA", name, record("gepflanzt"));
     o.plant("PO", "..\\outside\\sw\\y.YTW", "planted\r\n");
-    const QMap<QString, QByteArray> outside = tree(po.hostPath("outside"));
-    const QMap<QString, QByteArray> bernd = tree(po.hostPath("PO/BERND"));
-    QMap<QString, QByteArray> anna = tree(po.hostPath("PO/ANNA"));
-    const QMap<QString, QByteArray> office = tree(po.hostPath("PO"));
+    const test::TreeSnapshot outside = test::snapshotTree(po.hostPath("outside"));
+    const test::TreeSnapshot bernd = test::snapshotTree(po.hostPath("PO/BERND"));
+    test::TreeSnapshot anna = test::snapshotTree(po.hostPath("PO/ANNA"));
+    const test::TreeSnapshot office = test::snapshotTree(po.hostPath("PO"));
     if (!added.isEmpty() && added.first() == u"EMAIL001.YMS")
         po.dialogs().expectMessage("Mitteilung versendet.");
 
@@ -203,11 +177,11 @@ void TestPlantedNames::plantedNamesLeadNowhere()
 
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
     QCOMPARE(found, listed);
-    QCOMPARE(tree(po.hostPath("outside")), outside);
-    QCOMPARE(tree(po.hostPath("PO/BERND")), bernd);
+    QCOMPARE(test::snapshotTree(po.hostPath("outside")), outside);
+    QCOMPARE(test::snapshotTree(po.hostPath("PO/BERND")), bernd);
     // ANNA's directory changed by the operation's own work only; the
     // planted names are left where they are.
-    const QMap<QString, QByteArray> annaAfter = tree(po.hostPath("PO/ANNA"));
+    const test::TreeSnapshot annaAfter = test::snapshotTree(po.hostPath("PO/ANNA"));
     for (const QString &name : gone)
         anna.remove(name);
     for (const QString &name : added) {
@@ -216,8 +190,8 @@ void TestPlantedNames::plantedNamesLeadNowhere()
     }
     QCOMPARE(annaAfter, anna);
     // Nothing else of the post office changed.
-    QMap<QString, QByteArray> officeAfter = tree(po.hostPath("PO"));
-    QMap<QString, QByteArray> officeBefore = office;
+    test::TreeSnapshot officeAfter = test::snapshotTree(po.hostPath("PO"));
+    test::TreeSnapshot officeBefore = office;
     for (auto *t : {&officeAfter, &officeBefore}) {
         for (auto it = t->begin(); it != t->end();)
             it = it.key().startsWith(u"ANNA/") || it.key().startsWith(u"BERND/") ? t->erase(it) : std::next(it);

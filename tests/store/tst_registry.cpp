@@ -9,7 +9,6 @@
 #include "support/TestPostOffice.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -30,6 +29,7 @@ using namespace parcelo::store;
 using platform::ErrorKind;
 using platform::SystemError;
 using test::TestPostOffice;
+using test::TreeSnapshot;
 
 namespace {
 
@@ -39,24 +39,6 @@ QStringList linesOf(const QList<QPair<QString, QString>> &entries)
     for (const auto &e : entries)
         lines.append(RegistryLine(e.first, e.second));
     return lines;
-}
-
-// Every entry below the post office: host path -> bytes (directories as "/").
-QMap<QString, QByteArray> snapshot(const TestPostOffice &po)
-{
-    QMap<QString, QByteArray> all;
-    QDirIterator it(po.root(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = path.mid(po.root().size() + 1);
-        if (it.fileInfo().isDir()) {
-            all.insert(relative, "/");
-            continue;
-        }
-        QFile f(path);
-        all.insert(relative, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable"));
-    }
-    return all;
 }
 
 void setAge(const TestPostOffice &po, const QString &relative, const QDateTime &now, qint64 seconds)
@@ -518,7 +500,7 @@ void TestRegistry::registerAgain()
         }
     }
     // Nothing else written, no reservation left behind.
-    QCOMPARE(snapshot(po), expected);
+    QCOMPARE(po.snapshot(), expected);
 }
 
 // A registration holds the id by its reservation: while another workstation
@@ -563,7 +545,7 @@ void TestRegistry::reservations()
     setAge(po, path, po.clock().now(), age);
     if (!ownFile.isNull())
         po.writeFile("JDOE.USR", ownFile);
-    QMap<QString, QByteArray> expected = snapshot(po);
+    TreeSnapshot expected = po.snapshot();
 
     if (registered) {
         WriteRegistryFile(po.session(), "JDOE", "Doe, John");
@@ -580,7 +562,7 @@ void TestRegistry::reservations()
             QCOMPARE(e.kind(), ErrorKind::FileExists);
         }
     }
-    QCOMPARE(snapshot(po), expected);
+    QCOMPARE(po.snapshot(), expected);
 }
 
 // The sweep of stopped registrations passes over a reservation that another
@@ -599,7 +581,7 @@ void TestRegistry::sweepPassesOverTakenOverRegistration()
     po.writeFile("ANNA.YTU/ANNA.USR", "\"Adams, A");
     setAge(po, "ANNA.YTU/ANNA.USR", po.clock().now(), old);
     setAge(po, "ANNA.YTU", po.clock().now(), old);
-    QMap<QString, QByteArray> expected = snapshot(po);
+    TreeSnapshot expected = po.snapshot();
     expected.remove("ANNA.YTU");
     expected.remove("ANNA.YTU/ANNA.USR");
 
@@ -610,7 +592,7 @@ void TestRegistry::sweepPassesOverTakenOverRegistration()
     } catch (const SystemError &e) {
         QFAIL(qPrintable(e.text()));
     }
-    QCOMPARE(snapshot(po), expected);
+    QCOMPARE(po.snapshot(), expected);
     QCOMPARE(removed, QStringList{"ANNA.YTU"});
 }
 

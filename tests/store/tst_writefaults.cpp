@@ -21,8 +21,6 @@
 #include "store/Registry.h"
 #include "support/TestPostOffice.h"
 
-#include <QDirIterator>
-#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -37,7 +35,7 @@ using test::TestPostOffice;
 namespace {
 
 using Step = FileSystem::FaultStep;
-using Snapshot = QMap<QString, QByteArray>; // path below the post office -> bytes, or "<dir>"
+using Snapshot = test::TreeSnapshot;
 
 const QList<std::pair<Step, const char *>> kSteps = {
     {Step::Create, "create"},       {Step::Write, "write"},           {Step::Sync, "sync"},
@@ -59,22 +57,10 @@ bool isHolding(const QString &path)
 
 Snapshot snapshot(const TestPostOffice &po, bool realNamesOnly)
 {
-    Snapshot files;
-    QDirIterator it(po.root(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = path.mid(po.root().size() + 1);
-        if (realNamesOnly && isHolding(relative))
-            continue;
-        if (it.fileInfo().isDir()) {
-            files.insert(relative, "<dir>");
-        } else {
-            QFile f(path);
-            files.insert(relative, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
-        }
-    }
-    return files;
+    Snapshot entries = po.snapshot();
+    if (realNamesOnly)
+        entries.removeIf([](const auto &entry) { return isHolding(entry.key()); });
+    return entries;
 }
 
 // Boxes are answered OK and remembered, whatever they say.

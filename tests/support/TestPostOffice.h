@@ -22,6 +22,7 @@
 #include "platform/FileSystem.h"
 #include "session/Session.h"
 #include "support/FakeDialogs.h"
+#include "support/TreeSnapshot.h"
 
 #include <QByteArray>
 #include <QString>
@@ -62,6 +63,9 @@ public:
     // Dates the entry itself (a link is not followed) that many seconds
     // before the clock's now; fails the test when it cannot.
     void setAge(const QString &relative, qint64 seconds);
+    // Every entry below the post office, of every kind (see TreeSnapshot.h),
+    // to show that an operation changed nothing else.
+    TreeSnapshot snapshot() const { return snapshotTree(m_root); }
 
     // Registers a user: "<id>.USR" holding the quoted name, and the directory <id>.
     void addUser(const QString &id, const QString &name);
