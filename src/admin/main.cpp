@@ -35,10 +35,11 @@ void restoreTerminal(int signal)
     std::raise(signal);
 }
 
+// Echo goes off before the prompt shows: what is typed once the prompt is
+// there is never echoed, and never thrown away with the input that came
+// before it (which the switch discards, as getpass does).
 std::optional<QString> readHiddenLine(const QString &prompt)
 {
-    std::fputs(prompt.toUtf8().constData(), stderr);
-    std::fflush(stderr);
     const bool quiet = tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
     if (quiet) {
         termios noEcho = savedTerminal;
@@ -49,12 +50,14 @@ std::optional<QString> readHiddenLine(const QString &prompt)
         std::signal(SIGHUP, restoreTerminal);
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &noEcho);
     }
+    std::fputs(prompt.toUtf8().constData(), stderr);
+    std::fflush(stderr);
     std::string line;
     int ch = 0;
     while ((ch = std::getchar()) != EOF && ch != '\n')
         line.push_back(static_cast<char>(ch));
     if (quiet) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTerminal);
         echoOff = 0;
     }
     std::fputc('\n', stderr);
