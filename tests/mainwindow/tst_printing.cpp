@@ -357,6 +357,32 @@ void TestPrinting::pdfPrintout()
         return out;
     };
     QCOMPARE(normal(got.split(QRegularExpression(QStringLiteral("[\n\f]")))), normal(expected.lines()));
+
+    // Every page begins where the first one does: the first word of each page
+    // stands at the first page's left and top margins, not above them (the
+    // scale's top lies in the margin) nor where the last page ended.
+    QProcess boxes;
+    boxes.start(pdftotext, {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    QVERIFY(boxes.waitForFinished(60000));
+    QCOMPARE(boxes.exitCode(), 0);
+    const QString html = QString::fromUtf8(boxes.readAllStandardOutput());
+    const QRegularExpression firstWord(QStringLiteral("<page[^>]*>\\s*<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\""));
+    QList<QPointF> starts;
+    for (auto it = firstWord.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        starts << QPointF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    QVERIFY2(starts.size() >= 3, qPrintable(html.left(2000)));
+    for (qsizetype page = 1; page < starts.size(); ++page) {
+        QVERIFY2(qAbs(starts.at(page).x() - starts.at(0).x()) < 0.5 &&
+                     qAbs(starts.at(page).y() - starts.at(0).y()) < 0.5,
+                 qPrintable(QStringLiteral("page %1 begins at %2,%3, the first at %4,%5")
+                                .arg(page + 1)
+                                .arg(starts.at(page).x())
+                                .arg(starts.at(page).y())
+                                .arg(starts.at(0).x())
+                                .arg(starts.at(0).y())));
+    }
 }
 
 // A second printout in the same second gets a name of its own; neither
