@@ -22,7 +22,7 @@
 # - the workstation: the guide's steps, in the guide's order, on a scratch
 #   workstation of this machine (its own group, mount point and credentials
 #   file), ending in the guide's mount line as mount.cifs checks it
-#   (--fake: the options, the group, the credentials file and the mount
+#   (-f, fake: the options, the group, the credentials file and the mount
 #   point).
 #
 #   guide_two_users_share.sh PARCELO_ADMIN GUIDE_USER_DRIVER
@@ -172,7 +172,7 @@ mount() {
     read -r source where type options _ < <(awk -v m="$1" '$2 == m' "$ws_fstab")
     [[ $type == cifs ]] || fail "no cifs line for $1 in the guide's fstab line"
     local out
-    out=$(mount.cifs "$source" "$where" --fake -o "$options" 2>&1) ||
+    out=$(mount.cifs "$source" "$where" -f -o "$options" 2>&1) ||
         fail "mount.cifs refuses the guide's mount line: $out"
 }
 findmnt() { :; }
@@ -370,6 +370,21 @@ rm -f "$server/EVIL.EXE" "$server/FAKE.TXT"
 in_office "$bernd" "printf x > MINE.TXT && printf y > MINE.NEW && mv -f MINE.NEW MINE.TXT && rm MINE.TXT" ||
     fail "Bernd cannot replace and remove a file of his own in the root: the refusals above prove nothing"
 echo "only the keeper changes the bulletin board, and nobody another user's registry file or directory"
+
+# What the sticky root costs, as the guide says: a registration that Bernd's
+# workstation left half done (its reservation, two hours old) keeps Anna's
+# workstation from registering that id, until the keeper repairs the post
+# office on the server.
+in_office "$bernd" "mkdir CARL.YTU" || fail "Bernd could not reserve an id"
+touch -d '2 hours ago' "$server/CARL.YTU"
+if driver "$anna" CARL register "Neu, Carl" >/dev/null 2>&1; then
+    fail "Anna's workstation removed Bernd's reservation in the root"
+fi
+(umask 007 && PARCELO_DRIVES="P=$server" EMAH='P:\' "$state/bin/parcelo-admin" check --repair >/dev/null) ||
+    fail "the keeper's parcelo-admin check --repair failed"
+[[ ! -e $server/CARL.YTU ]] || fail "the keeper's repair left the stale reservation"
+driver "$anna" CARL register "Neu, Carl" >/dev/null || fail "the id could not be registered after the repair"
+echo "a stale registration blocks its id until the keeper repairs"
 
 # The bulletin board runs for both, as the program starts it: the post
 # office's own TAVLA.EXE, executable (access X_OK), with KVX and the id, in
