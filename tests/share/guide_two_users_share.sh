@@ -374,7 +374,7 @@ echo "only the keeper changes the bulletin board, and nobody another user's regi
 # What the sticky root costs, as the guide says: a registration that Bernd's
 # workstation left half done (its reservation, two hours old) keeps Anna's
 # workstation from registering that id, until the keeper repairs the post
-# office on the server.
+# office on the server; so does a registry file of his that names nobody.
 in_office "$bernd" "mkdir CARL.YTU" || fail "Bernd could not reserve an id"
 touch -d '2 hours ago' "$server/CARL.YTU"
 if driver "$anna" CARL register "Neu, Carl" >/dev/null 2>&1; then
@@ -384,7 +384,14 @@ fi
     fail "the keeper's parcelo-admin check --repair failed"
 [[ ! -e $server/CARL.YTU ]] || fail "the keeper's repair left the stale reservation"
 driver "$anna" CARL register "Neu, Carl" >/dev/null || fail "the id could not be registered after the repair"
-echo "a stale registration blocks its id until the keeper repairs"
+# An empty registry file of Bernd's names nobody, but only he or the keeper
+# may replace it.
+in_office "$bernd" ": > DORA.USR" || fail "Bernd could not create a registry file"
+if driver "$anna" DORA register "Neu, Dora" >/dev/null 2>&1; then
+    fail "Anna's workstation replaced Bernd's registry file"
+fi
+[[ ! -s $server/DORA.USR ]] || fail "Bernd's empty registry file was written"
+echo "a stale registration or an empty registry file blocks its id until the keeper clears it"
 
 # The bulletin board runs for both, as the program starts it: the post
 # office's own TAVLA.EXE, executable (access X_OK), with KVX and the id, in
