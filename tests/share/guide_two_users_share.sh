@@ -262,6 +262,7 @@ done
 as() {
     local u=$1
     shift
+    # shellcheck disable=SC1003 # EMAH is the drive's root, P:\
     (cd "$state" && setpriv --reuid="$u" --regid="$(id -g "$u")" --init-groups \
         env -i HOME="$state/home-$u" PATH=/usr/bin:/bin LC_ALL=C.UTF-8 \
         PARCELO_DRIVES="P=${office[$u]}" EMAH='P:\' "$@")
@@ -380,6 +381,7 @@ touch -d '2 hours ago' "$server/CARL.YTU"
 if driver "$anna" CARL register "Neu, Carl" >/dev/null 2>&1; then
     fail "Anna's workstation removed Bernd's reservation in the root"
 fi
+# shellcheck disable=SC1003
 (umask 007 && PARCELO_DRIVES="P=$server" EMAH='P:\' "$state/bin/parcelo-admin" check --repair >/dev/null) ||
     fail "the keeper's parcelo-admin check --repair failed"
 [[ ! -e $server/CARL.YTU ]] || fail "the keeper's repair left the stale reservation"
