@@ -3,7 +3,8 @@
 #   scripts/setup.sh          what building and running the program needs
 #   scripts/setup.sh --test   also what the tests need (Xvfb, a window manager, xdotool,
 #                             pdftotext for the printouts, the package checkers,
-#                             clang-format for the formatting check)
+#                             clang-format for the formatting check, cifs-utils and
+#                             bindfs for the deployment guide's share test)
 #   scripts/setup.sh --fuzz   also clang and its libFuzzer runtime
 #   scripts/setup.sh --bench  also what the benchmark scripts compare against and
 #                             measure with (mblaze's mscan, Xvfb, time)
@@ -18,9 +19,11 @@ case "${1:-}" in
     "") ;;
     --test)
         # desktop-file-validate and dpkg-deb check the installed files and the
-        # package; at-spi2-core and pyatspi read what a screen reader gets.
+        # package; at-spi2-core and pyatspi read what a screen reader gets;
+        # mount.cifs checks the deployment guide's mount line, and bindfs
+        # shows the share to each user of the guide's test as that line does.
         packages+=(xvfb xauth xdotool openbox x11-utils poppler-utils desktop-file-utils dpkg-dev
-            at-spi2-core python3-pyatspi dbus groff-base libxml2-utils clang-format)
+            at-spi2-core python3-pyatspi dbus groff-base libxml2-utils clang-format cifs-utils bindfs)
         ;;
     --bench) packages+=(xvfb xauth xdotool openbox x11-utils mblaze time) ;;
     --fuzz) packages+=(clang libclang-rt-dev) ;;

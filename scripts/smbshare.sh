@@ -7,6 +7,14 @@
 #   scripts/smbshare.sh attach DIR  mounts the running share a second time
 #                                   (DIR/mnt2, another workstation) and prints
 #                                   the same directory as seen from there
+#   scripts/smbshare.sh serve DIR CONF USER...
+#                                   serves the share whose section CONF holds
+#                                   (one "[name]" section, its path on this
+#                                   machine) to the Linux users USER..., each
+#                                   with a Samba password of its own, mounts it
+#                                   once per user with that user's credentials
+#                                   (DIR/mnt-USER, one workstation each) and
+#                                   prints a line "USER DIRECTORY" per user
 #   scripts/smbshare.sh stop DIR    unmounts and stops everything; idempotent
 #
 # A private Samba server (smbd only) serves DIR/share as the share "parcelo" on
@@ -32,13 +40,15 @@ die() {
 }
 
 usage() {
-    echo "usage: $0 start DIR | attach DIR | stop DIR" >&2
+    echo "usage: $0 start DIR | attach DIR | serve DIR CONF USER... | stop DIR" >&2
     exit 2
 }
 
-[[ $# -eq 2 ]] || usage
+[[ $# -ge 2 ]] || usage
 action=$1
 dir=$(realpath -m -- "$2")
+shift 2
+[[ $action == serve ]] || [[ $# -eq 0 ]] || usage
 # The directory goes into smb.conf, smbnetfs.conf and the mount table
 # unquoted or in quotes; keep it to characters all three take as they are.
 [[ "$dir" =~ ^/[A-Za-z0-9._/+-]*$ ]] || die "DIR must be a path of letters, digits and ._+- only: $dir"
@@ -49,6 +59,8 @@ rundir=$dir/run
 home=$dir/home
 mnt=$dir/mnt
 mnt2=$dir/mnt2
+# The share's directory on this machine: DIR/share, or serve's CONF's path.
+share_path=$dir/share
 
 # --- processes and the mount ---------------------------------------------------
 
@@ -144,9 +156,12 @@ unmount() {
 
 do_stop() {
     local where name
-    for where in "$mnt" "$mnt2"; do
-        name=smbnetfs
-        [[ $where == "$mnt2" ]] && name=smbnetfs2
+    for where in "$mnt" "$mnt2" "$dir"/mnt-*; do
+        case $where in
+        "$mnt") name=smbnetfs ;;
+        "$mnt2") name=smbnetfs2 ;;
+        *) [[ -d $where ]] || continue; name=smbnetfs-${where##*/mnt-} ;;
+        esac
         unmount "$where"
         stop_group "$rundir/$name.pid" "$where"
         # A dead smbnetfs leaves a mount that answers "Transport endpoint is
@@ -182,7 +197,7 @@ port_in_use() {
 fail() {
     echo "smbshare: $*" >&2
     local f
-    for f in "$sambadir/log/smbd.out" "$sambadir/log/log.smbd" "$dir"/smbnetfs*.out "$dir/smbnetfs.log"; do
+    for f in "$sambadir/log/smbd.out" "$sambadir/log/log.smbd" "$dir"/smbnetfs*.out "$dir"/smbnetfs*.log; do
         [[ -s "$f" ]] || continue
         echo "--- $f" >&2
         tail -n 15 "$f" >&2
@@ -223,9 +238,16 @@ write_server_conf() {
     printcap name = /dev/null
     disable spoolss = yes
     usershare max shares = 0
+EOF
+    if [[ -n ${share_conf:-} ]]; then
+        echo >>"$conf"
+        cat "$share_conf" >>"$conf"
+        return 0
+    fi
+    cat >>"$conf" <<EOF
 
 [$share_name]
-    path = $dir/share
+    path = $share_path
     read only = no
     valid users = $user
     # What a Windows file server does: case-blind look-up, case kept.
@@ -238,7 +260,9 @@ write_server_conf() {
 EOF
 }
 
+# The client's configuration in HOME/.smb, with the credentials of USER.
 write_client_conf() {
+    local home=$1 user=$2
     mkdir -p "$home/.smb"
     # libsmbclient inside smbnetfs reads this instead of the system's smb.conf.
     cat >"$home/.smb/smb.conf" <<EOF
@@ -257,23 +281,35 @@ EOF
     # smbnetfs reports no free space unless told a figure (in 4 KiB pages);
     # give it what the server's disk has now.
     local free_kib
-    free_kib=$(df -Pk "$dir/share" | awk 'NR == 2 { print $4 }')
+    free_kib=$(df -Pk "$share_path" | awk 'NR == 2 { print $4 }')
     cat >"$home/.smb/smbnetfs.conf" <<EOF
 use_libsecret        "false"
 smb_query_browsers   "false"
 neg_cache_timeout    1
 config_update_period 0
 free_space_size      $((free_kib / 4))
-log_file             "$dir/smbnetfs.log"
+log_file             "$dir/smbnetfs${home#"$dir"/home}.log"
 include              "smbnetfs.auth"
 EOF
     (
         umask 077
-        printf 'auth "%s" "%s"\n' "$user" "$(cat "$dir/password")" >"$home/.smb/smbnetfs.auth"
+        printf 'auth "%s" "%s"\n' "$user" "$(cat "$(password_file "$user")")" >"$home/.smb/smbnetfs.auth"
     )
 }
 
-do_start() {
+# DIR/password for the calling user of start, DIR/password-USER for those of
+# serve; made once, kept across starts.
+password_file() {
+    if [[ -n ${share_conf:-} ]]; then
+        echo "$dir/password-$1"
+    else
+        echo "$dir/password"
+    fi
+}
+
+# Starts smbd on a free port with the users USER..., each with the password
+# in its password file (made when missing).
+start_server() {
     [[ $(id -u) -eq 0 ]] || die "must run as root (smbd needs it)"
     install_missing
     local tool
@@ -282,16 +318,18 @@ do_start() {
     done
 
     do_stop
-    user=$(id -un)
-    mkdir -p "$dir/share" "$mnt" "$rundir" "$home" \
-        "$sambadir"/{lock,state,cache,run,private,ncalrpc,bind-dns,log}
-    rm -f "$dir"/smbnetfs*.out "$dir/smbnetfs.log" "$sambadir/log/smbd.out"
-    if [[ ! -s "$dir/password" ]]; then
-        (
-            umask 077
-            head -c 48 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24 >"$dir/password"
-        )
-    fi
+    mkdir -p "$share_path" "$rundir" "$sambadir"/{lock,state,cache,run,private,ncalrpc,bind-dns,log}
+    rm -f "$dir"/smbnetfs*.out "$dir"/smbnetfs*.log "$sambadir/log/smbd.out"
+    local u pwfile
+    for u in "$@"; do
+        pwfile=$(password_file "$u")
+        if [[ ! -s "$pwfile" ]]; then
+            (
+                umask 077
+                head -c 48 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24 >"$pwfile"
+            )
+        fi
+    done
 
     # Two starts at once would pick the same free port, and the loser would
     # find the winner's smbd listening there. Hold a machine-wide lock until
@@ -306,9 +344,11 @@ do_start() {
     [[ -n "$port" ]] || die "no free port in $first_port-$last_port on 127.0.0.1"
     write_server_conf
     local pw
-    pw=$(cat "$dir/password")
-    printf '%s\n%s\n' "$pw" "$pw" | smbpasswd -c "$conf" -s -a "$user" >/dev/null 2>"$sambadir/log/smbpasswd.err" ||
-        fail "smbpasswd failed: $(cat "$sambadir/log/smbpasswd.err")"
+    for u in "$@"; do
+        pw=$(cat "$(password_file "$u")")
+        printf '%s\n%s\n' "$pw" "$pw" | smbpasswd -c "$conf" -s -a "$u" >/dev/null 2>"$sambadir/log/smbpasswd.err" ||
+            fail "smbpasswd failed for $u: $(cat "$sambadir/log/smbpasswd.err")"
+    done
 
     # setsid: smbd and its children form one group that stop ends as a whole.
     setsid smbd --foreground --no-process-group -s "$conf" </dev/null >"$sambadir/log/smbd.out" 2>&1 9>&- &
@@ -322,15 +362,42 @@ do_start() {
     done
     port_in_use "$port" || fail "smbd does not listen on 127.0.0.1:$port"
     exec 9>&-
-
-    write_client_conf
-    mount_client "$mnt" smbnetfs
 }
 
-# Mounts the share with smbnetfs at MNT (pid file NAME.pid) and prints the
-# share's directory once a file written there has reached the server's disk.
+do_start() {
+    user=$(id -un)
+    start_server "$user"
+    write_client_conf "$home" "$user"
+    mount_client "$mnt" smbnetfs "$home"
+}
+
+# The share of CONF, one mount per user, as the users' own workstations.
+do_serve() {
+    [[ $# -ge 1 ]] || usage
+    share_conf=$(realpath -- "$1")
+    shift
+    [[ $# -ge 1 ]] || usage
+    [[ -f $share_conf ]] || die "no share section in $share_conf"
+    share_name=$(sed -n 's/^ *\[\(.*\)\] *$/\1/p' "$share_conf" | head -n1)
+    share_path=$(sed -n 's/^ *path *= *//p' "$share_conf" | head -n1)
+    [[ -n $share_name && -n $share_path ]] || die "$share_conf holds no [name] section with a path"
+    local u
+    for u in "$@"; do
+        [[ "$u" =~ ^[a-z_][a-z0-9_-]*$ ]] || die "not a user name: $u"
+        id -u "$u" >/dev/null 2>&1 || die "no such user: $u"
+    done
+    start_server "$@"
+    for u in "$@"; do
+        write_client_conf "$dir/home-$u" "$u"
+        echo "$u $(mount_client "$dir/mnt-$u" "smbnetfs-$u" "$dir/home-$u")"
+    done
+}
+
+# Mounts the share with smbnetfs at MNT (pid file NAME.pid), with the client
+# configuration in HOME, and prints the share's directory once a file written
+# there has reached the server's disk.
 mount_client() {
-    local where=$1 name=$2 i
+    local where=$1 name=$2 home=$3 i
     mkdir -p "$where"
     # Zero timeouts: the kernel asks smbnetfs again for every name and
     # attribute instead of keeping them for a second. hard_remove: a file
@@ -346,7 +413,7 @@ mount_client() {
     local probe=.smbshare-probe-$$
     for ((i = 0; i < 150; i++)); do
         alive "$client_pid" || fail "smbnetfs stopped while starting"
-        if mounted "$where" && (: >"$office/$probe") 2>/dev/null && [[ -e "$dir/share/$probe" ]]; then
+        if mounted "$where" && (: >"$office/$probe") 2>/dev/null && [[ -e "$share_path/$probe" ]]; then
             rm -f "$office/$probe"
             echo "$office"
             return 0
@@ -368,12 +435,13 @@ do_attach() {
     port=$(sed -n 's/^ *smb ports = //p' "$conf")
     [[ -n "$port" ]] || die "cannot read the port from $conf"
     attaching=1
-    mount_client "$mnt2" smbnetfs2
+    mount_client "$mnt2" smbnetfs2 "$home"
 }
 
 case $action in
 start) do_start ;;
 attach) do_attach ;;
+serve) do_serve "$@" ;;
 stop) do_stop ;;
 *) usage ;;
 esac

@@ -157,8 +157,10 @@ run_suite "Build and test" "$top/build" "$share_tests"
 
 # The tests of delivery and registration between workstations run once more on
 # a real network share: a private Samba server on 127.0.0.1, mounted twice
-# through FUSE (two workstations). The server needs root; without it they are
-# skipped.
+# through FUSE (two workstations). With them runs the deployment guide's test
+# (share.guide_two_users_share), which sets up a share of its own from
+# docs/DEPLOY.md's lines, for two accounts of its own. The server needs root;
+# without it they are skipped.
 start_share() {
     share_state=$(mktemp -d /tmp/parcelo-share.XXXXXX)
     if PARCELO_SHARE_DIR=$(bash scripts/smbshare.sh start "$share_state") &&

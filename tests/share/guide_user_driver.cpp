@@ -1,0 +1,126 @@
+// One user's workstation on the share set up as docs/DEPLOY.md says, for the
+// two-user test (guide_two_users_share.sh): the test runs it as that user's
+// Linux account, on that user's own mount, and it does through the store
+// what the windows do when the user registers, takes new mail into the
+// mailbox, archives, deletes, sends a file along or writes to the gateway.
+// parcelo-admin does the rest (send, list, check).
+//
+//   guide_user_driver HOSTDIR ID register NAME     registers ID as log-in does
+//   guide_user_driver HOSTDIR ID pickup            takes every new message in
+//   guide_user_driver HOSTDIR ID archive FILE      FILE (a .YMM) to the archive
+//   guide_user_driver HOSTDIR ID delete FILE       removes ID\FILE
+//   guide_user_driver HOSTDIR ID attach PATH TOID  sends the file at PATH (a
+//                                                  DOS path) to the user TOID
+//   guide_user_driver HOSTDIR ID wan TO SUBJECT    one message to the gateway
+//
+// HOSTDIR is the post office as the user's mount shows it. Each prints what
+// it did on standard output ("picked NAME", "archived NAME"); a box the store
+// shows goes to standard error. Exit status 0 when the step did what it
+// should, 1 when the store refused or failed it, 2 for a wrong command line.
+#include "platform/SystemError.h"
+#include "store/Attachment.h"
+#include "store/Mailbox.h"
+#include "store/Outgoing.h"
+#include "store/PickUp.h"
+#include "store/Registry.h"
+#include "support/DriverWorkstation.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+using namespace parcelo;
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: guide_user_driver HOSTDIR ID register NAME | pickup | archive FILE | delete FILE"
+                         " | attach PATH TOID | wan TO SUBJECT\n");
+    return 2;
+}
+
+// The registered name of the user, as start-up finds it.
+void logIn(Session &s)
+{
+    store::MakePostOfficeCurrent(s);
+    store::ScanRegistry(s, [](const QString &file, const QString &error) {
+        std::fprintf(stderr, "guide_user_driver: registry file %s: %s\n", qPrintable(file), qPrintable(error));
+    });
+}
+
+int run(Session &s, const QStringList &args)
+{
+    const QString command = args.at(3);
+    const QStringList rest = args.mid(4);
+    if (command == u"register" && rest.size() == 1) {
+        store::MakePostOfficeCurrent(s);
+        // Log-in's registration of a new id (startup): the registry file,
+        // then the user's directory.
+        const bool again = store::WriteRegistryFile(s, s.CurrentUserId, rest.at(0));
+        if (!again || !s.sys.fs.isDirectory(s.CurrentUserId))
+            s.sys.fs.makeDirectory(s.CurrentUserId);
+        std::printf("registered %s\n", qPrintable(s.CurrentUserId));
+        return 0;
+    }
+    if (command == u"pickup" && rest.isEmpty()) {
+        logIn(s);
+        for (const QString &name : store::ListNewMessages(s)) {
+            const QString picked = store::PickUpMessage(s, name);
+            if (picked.isEmpty())
+                return 1;
+            std::printf("picked %s\n", qPrintable(picked));
+        }
+        return 0;
+    }
+    if (command == u"archive" && rest.size() == 1) {
+        logIn(s);
+        const QString moved = store::ArchiveMessageFile(s, s.CurrentUserId + u'\\' + rest.at(0), QStringLiteral("YMM"));
+        std::printf("archived %s\n", qPrintable(moved));
+        return 0;
+    }
+    if (command == u"delete" && rest.size() == 1) {
+        logIn(s);
+        store::RemoveMessageFile(s, s.CurrentUserId + u'\\' + rest.at(0));
+        std::printf("deleted %s\n", qPrintable(rest.at(0)));
+        return 0;
+    }
+    if (command == u"attach" && rest.size() == 2) {
+        logIn(s);
+        const QString recipient = store::GetUserName(s, rest.at(1));
+        if (recipient.isEmpty()) {
+            std::fprintf(stderr, "guide_user_driver: %s is not registered\n", qPrintable(rest.at(1)));
+            return 1;
+        }
+        if (!store::SendAttachment(s, rest.at(0), recipient, rest.at(1)))
+            return 1;
+        std::printf("attached %s\n", qPrintable(rest.at(0)));
+        return 0;
+    }
+    if (command == u"wan" && rest.size() == 2) {
+        logIn(s);
+        if (!store::SendWAN(s, rest.at(0), rest.at(1), QStringLiteral("Gruss von ") + s.CurrentUserId))
+            return 1;
+        std::printf("wan %s\n", qPrintable(rest.at(0)));
+        return 0;
+    }
+    return usage();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 4)
+        return usage();
+    test::PrintedDialogs dialogs("guide_user_driver");
+    test::DriverWorkstation workstation(args.at(1), args.mid(1), dialogs, args.at(2));
+    try {
+        return run(workstation.s, args);
+    } catch (const platform::SystemError &e) {
+        std::fprintf(stderr, "guide_user_driver: %s: %s\n", qPrintable(args.at(3)), qPrintable(e.text()));
+        return 1;
+    }
+}
