@@ -297,8 +297,7 @@ void Reply::showSendError(const QString &text)
                                MsgIcon::None);
 }
 
-void Reply::actOnAnsweredMessage(
-    const std::function<void(const store::PostOffice &po, const QString &path)> &fileOperation)
+void Reply::actOnAnsweredMessage(const FileOperation &fileOperation)
 {
     if (m_answeredFile.isEmpty())
         return;

@@ -121,8 +121,8 @@ private:
     // The archive or delete step on the answered message: `fileOperation`
     // renames or removes its file (path below the post office given); its
     // line then leaves the main list.
-    void
-    actOnAnsweredMessage(const std::function<void(const store::PostOffice &po, const QString &path)> &fileOperation);
+    using FileOperation = std::function<void(const store::PostOffice &po, const QString &path)>;
+    void actOnAnsweredMessage(const FileOperation &fileOperation);
     void sendKeystroke(int key, Qt::KeyboardModifiers modifiers);
     // OptionsFixed: both text fields fixed-pitch or back to Arial.
     void setFixedFonts(bool fixed);

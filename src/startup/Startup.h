@@ -63,11 +63,11 @@ public:
 // and the name stays.
 QString FailedLoginNotice(const Session &s);
 
-// The password kept in <id>\pref.ymp (a DOS path; start-up passes the one in
-// the post office): eight fields, each the character code (0-255) of one character,
-// padded with blanks; blanks at both ends do not count. Throws SystemError
-// when the file cannot be read, ends before the eighth field or holds a field
-// that is no such code.
+// The password kept in <id>\pref.ymp (a DOS path; start-up passes the one
+// in the post office): eight fields, each the character code (0-255) of one
+// character, padded with blanks; blanks at both ends do not count. Throws
+// SystemError when the file cannot be read, ends before the eighth field or
+// holds a field that is no such code.
 QString StoredPassword(Session &s, const QString &path);
 
 // The bytes of <id>\pref.ymp for a password, in the form StoredPassword

@@ -207,9 +207,9 @@ bool wholeReservationStale(Session &s, const QString &reservation)
 }
 
 // Step 1 of WriteRegistryFile (the reservation a full DOS path). A
-// reservation that is taken is looked at
-// once: one that is gone by then (its holder is done) or that was stale and
-// has been removed is tried for again, once; whoever is quicker then wins.
+// reservation that is taken is looked at once: one that is gone by then (its
+// holder is done) or that was stale and has been removed is tried for again,
+// once; whoever is quicker then wins.
 void reserve(Session &s, const QString &reservation)
 {
     platform::FileSystem &fs = s.sys.fs;

@@ -43,29 +43,52 @@ void TestPostOfficeEntry::enter_data()
     QTest::addColumn<QString>("directoryOfF"); // F:'s own current directory afterwards
     QTest::addColumn<int>("error");            // ErrorKind, when it fails
 
-    QTest::newRow("no home drive, the post office's drive current")
-        << "F:\\" << "" << "F:\\MAIL" << "F:\\MAIL" << QChar(u'F') << "F:\\MAIL" << 0;
-    QTest::newRow("the post office current already")
-        << "F:\\MAIL" << "" << "f:\\mail" << "F:\\MAIL" << QChar(u'F') << "F:\\MAIL" << 0;
-    QTest::newRow("the drive root") << "F:\\MAIL" << "" << "F:\\" << "F:\\" << QChar(u'F') << "F:\\" << 0;
-    QTest::newRow("home drive made current first")
-        << "H:\\DOCS" << "F" << "F:\\MAIL" << "F:\\MAIL" << QChar(u'F') << "F:\\MAIL" << 0;
-    QTest::newRow("home drive in lower case")
-        << "H:\\DOCS" << "f" << "F:\\MAIL" << "F:\\MAIL" << QChar(u'F') << "F:\\MAIL" << 0;
+    QTest::newRow("no home drive, the post office's drive current") << "F:\\"
+                                                                    << ""
+                                                                    << "F:\\MAIL"
+                                                                    << "F:\\MAIL" << QChar(u'F') << "F:\\MAIL" << 0;
+    QTest::newRow("the post office current already") << "F:\\MAIL"
+                                                     << ""
+                                                     << "f:\\mail"
+                                                     << "F:\\MAIL" << QChar(u'F') << "F:\\MAIL" << 0;
+    QTest::newRow("the drive root") << "F:\\MAIL"
+                                    << ""
+                                    << "F:\\"
+                                    << "F:\\" << QChar(u'F') << "F:\\" << 0;
+    QTest::newRow("home drive made current first") << "H:\\DOCS"
+                                                   << "F"
+                                                   << "F:\\MAIL"
+                                                   << "F:\\MAIL" << QChar(u'F') << "F:\\MAIL" << 0;
+    QTest::newRow("home drive in lower case") << "H:\\DOCS"
+                                              << "f"
+                                              << "F:\\MAIL"
+                                              << "F:\\MAIL" << QChar(u'F') << "F:\\MAIL" << 0;
     // ChDir sets the directory of F: and leaves H: current: the store works
     // in H:'s current directory.
-    QTest::newRow("post office on a drive that is not current")
-        << "H:\\DOCS" << "" << "F:\\MAIL" << "H:\\DOCS" << QChar(u'H') << "F:\\MAIL" << 0;
-    QTest::newRow("home drive other than the post office's")
-        << "F:\\" << "H" << "F:\\MAIL" << "H:\\" << QChar(u'H') << "F:\\MAIL" << 0;
-    QTest::newRow("post office not there") << "F:\\" << "" << "F:\\GONE" << "" << QChar(u'F') << "F:\\"
-                                           << int(ErrorKind::PathNotFound);
-    QTest::newRow("a file in its place") << "F:\\" << "" << "F:\\NOTE.TXT" << "" << QChar(u'F') << "F:\\"
-                                         << int(ErrorKind::PathNotFound);
-    QTest::newRow("home drive not mapped") << "F:\\MAIL" << "Q" << "F:\\MAIL" << "" << QChar(u'F') << "F:\\MAIL"
-                                           << int(ErrorKind::DriveNotFound);
-    QTest::newRow("post office on a drive not mapped")
-        << "F:\\" << "" << "Q:\\MAIL" << "" << QChar(u'F') << "F:\\" << int(ErrorKind::DriveNotFound);
+    QTest::newRow("post office on a drive that is not current") << "H:\\DOCS"
+                                                                << ""
+                                                                << "F:\\MAIL"
+                                                                << "H:\\DOCS" << QChar(u'H') << "F:\\MAIL" << 0;
+    QTest::newRow("home drive other than the post office's") << "F:\\"
+                                                             << "H"
+                                                             << "F:\\MAIL"
+                                                             << "H:\\" << QChar(u'H') << "F:\\MAIL" << 0;
+    QTest::newRow("post office not there") << "F:\\"
+                                           << ""
+                                           << "F:\\GONE"
+                                           << "" << QChar(u'F') << "F:\\" << int(ErrorKind::PathNotFound);
+    QTest::newRow("a file in its place") << "F:\\"
+                                         << ""
+                                         << "F:\\NOTE.TXT"
+                                         << "" << QChar(u'F') << "F:\\" << int(ErrorKind::PathNotFound);
+    QTest::newRow("home drive not mapped") << "F:\\MAIL"
+                                           << "Q"
+                                           << "F:\\MAIL"
+                                           << "" << QChar(u'F') << "F:\\MAIL" << int(ErrorKind::DriveNotFound);
+    QTest::newRow("post office on a drive not mapped") << "F:\\"
+                                                       << ""
+                                                       << "Q:\\MAIL"
+                                                       << "" << QChar(u'F') << "F:\\" << int(ErrorKind::DriveNotFound);
 }
 
 void TestPostOfficeEntry::enter()
