@@ -5,6 +5,7 @@
 // time. The large bodies are sparse files: their full length is on disk as the
 // reader sees it, without writing 2 GB.
 #include "store/Mailbox.h"
+#include "store/PostOffice.h"
 #include "store/Records.h"
 #include "store/Registry.h"
 #include "support/TestPostOffice.h"
@@ -72,7 +73,7 @@ void BenchListing::initTestCase()
         QVERIFY(large.write("\"\r\n") == 3);
     }
     m_po.session().CurrentUserId = "LARGE";
-    ScanRegistry(m_po.session(), {});
+    ScanRegistry(m_po.session(), store::EnterPostOffice(m_po.session()), {});
     qInfo("generated %d registry files and 2 x %d messages in %lld ms", kUsers, kMessages,
           static_cast<long long>(timer.elapsed()));
 }
@@ -93,8 +94,9 @@ void BenchListing::listMailbox()
     QBENCHMARK
     {
         lines.clear();
-        for (const QString &file : ListMessageFiles(s, QStringLiteral("YMM")))
-            lines.append(ReadListLine(s, file));
+        const PostOffice office = EnterPostOffice(s);
+        for (const QString &file : ListMessageFiles(s, office, QStringLiteral("YMM")))
+            lines.append(ReadListLine(s, office, file));
     }
     QCOMPARE(lines.size(), kMessages);
     QVERIFY(!ListLineSender(lines.last()).trimmed().isEmpty());
@@ -105,7 +107,7 @@ void BenchListing::scanRegistry()
     Session &s = m_po.session();
     QBENCHMARK
     {
-        ScanRegistry(s, {});
+        ScanRegistry(s, store::EnterPostOffice(s), {});
     }
     QCOMPARE(s.Registry.size(), kUsers);
 }

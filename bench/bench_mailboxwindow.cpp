@@ -6,6 +6,7 @@
 #include "compose/AddrBook.h"
 #include "dialogs/WindowSet.h"
 #include "mainwindow/MailBox.h"
+#include "store/PostOffice.h"
 #include "store/Registry.h"
 #include "support/TestPostOffice.h"
 
@@ -52,7 +53,7 @@ private slots:
         s.NoConfirmOption = true;
         m_book = std::make_unique<AddrBook>(s);
         m_windows.addrBook = m_book.get();
-        store::ScanRegistry(s, [](const QString &, const QString &) {});
+        store::ScanRegistry(s, store::EnterPostOffice(s), [](const QString &, const QString &) {});
         m_book->FillFromRegistry();
         m_mailBox = std::make_unique<MailBox>(s);
         m_windows.mailBox = m_mailBox.get();

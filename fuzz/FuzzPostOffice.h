@@ -59,6 +59,8 @@ public:
             std::fprintf(stderr, "==fuzz== no temporary directory: %s\n", qPrintable(m_dir.errorString()));
             std::exit(1);
         }
+        // The directory is the post office, where the store is entered.
+        m_session.PostOfficeDir = m_fs.currentDirectory();
     }
 
     Session &session() { return m_session; }

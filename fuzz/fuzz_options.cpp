@@ -12,6 +12,7 @@
 
 #include "platform/SystemError.h"
 #include "startup/OptionsFile.h"
+#include "store/PostOffice.h"
 #include "store/Records.h"
 
 #include <array>
@@ -98,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     po.writeFile(QStringLiteral("JOHN/Pref.yma"), bytes);
 
-    const bool taken = parcelo::startup::ReadOptionsFile(s);
+    const bool taken = parcelo::startup::ReadOptionsFile(s, parcelo::store::EnterPostOffice(s));
     const Options after = optionsOf(s);
     if (!taken) {
         FUZZ_CHECK(after == before);
@@ -119,13 +120,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(after.scheme == *v);
 
     // Written and read again, through the same file, the options stay.
-    parcelo::startup::WriteOptionsFile(s);
+    parcelo::startup::WriteOptionsFile(s, parcelo::store::EnterPostOffice(s));
     Options flipped = after;
     for (bool &f : flipped.flags)
         f = !f;
     flipped.scheme = after.scheme == 0 ? 1 : 0;
     setOptions(s, flipped);
-    FUZZ_CHECK(parcelo::startup::ReadOptionsFile(s));
+    FUZZ_CHECK(parcelo::startup::ReadOptionsFile(s, parcelo::store::EnterPostOffice(s)));
     FUZZ_CHECK(optionsOf(s) == after);
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "platform/Wildcard.h"
+#include "store/PostOffice.h"
 #include "store/Records.h"
 #include "store/Registry.h"
 
@@ -88,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     s.CurrentUserName = kNoName;
     s.Registry = QStringList{QStringLiteral("left from before")};
     std::vector<std::pair<QString, QString>> reported;
-    store::ScanRegistry(s, [&](const QString &file, const QString &text) { reported.emplace_back(file, text); });
+    store::ScanRegistry(s, store::EnterPostOffice(s),
+                        [&](const QString &file, const QString &text) { reported.emplace_back(file, text); });
 
     if (!parcelo::platform::FileSystem::isDirectoryComponent(QFile::encodeName(fileName)) ||
         !parcelo::platform::matchesDosPattern(fileName, QStringLiteral("*.USR"))) {

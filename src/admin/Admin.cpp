@@ -17,6 +17,7 @@
 #include "store/Mailbox.h"
 #include "store/Outgoing.h"
 #include "store/PickUp.h"
+#include "store/PostOffice.h"
 #include "store/Records.h"
 #include "store/Registry.h"
 
@@ -122,7 +123,7 @@ bool hasControlCharacter(const QString &text)
 // mapped drive, or a native absolute path) in place of EMAH, else EMAH (and
 // EMAF), else the current directory; then made current and confined to as
 // every store operation makes it.
-void enterPostOffice(Session &s, const std::optional<QString> &option)
+store::PostOffice enterPostOffice(Session &s, const std::optional<QString> &option)
 {
     platform::FileSystem &fs = s.sys.fs;
     const QString given = option ? *option : s.sys.env.value(QStringLiteral("EMAH"));
@@ -141,7 +142,7 @@ void enterPostOffice(Session &s, const std::optional<QString> &option)
         } else {
             startup::EnterEmahDirectory(s);
         }
-        startup::EnterPostOffice(s);
+        return startup::SettlePostOffice(s);
     } catch (const SystemError &e) {
         throw Failure{ExitNoPostOffice, QStringLiteral("post office ") +
                                             (given.isEmpty() ? QStringLiteral(".") : given) + QStringLiteral(": ") +
@@ -151,13 +152,13 @@ void enterPostOffice(Session &s, const std::optional<QString> &option)
 
 // A user id given on the command line: valid, registered and with a
 // directory. Returns the registered name.
-QString requireUser(Session &s, const QString &id)
+QString requireUser(Session &s, const store::PostOffice &po, const QString &id)
 {
     if (!store::IsValidUserId(id))
         throw Failure{ExitUnknown, QStringLiteral("not a user id: ") + id};
     QString name;
     try {
-        name = store::ReadRegistryName(s, id + QStringLiteral(".USR"));
+        name = store::ReadRegistryName(s, po, id + QStringLiteral(".USR"));
     } catch (const SystemError &e) {
         throw Failure{ExitUnknown, QStringLiteral("unknown user ") + id + QStringLiteral(": ") + e.text()};
     }
@@ -188,8 +189,8 @@ int passwd(Context &c, const QStringList &args)
         throw Failure{ExitUsage, QStringLiteral("usage: parcelo-admin passwd ID")};
     Session &s = c.s;
     const QString id = args.at(0);
-    enterPostOffice(s, c.postOffice);
-    requireUser(s, id);
+    const store::PostOffice po = enterPostOffice(s, c.postOffice);
+    requireUser(s, po, id);
 
     const std::optional<QString> first = readSecret(c, QStringLiteral("New password for ") + id + QStringLiteral(": "));
     const std::optional<QString> second = first ? readSecret(c, QStringLiteral("Retype the password: ")) : first;
@@ -309,9 +310,9 @@ int send(Context &c, const QStringList &args)
         throw Failure{ExitRefused, QStringLiteral("the subject is longer than %1 characters").arg(kLongestSubject)};
 
     Session &s = c.s;
-    enterPostOffice(s, c.postOffice);
+    const store::PostOffice po = enterPostOffice(s, c.postOffice);
     try {
-        store::ScanRegistry(s, {});
+        store::ScanRegistry(s, po, {});
     } catch (const SystemError &e) {
         throw Failure{ExitNoPostOffice, QStringLiteral("registry: ") + e.text()};
     }
@@ -381,11 +382,11 @@ int list(Context &c, const QStringList &args)
         throw Failure{ExitUnknown, QStringLiteral("not a user id: ") + id};
 
     Session &s = c.s;
-    enterPostOffice(s, c.postOffice);
+    const store::PostOffice po = enterPostOffice(s, c.postOffice);
     s.CurrentUserId = id;
     QStringList names;
     try {
-        names = store::ListMessageFiles(s, archive ? QStringLiteral("YMF") : QStringLiteral("YMM"));
+        names = store::ListMessageFiles(s, po, archive ? QStringLiteral("YMF") : QStringLiteral("YMM"));
     } catch (const SystemError &e) {
         throw Failure{e.kind() == ErrorKind::PathNotFound ? ExitUnknown : ExitFailed,
                       QStringLiteral("user ") + id + QStringLiteral(": ") + e.text()};
@@ -395,7 +396,7 @@ int list(Context &c, const QStringList &args)
     // mailbox has few senders, a post office thousands of users.
     QList<store::MessageHeaderRead> heads;
     try {
-        heads = store::ReadMessageHeaders(s, id, names);
+        heads = store::ReadMessageHeaders(s, po, id, names);
     } catch (const SystemError &e) {
         throw Failure{ExitFailed, QStringLiteral("user ") + id + QStringLiteral(": ") + e.text()};
     }
@@ -404,7 +405,7 @@ int list(Context &c, const QStringList &args)
         if (h.errorText.isEmpty())
             senders.append(h.record.sender);
     }
-    store::ScanRegistryFor(s, senders);
+    store::ScanRegistryFor(s, po, senders);
     // One lookup per sender, not per message.
     QHash<QString, QString> nameOf;
     int broken = 0;
@@ -443,7 +444,7 @@ int check(Context &c, const QStringList &args)
             throw Failure{ExitUsage, QStringLiteral("usage: parcelo-admin check [--repair]")};
     }
     Session &s = c.s;
-    enterPostOffice(s, c.postOffice);
+    const store::PostOffice po = enterPostOffice(s, c.postOffice);
     platform::FileSystem &fs = s.sys.fs;
     int findings = 0;
     bool partial = false;
@@ -456,7 +457,7 @@ int check(Context &c, const QStringList &args)
     // still a registry file for its directory.
     QSet<QString> registered;
     try {
-        store::ScanRegistry(s, [&](const QString &fileName, const QString &errorText) {
+        store::ScanRegistry(s, po, [&](const QString &fileName, const QString &errorText) {
             registered.insert(fileName.left(fileName.size() - 4).toUpper());
             // Only as much as a record's first field may take is read: a
             // broken file may be gigabytes.
@@ -596,7 +597,7 @@ int check(Context &c, const QStringList &args)
             finding(QStringLiteral("no-directory"), id + QStringLiteral(".USR"));
     }
     try {
-        store::RemoveStaleRegistrations(s, &log);
+        store::RemoveStaleRegistrations(s, po, &log);
     } catch (const SystemError &e) {
         c.message(s.PostOfficeDir + QStringLiteral(": ") + e.text());
         partial = true;

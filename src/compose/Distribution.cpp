@@ -12,6 +12,7 @@
 #include "platform/GuiUnits.h"
 #include "platform/SystemError.h"
 #include "session/Session.h"
+#include "store/PostOffice.h"
 #include "store/Registry.h"
 
 #include <QCheckBox>
@@ -145,11 +146,11 @@ Distribution::Distribution(Session &s) : QDialog(nullptr, platform::windowFlags(
     connect(DoneButton, &QPushButton::clicked, this, &Distribution::DoneButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &Distribution::CancelButtonClick);
 
-    // 1.1: the window reads no file itself; the drive is made current for
-    // the commands that follow it, and one that has gone is their concern.
+    // 1.1: the window reads no file itself, so it does not enter the post
+    // office; the home drive is made current as the window has always made
+    // it, and one that has gone is the concern of the commands that follow.
     try {
-        if (!m_s.HomeDrive.isEmpty())
-            m_s.sys.fs.changeDrive(m_s.HomeDrive.at(0));
+        store::MakeHomeDriveCurrent(m_s);
     } catch (const platform::SystemError &) {
     }
     // 1.2-1.5

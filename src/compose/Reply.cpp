@@ -14,6 +14,7 @@
 #include "session/Session.h"
 #include "store/Delivery.h"
 #include "store/Mailbox.h"
+#include "store/PostOffice.h"
 #include "store/Records.h"
 #include "store/Registry.h"
 
@@ -279,8 +280,9 @@ void Reply::SetAnsweredMessage(const QString &listLine, const QString &listKind)
     // A record that cannot be read, or that is no longer the message of the
     // line, leaves no id: the answer then goes by the name shown.
     try {
-        store::MakePostOfficeCurrent(m_s);
-        const store::MessageRecord m = store::ReadMessageHeader(m_s, m_s.CurrentUserId + u'\\' + m_answeredFile);
+        const store::PostOffice po = store::EnterPostOffice(m_s);
+        const store::MessageRecord m =
+            store::ReadMessageHeader(m_s, po.path(m_s.CurrentUserId + u'\\' + m_answeredFile));
         if (isMessageOfLine(m, m_answeredFile, listLine))
             m_answeredSenderId = m.sender;
     } catch (const SystemError &) {
@@ -295,20 +297,31 @@ void Reply::showSendError(const QString &text)
                                MsgIcon::None);
 }
 
-void Reply::actOnAnsweredMessage(const std::function<void(const QString &path)> &fileOperation)
+void Reply::actOnAnsweredMessage(const FileOperation &fileOperation)
 {
     if (m_answeredFile.isEmpty())
         return;
+    // One entry for the check and the file step. A post office that cannot
+    // be entered is the file step's error, which reports it.
+    std::optional<store::PostOffice> po;
+    std::optional<SystemError> notEntered;
+    try {
+        po.emplace(store::EnterPostOffice(m_s));
+    } catch (const SystemError &e) {
+        notEntered = e;
+    }
     // The file behind that name must still be the answered message: once it
     // was deleted, its number can come back with new mail, which must not be
     // archived or deleted in its place. Its list line, read again, tells. A
     // file that is gone is left to the file step, which reports it.
     bool replaced = false;
     try {
-        store::MakePostOfficeCurrent(m_s);
-        const store::MessageRecord m = store::ReadMessageHeader(m_s, m_s.CurrentUserId + u'\\' + m_answeredFile);
-        replaced = !isMessageOfLine(m, m_answeredFile, m_answeredLine) ||
-                   (!m_answeredSenderId.isEmpty() && m.sender != m_answeredSenderId);
+        if (po) {
+            const store::MessageRecord m =
+                store::ReadMessageHeader(m_s, po->path(m_s.CurrentUserId + u'\\' + m_answeredFile));
+            replaced = !isMessageOfLine(m, m_answeredFile, m_answeredLine) ||
+                       (!m_answeredSenderId.isEmpty() && m.sender != m_answeredSenderId);
+        }
     } catch (const SystemError &) {
     }
     if (replaced) {
@@ -320,7 +333,9 @@ void Reply::actOnAnsweredMessage(const std::function<void(const QString &path)> 
     // selected line while its file is still there to be shown.
     const bool listed = SelectMainListLineOf(m_s, m_answeredFile);
     try {
-        fileOperation(m_s.CurrentUserId + u'\\' + m_answeredFile);
+        if (!po)
+            throw *notEntered;
+        fileOperation(*po, m_s.CurrentUserId + u'\\' + m_answeredFile);
     } catch (const SystemError &e) {
         showSendError(e.text());
     }
@@ -390,7 +405,9 @@ void Reply::SendButtonClick()
     // Then the answered message moves to the other list ...
     if (ArchiveCheck->isChecked()) {
         const QString kind = m_answeredKind;
-        actOnAnsweredMessage([this, kind](const QString &path) { store::ArchiveMessageFile(m_s, path, kind); });
+        actOnAnsweredMessage([this, kind](const store::PostOffice &po, const QString &path) {
+            store::ArchiveMessageFile(m_s, po, path, kind);
+        });
     }
     // ... or is deleted.
     if (DeleteCheck->isChecked()) {
@@ -398,7 +415,8 @@ void Reply::SendButtonClick()
             m_s.NoConfirmOption || m_s.sys.dialogs.messageBox(QStringLiteral("Mitteilung löschen?"), kProgramTitle,
                                                               MsgButtons::YesNo, MsgIcon::None) == MsgResult::Yes;
         if (remove)
-            actOnAnsweredMessage([this](const QString &path) { store::RemoveMessageFile(m_s, path); });
+            actOnAnsweredMessage(
+                [this](const store::PostOffice &po, const QString &path) { store::RemoveMessageFile(m_s, po, path); });
     }
 
     // The main window stays as it is.

@@ -33,6 +33,10 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace parcelo::store {
+class PostOffice;
+}
+
 namespace parcelo {
 
 struct Session;
@@ -115,8 +119,10 @@ private:
     void applyColorScheme();
     void paintFrames(QPainter &painter);
     // The archive or delete step on the answered message: `fileOperation`
-    // renames or removes its file; its line then leaves the main list.
-    void actOnAnsweredMessage(const std::function<void(const QString &path)> &fileOperation);
+    // renames or removes its file (path below the post office given); its
+    // line then leaves the main list.
+    using FileOperation = std::function<void(const store::PostOffice &po, const QString &path)>;
+    void actOnAnsweredMessage(const FileOperation &fileOperation);
     void sendKeystroke(int key, Qt::KeyboardModifiers modifiers);
     // OptionsFixed: both text fields fixed-pitch or back to Arial.
     void setFixedFonts(bool fixed);

@@ -16,6 +16,7 @@
 #include "platform/SystemError.h"
 #include "session/Session.h"
 #include "store/Attachment.h"
+#include "store/PostOffice.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -117,9 +118,11 @@ SendFileForm::SendFileForm(Session &s) : QDialog(nullptr, platform::windowFlags(
     applyColorScheme();
     AttachFileBox->setText(QStringLiteral(" *.*"));
     AttachFile->setPattern(AttachFileBox->text());
+    // The lists show the workstation's drives, not the post office, which
+    // the load does not enter: only the home drive is made current, and each
+    // drive keeps the current directory its list starts from.
     try {
-        if (!m_s.HomeDrive.isEmpty())
-            m_s.sys.fs.changeDrive(m_s.HomeDrive.at(0));
+        store::MakeHomeDriveCurrent(m_s);
     } catch (const SystemError &) {
     }
     CenterOnScreen(this);

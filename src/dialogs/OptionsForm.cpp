@@ -12,13 +12,15 @@
 #include "platform/SystemError.h"
 #include "session/Session.h"
 #include "startup/OptionsFile.h"
-#include "store/Mailbox.h"
+#include "store/PostOffice.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <optional>
 
 namespace parcelo {
 
@@ -43,15 +45,6 @@ QRadioButton *makeOptionButton(QWidget *parent, const char *name, const QString 
     SetColour(b, QPalette::WindowText, kBlack);
     SetWindowsFont(b, kDialogFont.name, kDialogFont.points, kDialogFont.bold);
     return b;
-}
-
-// The options file is addressed from the post office, where start-up read
-// it and where the colour menu writes it.
-void addressPostOffice(Session &s)
-{
-    if (!s.HomeDrive.isEmpty())
-        s.sys.fs.changeDrive(s.HomeDrive.at(0));
-    store::MakePostOfficeCurrent(s);
 }
 
 } // namespace
@@ -126,21 +119,18 @@ OptionsForm::~OptionsForm()
 
 void OptionsForm::load()
 {
+    // The options file is the one in the post office, where the colour menu
+    // writes it too. A post office that cannot be entered leaves the file
+    // unread, as silently as a missing one.
+    std::optional<store::PostOffice> po;
     try {
-        if (!m_s.HomeDrive.isEmpty())
-            m_s.sys.fs.changeDrive(m_s.HomeDrive.at(0));
+        po.emplace(store::EnterPostOffice(m_s));
     } catch (const platform::SystemError &) {
-        // The file read below then fails too, as silently.
     }
     CenterOnScreen(this);
     // A new user has no options file: the options and the controls keep
     // their first values.
-    try {
-        store::MakePostOfficeCurrent(m_s);
-    } catch (const platform::SystemError &) {
-        return;
-    }
-    if (startup::ReadOptionsFile(m_s))
+    if (po && startup::ReadOptionsFile(m_s, *po))
         RefreshOptionControls();
 }
 
@@ -186,9 +176,8 @@ void OptionsForm::storeOptions()
             m_s.ColorScheme = 0;
         SetColorMenuEnabled(m_s, true);
     }
-    // 5: replaced whole, or not at all.
-    addressPostOffice(m_s);
-    startup::WriteOptionsFile(m_s);
+    // 5: replaced whole, or not at all, in the post office.
+    startup::WriteOptionsFile(m_s, store::EnterPostOffice(m_s));
     // 6: the colours and fonts of the other windows follow when they are next
     // created; nothing is recoloured now.
     if (m_s.ColorScheme != oldScheme || m_s.Monitor8514Option != old8514)

@@ -13,6 +13,7 @@
 #include "platform/SystemError.h"
 #include "session/Session.h"
 #include "store/Attachment.h"
+#include "store/PostOffice.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -146,10 +147,12 @@ ViewAttachForm::ViewAttachForm(Session &s) : QWidget(nullptr, platform::windowFl
 
     // 1.1
     applyColorScheme();
-    // 1.2: an error of the load is passed over, and so is each below.
+    // 1.2: an error of the load is passed over, and so is each below. Only
+    // the home drive is made current: the target's drive list starts from
+    // each drive's own current directory, which the load leaves alone, and
+    // the user's directory is shown by its full path (OpenViewAttachForUser).
     try {
-        if (!m_s.HomeDrive.isEmpty())
-            m_s.sys.fs.changeDrive(m_s.HomeDrive.at(0));
+        store::MakeHomeDriveCurrent(m_s);
     } catch (const SystemError &) {
     }
     // 1.3: at the left edge of the screen, centred from top to bottom with

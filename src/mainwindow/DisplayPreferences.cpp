@@ -8,7 +8,7 @@
 #include "platform/SystemError.h"
 #include "session/Session.h"
 #include "startup/OptionsFile.h"
-#include "store/Mailbox.h"
+#include "store/PostOffice.h"
 
 #include <QAction>
 #include <QLabel>
@@ -110,11 +110,9 @@ void ChooseColorScheme(Session &s, MailBox &w, int scheme)
     s.ColorScheme = scheme;
     tick(w, scheme);
     try {
-        // The file is addressed from the post office, as when it is read.
-        if (!s.HomeDrive.isEmpty())
-            s.sys.fs.changeDrive(s.HomeDrive.at(0));
-        store::MakePostOfficeCurrent(s);
-        startup::WriteOptionsFile(s);
+        // The file is the one in the post office, as when it is read.
+        const store::PostOffice po = store::EnterPostOffice(s);
+        startup::WriteOptionsFile(s, po);
     } catch (const platform::SystemError &e) {
         s.sys.dialogs.messageBox(QStringLiteral("Error in OptionsColors: ") + e.text(), kProgramTitle,
                                  platform::MsgButtons::Ok, platform::MsgIcon::None);

@@ -16,6 +16,7 @@
 #include "platform/SystemError.h"
 #include "session/Session.h"
 #include "store/Mailbox.h"
+#include "store/PostOffice.h"
 #include "store/Records.h"
 #include "store/Registry.h"
 
@@ -97,9 +98,10 @@ MailBox::MailBox(Session &s)
     buildMenus();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
+    // The load reads nothing of the post office: the list is filled later,
+    // by a command that enters it.
     try {
-        if (!m_s.HomeDrive.isEmpty())
-            m_s.sys.fs.changeDrive(m_s.HomeDrive.at(0));
+        store::MakeHomeDriveCurrent(m_s);
     } catch (const SystemError &e) {
         showError(QStringLiteral("Error in Mailbox Load: ") + e.text());
     }
@@ -290,12 +292,13 @@ void MailBox::FillMessageList()
     // would keep the user from the mailbox.
     platform::ErrorTally failures;
     try {
-        const QStringList files = store::ListMessageFiles(m_s, m_s.ListKind);
+        const store::PostOffice po = store::EnterPostOffice(m_s);
+        const QStringList files = store::ListMessageFiles(m_s, po, m_s.ListKind);
         // Each sender looked up in the registry once per fill, not by a walk
         // of thousands of entries per message.
         const store::UserNames senders(m_s.Registry);
         for (const QString &file : files)
-            AddMessage(file, &senders, &failures);
+            AddMessage(po, file, &senders, &failures);
     } catch (const SystemError &) {
         // No post office or no user directory: the list stays as far as it
         // got, without a word. The commands below still follow the list, so
@@ -309,11 +312,11 @@ void MailBox::FillMessageList()
     UpdateListCommands();
 }
 
-void MailBox::AddMessage(const QString &fileName, const store::UserNames *senders, platform::ErrorTally *failures)
+void MailBox::AddMessage(const store::PostOffice &po, const QString &fileName, const store::UserNames *senders,
+                         platform::ErrorTally *failures)
 {
     try {
-        store::MakePostOfficeCurrent(m_s);
-        MailList->addItem(store::ReadListLine(m_s, fileName, senders));
+        MailList->addItem(store::ReadListLine(m_s, po, fileName, senders));
     } catch (const SystemError &e) {
         if (failures)
             failures->add(fileName, e.text());
@@ -423,7 +426,8 @@ void MailBox::ShowSelectedMessage()
         // opened gives one box, not one for the open and one for the read.
         // A huge body is shown only in part, so that it neither stalls the
         // window nor fills the memory; a note says how much is left out.
-        store::ShownMessage m = store::ReadMessageForView(m_s, SelectedMessagePath());
+        const store::PostOffice po = store::EnterPostOffice(m_s);
+        store::ShownMessage m = store::ReadMessageForView(m_s, po.path(SelectedMessagePath()));
         m_s.SelectedSubject = m.record.subject;
         store::ReplaceChar(m.record.body, QChar(127), QChar(34));
         QString shown = m.record.body;
@@ -452,7 +456,7 @@ void MailBox::DeleteL()
                                             MsgButtons::YesNo, MsgIcon::None) == MsgResult::Yes;
     if (remove) {
         try {
-            store::RemoveMessageFile(m_s, SelectedMessagePath());
+            store::RemoveMessageFile(m_s, store::EnterPostOffice(m_s), SelectedMessagePath());
         } catch (const SystemError &e) {
             // The line goes all the same: a file that is gone already must
             // not keep its line in the list.
@@ -468,7 +472,7 @@ void MailBox::Archive()
     if (!LineIsMarked())
         return;
     try {
-        store::ArchiveMessageFile(m_s, SelectedMessagePath(), m_s.ListKind);
+        store::ArchiveMessageFile(m_s, store::EnterPostOffice(m_s), SelectedMessagePath(), m_s.ListKind);
     } catch (const SystemError &e) {
         // The message stays where it was, and so does its line.
         showError(QStringLiteral("Error in MailBox Archive: ") + e.text());

@@ -34,8 +34,9 @@ class ErrorTally;
 }
 
 namespace parcelo::store {
+class PostOffice;
 class UserNames;
-}
+} // namespace parcelo::store
 
 namespace parcelo {
 
@@ -53,11 +54,12 @@ public:
     // The list operations.
     void BuildMessageList(const QString &kind);
     void FillMessageList();
+    // po: the post office the fill or the tick entered.
     // senders: the fill's lookup of sender names (store::ReadListLine).
     // failures: where a fill gathers the files that cannot be read, to
     // report them once it is done; without it (a message picked up) the
     // error box comes at once.
-    void AddMessage(const QString &fileName, const store::UserNames *senders = nullptr,
+    void AddMessage(const store::PostOffice &po, const QString &fileName, const store::UserNames *senders = nullptr,
                     platform::ErrorTally *failures = nullptr);
     QString SelectedMessagePath() const;
     // Whether the list shows a line and highlights it: the current line is
@@ -161,7 +163,7 @@ private:
 
     // Polling.
     QString tickErrorText(const QString &error, const QString &fileName) const;
-    void pickUp(const QString &fileName, QStringList &failures);
+    void pickUp(const store::PostOffice &po, const QString &fileName, QStringList &failures);
     bool m_inTick = false;
     // The failure of the tick's first steps last shown; repeated at every
     // tick, it is shown once, until it changes or those steps go through.

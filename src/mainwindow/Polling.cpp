@@ -24,6 +24,7 @@
 #include "store/Delivery.h"
 #include "store/Mailbox.h"
 #include "store/PickUp.h"
+#include "store/PostOffice.h"
 #include "store/Registry.h"
 
 #include <QAction>
@@ -48,7 +49,7 @@ QString MailBox::tickErrorText(const QString &error, const QString &fileName) co
 
 // 5. The window is open: takes one new message into the mailbox. A failure
 // is added to failures unless it is the one last shown for this message.
-void MailBox::pickUp(const QString &fileName, QStringList &failures)
+void MailBox::pickUp(const store::PostOffice &po, const QString &fileName, QStringList &failures)
 {
     const QString key = fileName.toUpper();
     QString picked;
@@ -76,7 +77,7 @@ void MailBox::pickUp(const QString &fileName, QStringList &failures)
     UpdateListCommands();
     UpdateMailIcon();
     if (m_s.ListKind == u"YMM") {
-        AddMessage(picked);
+        AddMessage(po, picked);
         SelectLine(MailList->count() - 1);
         UpdateListCommands(); // printing, with the new line selected
     }
@@ -95,9 +96,7 @@ void MailBox::Timer1Timer()
     QStringList failures;
     try {
         // 1-2
-        if (!m_s.HomeDrive.isEmpty())
-            m_s.sys.fs.changeDrive(m_s.HomeDrive.at(0));
-        store::MakePostOfficeCurrent(m_s);
+        const store::PostOffice po = store::EnterPostOffice(m_s);
         Timer1->setInterval(m_s.SlowPolling ? 60000 : 5000);
 
         const QDateTime now = m_s.sys.clock.now();
@@ -112,8 +111,7 @@ void MailBox::Timer1Timer()
             } catch (const SystemError &) {
             }
             try {
-                store::MakePostOfficeCurrent(m_s);
-                store::RemoveStaleRegistrations(m_s);
+                store::RemoveStaleRegistrations(m_s, po);
             } catch (const SystemError &) {
             }
         }
@@ -165,9 +163,9 @@ void MailBox::Timer1Timer()
                         next = name;
                 }
                 if (!next.isEmpty())
-                    pickUp(next, failures);
+                    pickUp(po, next, failures);
                 for (const QString &name : std::as_const(stuck))
-                    pickUp(name, failures);
+                    pickUp(po, name, failures);
             }
         }
     } catch (const SystemError &e) {

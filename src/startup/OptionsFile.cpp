@@ -6,6 +6,7 @@
 
 #include "platform/SystemError.h"
 #include "session/Session.h"
+#include "store/PostOffice.h"
 #include "store/Records.h"
 
 #include <QRegularExpression>
@@ -20,9 +21,9 @@ namespace {
 
 constexpr int kFieldCount = 11;
 
-QString optionsPath(const Session &s)
+QString optionsPath(const Session &s, const store::PostOffice &po)
 {
-    return s.CurrentUserId + QStringLiteral("\\Pref.yma");
+    return po.path(s.CurrentUserId + QStringLiteral("\\Pref.yma"));
 }
 
 // The numeric value of a field, rounded to the nearest integer (halves to the
@@ -56,11 +57,11 @@ QString storedFlag(bool on)
 
 } // namespace
 
-bool ReadOptionsFile(Session &s)
+bool ReadOptionsFile(Session &s, const store::PostOffice &po)
 {
     QStringList fields;
     try {
-        const auto file = s.sys.fs.openRead(optionsPath(s));
+        const auto file = s.sys.fs.openRead(optionsPath(s, po));
         fields = store::ReadFields(*file, kFieldCount, store::kRecordHeadLimit);
     } catch (const platform::SystemError &) {
         return false;
@@ -88,7 +89,7 @@ bool ReadOptionsFile(Session &s)
     return true;
 }
 
-void WriteOptionsFile(Session &s)
+void WriteOptionsFile(Session &s, const store::PostOffice &po)
 {
     const QStringList fields = {
         storedFlag(s.FastMode),
@@ -103,7 +104,7 @@ void WriteOptionsFile(Session &s)
         storedNumber(s.ColorScheme),
         QString(),
     };
-    s.sys.fs.writeReplace(optionsPath(s), store::EncodeQuotedRecord(fields));
+    s.sys.fs.writeReplace(optionsPath(s, po), store::EncodeQuotedRecord(fields));
 }
 
 } // namespace parcelo::startup

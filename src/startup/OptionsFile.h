@@ -8,17 +8,21 @@ namespace parcelo {
 struct Session;
 }
 
+namespace parcelo::store {
+class PostOffice;
+}
+
 namespace parcelo::startup {
 
-// Reads CurrentUserId\Pref.yma (relative to the current directory) into the
-// option variables. A missing file, one that ends before the eleventh field,
-// or one that cannot be read changes nothing and returns false. A field is
-// read by the number it begins with (none: 0). A colour scheme outside 0-4 is
-// kept as it is (it applies no colours).
-bool ReadOptionsFile(Session &s);
+// Reads the options file of the post office, CurrentUserId\Pref.yma, into
+// the option variables. A missing file, one that ends before the eleventh
+// field, or one that cannot be read changes nothing and returns false. A
+// field is read by the number it begins with (none: 0). A colour scheme
+// outside 0-4 is kept as it is (it applies no colours).
+bool ReadOptionsFile(Session &s, const store::PostOffice &po);
 
 // Writes all seven options, replacing the file atomically (a crash mid-write
 // leaves the old file). Throws SystemError.
-void WriteOptionsFile(Session &s);
+void WriteOptionsFile(Session &s, const store::PostOffice &po);
 
 } // namespace parcelo::startup

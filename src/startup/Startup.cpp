@@ -9,6 +9,7 @@
 #include "session/Session.h"
 #include "store/Delivery.h"
 #include "store/Mailbox.h"
+#include "store/PostOffice.h"
 #include "store/Records.h"
 #include "store/Registry.h"
 
@@ -48,8 +49,9 @@ QString promptForId(Session &s)
 }
 
 // Registers a new id: asks for the name, writes <id>.USR and makes the
-// directory <id>. Returns false when the name prompt was cancelled.
-bool registerUser(Session &s)
+// directory <id> in the post office given. Returns false when the name
+// prompt was cancelled.
+bool registerUser(Session &s, const store::PostOffice &po)
 {
     QString name;
     for (;;) {
@@ -75,22 +77,23 @@ bool registerUser(Session &s)
     // so one that could step outside it must never reach the file system.
     if (!store::IsValidUserId(s.CurrentUserId))
         throw SystemError(ErrorKind::BadFileName, QStringLiteral("Bad file name"));
-    const bool again = store::WriteRegistryFile(s, s.CurrentUserId, name);
+    const bool again = store::WriteRegistryFile(s, po, s.CurrentUserId, name);
     s.CurrentUserName = name;
     // A user registered again (the registry file named nobody) has a
     // directory already.
-    if (!again || !s.sys.fs.isDirectory(s.CurrentUserId))
-        s.sys.fs.makeDirectory(s.CurrentUserId);
+    const QString directory = po.path(s.CurrentUserId);
+    if (!again || !s.sys.fs.isDirectory(directory))
+        s.sys.fs.makeDirectory(directory);
     return true;
 }
 
 // One attempt per start. Returns false when the password was wrong. The post
-// office is current (EnterPostOffice): the password file is read from
-// the user's directory as the mailbox will be, so that no way of naming the
-// post office leads past the password kept beside the mailbox.
-bool checkPassword(Session &s)
+// office is the settled one (SettlePostOffice): the password file is read
+// from the user's directory as the mailbox will be, so that no way of naming
+// the post office leads past the password kept beside the mailbox.
+bool checkPassword(Session &s, const store::PostOffice &po)
 {
-    const QString path = s.CurrentUserId + QStringLiteral("\\pref.ymp");
+    const QString path = po.path(s.CurrentUserId + QStringLiteral("\\pref.ymp"));
     if (!s.sys.fs.exists(path))
         return true;
     const QString stored = StoredPassword(s, path);
@@ -144,17 +147,16 @@ QString maskedEnvironmentString(const QString &entry)
 
 // Under DOS rules a command-line directory on a drive that is not current
 // names a directory the store never reads: the mailbox comes from the
-// current directory of the current drive. So the post office is made current
-// as the store makes it current, and from here on the options, the password
-// and every listing are read from that one directory.
-void EnterPostOffice(Session &s)
+// current directory of the current drive. So the post office is entered as
+// every command enters it, and from here on the options, the password and
+// every listing are read from that one directory.
+store::PostOffice SettlePostOffice(Session &s)
 {
-    if (!s.HomeDrive.isEmpty())
-        s.sys.fs.changeDrive(s.HomeDrive.at(0));
-    store::MakePostOfficeCurrent(s);
-    s.PostOfficeDir = s.sys.fs.currentDirectory();
+    store::PostOffice po = store::EnterPostOffice(s);
+    s.PostOfficeDir = po.directory();
     // No link inside it leads a write, removal or rename out of it.
     s.sys.fs.confineTo(s.PostOfficeDir);
+    return po;
 }
 
 void EnterEmahDirectory(Session &s)
@@ -266,8 +268,11 @@ StartupResult Main(Session &s, StartupWindows &windows)
     auto &fs = s.sys.fs;
     auto &env = s.sys.env;
     try {
-        // 1-3: the post office from EMAH, written with its drive.
+        // 1-3: the post office from EMAH, written with its drive. The
+        // registry is read and a new user registered there, also where the
+        // command line names another post office (steps 7-11).
         EnterEmahDirectory(s);
+        const store::PostOffice found = store::EnterPostOffice(s);
 
         // 4: the command line.
         const QString line = env.commandLine();
@@ -293,7 +298,7 @@ StartupResult Main(Session &s, StartupWindows &windows)
         windows.LoadAddressBook();
         platform::ErrorTally broken;
         store::ScanRegistry(
-            s, [&](const QString &fileName, const QString &errorText) { broken.add(fileName, errorText); });
+            s, found, [&](const QString &fileName, const QString &errorText) { broken.add(fileName, errorText); });
         for (const QString &text : RegistryErrorBoxes(broken))
             s.sys.dialogs.messageBox(text, kProgramTitle, MsgButtons::Ok, MsgIcon::None);
         windows.FillAddressBook();
@@ -325,16 +330,16 @@ StartupResult Main(Session &s, StartupWindows &windows)
         // 10: mail is waiting when the id was not typed at the prompt and the
         // mailbox holds a message.
         if (!typedAtPrompt)
-            s.MailWaiting = store::HasMailboxMessages(s);
+            s.MailWaiting = store::HasMailboxMessages(s, found);
 
         // 11: an id the registry does not know is registered now.
-        if (s.CurrentUserName.isEmpty() && !registerUser(s))
+        if (s.CurrentUserName.isEmpty() && !registerUser(s, found))
             return StartupResult::ProgramEnded;
 
         // 12-13: read where the store reads, as the main window will.
-        EnterPostOffice(s);
+        const store::PostOffice po = SettlePostOffice(s);
         windows.LoadOptionsWindow();
-        if (!checkPassword(s))
+        if (!checkPassword(s, po))
             return StartupResult::ProgramEnded;
 
         // 14: in fast mode the secondary windows are loaded now, so that

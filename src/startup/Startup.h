@@ -6,6 +6,8 @@
 // start-up knows no widget and its steps can be tested on their own.
 #pragma once
 
+#include "store/PostOffice.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -61,11 +63,11 @@ public:
 // and the name stays.
 QString FailedLoginNotice(const Session &s);
 
-// The password kept in <id>\pref.ymp (path relative to the current
-// directory): eight fields, each the character code (0-255) of one character,
-// padded with blanks; blanks at both ends do not count. Throws SystemError
-// when the file cannot be read, ends before the eighth field or holds a field
-// that is no such code.
+// The password kept in <id>\pref.ymp (a DOS path; start-up passes the one
+// in the post office): eight fields, each the character code (0-255) of one
+// character, padded with blanks; blanks at both ends do not count. Throws
+// SystemError when the file cannot be read, ends before the eighth field or
+// holds a field that is no such code.
 QString StoredPassword(Session &s, const QString &path);
 
 // The bytes of <id>\pref.ymp for a password, in the form StoredPassword
@@ -84,11 +86,12 @@ QString PasswordRefusal(const QString &password);
 // to the drive whose root is its longest prefix). Throws SystemError.
 void EnterEmahDirectory(Session &s);
 
-// Makes the post office current as every store operation does (HomeDrive,
-// then PostOfficeDir on its drive) and keeps the directory that this leaves
-// current as PostOfficeDir, the file system confined to it. Throws
-// SystemError when it cannot be made current.
-void EnterPostOffice(Session &s);
+// Enters the post office as every command does (store::EnterPostOffice:
+// HomeDrive, then PostOfficeDir on its drive) and settles PostOfficeDir on
+// the directory the store works in, the file system confined to it, so that
+// every later entry finds the two agreeing. Returns that post office. Throws
+// SystemError when it cannot be entered.
+store::PostOffice SettlePostOffice(Session &s);
 
 // Text of the box that ends a failed start-up.
 QString StartupErrorText(const QString &errorText, const QString &registryFile);

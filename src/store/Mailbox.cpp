@@ -2,12 +2,13 @@
 // directory, and one fixed-column line per file. Every column is padded or
 // cut to its width, so that the file name always starts at column 61 however
 // long or short the stored fields are: the commands find the file from there.
-// All paths are relative to the post office, which is made current first.
+// Every path is built below the PostOffice the caller entered.
 #include "store/Mailbox.h"
 
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "session/Session.h"
+#include "store/PostOffice.h"
 #include "store/Records.h"
 #include "store/Registry.h"
 
@@ -72,27 +73,17 @@ void MakePostOfficeCurrent(Session &s)
         s.sys.fs.changeDirectory(s.PostOfficeDir);
 }
 
-namespace {
-
 // Regular files only: a directory, FIFO or link under a message's name would
 // fail at every fill, and could never be deleted from the list.
-QStringList ListMessageFilesHere(Session &s, const QString &kind)
+QStringList ListMessageFiles(Session &s, const PostOffice &po, const QString &kind)
 {
-    return s.sys.fs.list(s.CurrentUserId + QStringLiteral("\\*.") + kind, platform::FileSystem::EntryKind::Files);
+    return s.sys.fs.list(po.path(s.CurrentUserId + QStringLiteral("\\*.") + kind),
+                         platform::FileSystem::EntryKind::Files);
 }
 
-} // namespace
-
-QStringList ListMessageFiles(Session &s, const QString &kind)
+QString ReadListLine(Session &s, const PostOffice &po, const QString &fileName, const UserNames *names)
 {
-    MakePostOfficeCurrent(s);
-    return ListMessageFilesHere(s, kind);
-}
-
-QString ReadListLine(Session &s, const QString &fileName, const UserNames *names)
-{
-    MakePostOfficeCurrent(s);
-    const MessageRecord m = ReadMessageHeader(s, s.CurrentUserId + u'\\' + fileName);
+    const MessageRecord m = ReadMessageHeader(s, po.path(s.CurrentUserId + u'\\' + fileName));
     QString sender = names ? names->of(m.sender) : GetUserName(s, m.sender);
     // The user's own entry leaves the registry list at start-up (the address
     // book offers nobody themselves), yet a message from oneself (a note to
@@ -108,28 +99,26 @@ QString MessagePathOfLine(const Session &s, const QString &listLine)
     return s.CurrentUserId + u'\\' + ListLineFileName(listLine);
 }
 
-void RemoveMessageFile(Session &s, const QString &path)
+void RemoveMessageFile(Session &s, const PostOffice &po, const QString &path)
 {
-    MakePostOfficeCurrent(s);
-    s.sys.fs.remove(path);
+    s.sys.fs.remove(po.path(path));
 }
 
-QString ArchiveMessageFile(Session &s, const QString &path, const QString &listKind)
+QString ArchiveMessageFile(Session &s, const PostOffice &po, const QString &path, const QString &listKind)
 {
     const QString kind =
         listKind.compare(u"YMF", Qt::CaseInsensitive) == 0 ? QStringLiteral("YMM") : QStringLiteral("YMF");
     const QString newPath = path.left(path.size() - 3) + kind;
-    MakePostOfficeCurrent(s);
     // The number stays, so the new name is free; a rename that never replaces
     // keeps it so even if another copy of the program raced us to it.
-    s.sys.fs.rename(path, newPath);
+    s.sys.fs.rename(po.path(path), po.path(newPath));
     return newPath;
 }
 
-bool HasMailboxMessages(Session &s)
+bool HasMailboxMessages(Session &s, const PostOffice &po)
 {
     try {
-        return !ListMessageFilesHere(s, QStringLiteral("YMM")).isEmpty();
+        return !ListMessageFiles(s, po, QStringLiteral("YMM")).isEmpty();
     } catch (const SystemError &e) {
         if (e.kind() == ErrorKind::PathNotFound || e.kind() == ErrorKind::FileNotFound)
             return false;

@@ -14,6 +14,7 @@ struct Session;
 
 namespace parcelo::store {
 
+class PostOffice;
 class UserNames;
 
 inline constexpr int kListFileColumn = 61; // 1-based column where the file name starts
@@ -45,34 +46,36 @@ QString ListLineFileName(const QString &line); // column 61 on
 QString ListLineDate(const QString &line);     // columns 1-8
 QString ListLineSender(const QString &line);   // the 20 characters from column 10
 
-// Makes PostOfficeDir current if it is not.
+// Makes PostOfficeDir current if it is not. Left for the store procedures
+// that do not take a PostOffice yet; everything else enters through
+// EnterPostOffice (store/PostOffice.h).
 void MakePostOfficeCurrent(Session &s);
 
-// Names of the message files CurrentUserId\*.<kind>, in directory order.
-// Makes PostOfficeDir current first. Throws SystemError.
-QStringList ListMessageFiles(Session &s, const QString &kind);
+// Names of the message files CurrentUserId\*.<kind> of the post office, in
+// directory order. Throws SystemError.
+QStringList ListMessageFiles(Session &s, const PostOffice &po, const QString &kind);
 
 // The list line of one message file of the user's directory: reads its first
 // three fields only. Throws SystemError (file vanished, fewer than three
 // fields, not a file). A fill of the whole list passes the senders' names
 // looked up once (UserNames over s.Registry); without them each line looks
 // its sender up with GetUserName.
-QString ReadListLine(Session &s, const QString &fileName, const UserNames *names = nullptr);
+QString ReadListLine(Session &s, const PostOffice &po, const QString &fileName, const UserNames *names = nullptr);
 
-// CurrentUserId + "\" + the file name of a list line.
+// CurrentUserId + "\" + the file name of a list line: the message's path
+// below the post office (PostOffice::path gives the full one).
 QString MessagePathOfLine(const Session &s, const QString &listLine);
 
-// Removes a message file (path relative to the post office, which is made
-// current first). Throws.
-void RemoveMessageFile(Session &s, const QString &path);
-// Renames a message file to the other kind: .YMF when listKind is not "YMF",
-// .YMM when it is. Returns the new path. Throws.
-QString ArchiveMessageFile(Session &s, const QString &path, const QString &listKind);
+// Removes a message file (path below the post office). Throws.
+void RemoveMessageFile(Session &s, const PostOffice &po, const QString &path);
+// Renames a message file (path below the post office) to the other kind:
+// .YMF when listKind is not "YMF", .YMM when it is. Returns the new path,
+// below the post office as the one given. Throws.
+QString ArchiveMessageFile(Session &s, const PostOffice &po, const QString &path, const QString &listKind);
 
-// Whether the user's directory (relative to the current directory: start-up
-// asks before it makes the post office current) holds at least one *.YMM
+// Whether the user's directory in the post office holds at least one *.YMM
 // file; false when the directory does not exist. Throws SystemError for other
 // failures.
-bool HasMailboxMessages(Session &s);
+bool HasMailboxMessages(Session &s, const PostOffice &po);
 
 } // namespace parcelo::store

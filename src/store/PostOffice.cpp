@@ -13,11 +13,16 @@ QString PostOffice::path(const QString &relative) const
     return m_directory + u'\\' + relative;
 }
 
+void MakeHomeDriveCurrent(Session &s)
+{
+    if (!s.HomeDrive.isEmpty())
+        s.sys.fs.changeDrive(s.HomeDrive.at(0));
+}
+
 PostOffice EnterPostOffice(Session &s)
 {
     platform::FileSystem &fs = s.sys.fs;
-    if (!s.HomeDrive.isEmpty())
-        fs.changeDrive(s.HomeDrive.at(0));
+    MakeHomeDriveCurrent(s);
     // As under DOS this sets the directory of the post office's drive and
     // leaves the current drive alone.
     if (fs.currentDirectory().compare(s.PostOfficeDir, Qt::CaseInsensitive) != 0)

@@ -5,7 +5,7 @@
 // sets it), and keeps the directory this leaves current. Under DOS rules
 // that is where the store reads and writes, even where PostOfficeDir names
 // another drive than the current one; start-up settles PostOfficeDir on it
-// (startup::EnterPostOffice), so after start-up the two agree.
+// (startup::SettlePostOffice), so after start-up the two agree.
 //
 // A PostOffice is got where a command begins and handed down; it cannot be
 // copied, so none is kept past the command that entered.
@@ -41,5 +41,13 @@ private:
 // Enters the post office as described above. Throws SystemError (an unmapped
 // home drive, a post office that is not there).
 PostOffice EnterPostOffice(Session &s);
+
+// The first half of the entry alone: HomeDrive, when one is set, made the
+// current drive, and no directory changed. The windows whose loads make the
+// home drive current without reading the post office (the main window, the
+// distribution list, and the attach-file dialog and the attachment viewer,
+// whose drive lists start from each drive's own current directory) call
+// this. Throws SystemError (DriveNotFound) for an unmapped drive.
+void MakeHomeDriveCurrent(Session &s);
 
 } // namespace parcelo::store

@@ -14,6 +14,7 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "session/Session.h"
+#include "store/PostOffice.h"
 
 #include <cstring>
 
@@ -327,9 +328,10 @@ MessageRecord ReadMessageHeader(Session &s, const QString &dosPath)
     return MessageRecord{f.at(0), f.at(1), f.at(2), QString()};
 }
 
-QList<MessageHeaderRead> ReadMessageHeaders(Session &s, const QString &directory, const QStringList &names)
+QList<MessageHeaderRead> ReadMessageHeaders(Session &s, const PostOffice &po, const QString &directory,
+                                            const QStringList &names)
 {
-    const platform::DirectoryReader dir = s.sys.fs.openDirectory(directory);
+    const platform::DirectoryReader dir = s.sys.fs.openDirectory(po.path(directory));
     QList<MessageHeaderRead> reads;
     reads.reserve(names.size());
     for (const QString &name : names) {

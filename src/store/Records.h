@@ -19,6 +19,8 @@ struct Session;
 
 namespace parcelo::store {
 
+class PostOffice;
+
 // Replaces, in place, every occurrence of `find` by `replacement`, scanning
 // from the start and searching again from the replaced position.
 void ReplaceChar(QString &text, QChar find, QChar replacement);
@@ -59,24 +61,24 @@ struct MessageRecord
     QString body; // as stored: character 127 in place of each double quote
 };
 
-// Reads the first three fields of a message file (path relative to the current
-// directory or absolute, in DOS form). Throws SystemError.
+// Reads the first three fields of a message file (a DOS path; PostOffice::path
+// gives that of a file in the post office). Throws SystemError.
 MessageRecord ReadMessageHeader(Session &s, const QString &dosPath);
 // Reads all four fields. Throws SystemError.
 MessageRecord ReadMessage(Session &s, const QString &dosPath);
 
-// The first three fields of each named message file of one directory (DOS
-// form, relative to the current directory or absolute), as
-// ReadMessageHeader reads each: the directory is opened once and each file
-// read relative to it, for a whole mailbox at a time. A file that cannot be
-// read gives its error in place of a record. Throws SystemError when the
-// directory cannot be opened.
+// The first three fields of each named message file of one directory below
+// the post office (a user's directory, "ANNA"), as ReadMessageHeader reads
+// each: the directory is opened once and each file read relative to it, for
+// a whole mailbox at a time. A file that cannot be read gives its error in
+// place of a record. Throws SystemError when the directory cannot be opened.
 struct MessageHeaderRead
 {
     MessageRecord record;
     QString errorText; // empty when the record was read
 };
-QList<MessageHeaderRead> ReadMessageHeaders(Session &s, const QString &directory, const QStringList &names);
+QList<MessageHeaderRead> ReadMessageHeaders(Session &s, const PostOffice &po, const QString &directory,
+                                            const QStringList &names);
 
 // How much of a body the message view shows: 1 MiB of its stored bytes.
 constexpr qint64 kShownBodyBytes = 1024 * 1024;

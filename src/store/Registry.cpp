@@ -9,6 +9,7 @@
 #include "platform/SystemError.h"
 #include "session/Session.h"
 #include "store/Delivery.h"
+#include "store/PostOffice.h"
 #include "store/Records.h"
 
 #include <QSet>
@@ -126,12 +127,19 @@ struct KeyedLine
     throw SystemError(ErrorKind::BadFileName, QStringLiteral("Bad file name"));
 }
 
-// A registry file that holds no name, or none that can be read: its id is
-// free to be registered again.
+// The name in a registry file (a full DOS path), as ReadRegistryName reads it.
+QString readRegistryNameAt(Session &s, const QString &dosPath)
+{
+    const auto file = s.sys.fs.openRead(dosPath);
+    return TrimTrailingBlanks(ReadFields(*file, 1, kRecordHeadLimit).at(0));
+}
+
+// A registry file (a full DOS path) that holds no name, or none that can be
+// read: its id is free to be registered again.
 bool namesNobody(Session &s, const QString &file)
 {
     try {
-        return ReadRegistryName(s, file).isEmpty();
+        return readRegistryNameAt(s, file).isEmpty();
     } catch (const SystemError &) {
         return true;
     }
@@ -150,8 +158,9 @@ bool isStale(const QDateTime &changed, const Session &s)
 // Takes away a reservation left behind, with what it holds. Each entry is
 // looked at again just before it goes, as delivery's sweep does: a fresh one
 // belongs to a workstation that took the name a moment ago (FileExists).
-// What another workstation removed first is gone already.
-// True when it removed the reservation, false when it was gone already.
+// What another workstation removed first is gone already. The reservation is
+// a full DOS path. True when it removed the reservation, false when it was
+// gone already.
 bool removeStaleReservation(Session &s, const QString &reservation)
 {
     platform::FileSystem &fs = s.sys.fs;
@@ -183,8 +192,8 @@ bool removeStaleReservation(Session &s, const QString &reservation)
     }
 }
 
-// Whether removeStaleReservation would take the reservation away now: all
-// it holds is stale too. For a sweep that only tells.
+// Whether removeStaleReservation would take the reservation (a full DOS
+// path) away now: all it holds is stale too. For a sweep that only tells.
 bool wholeReservationStale(Session &s, const QString &reservation)
 {
     platform::FileSystem &fs = s.sys.fs;
@@ -197,9 +206,10 @@ bool wholeReservationStale(Session &s, const QString &reservation)
     return true;
 }
 
-// Step 1 of WriteRegistryFile. A reservation that is taken is looked at
-// once: one that is gone by then (its holder is done) or that was stale and
-// has been removed is tried for again, once; whoever is quicker then wins.
+// Step 1 of WriteRegistryFile (the reservation a full DOS path). A
+// reservation that is taken is looked at once: one that is gone by then (its
+// holder is done) or that was stale and has been removed is tried for again,
+// once; whoever is quicker then wins.
 void reserve(Session &s, const QString &reservation)
 {
     platform::FileSystem &fs = s.sys.fs;
@@ -345,10 +355,10 @@ QString DisplayName(const QString &name)
     return name.mid(first) + u' ' + name.left(comma);
 }
 
-void ScanRegistry(Session &s, const RegistryErrorHandler &onError)
+void ScanRegistry(Session &s, const PostOffice &po, const RegistryErrorHandler &onError)
 {
     static const QString kSuffix = QStringLiteral(".USR");
-    const QStringList files = s.sys.fs.list(QStringLiteral("*") + kSuffix);
+    const QStringList files = s.sys.fs.list(po.path(QStringLiteral("*") + kSuffix));
 
     // Collected with their keys and sorted once: a stable sort gives the same
     // list as inserting each line at its sorted place, without moving the
@@ -364,7 +374,7 @@ void ScanRegistry(Session &s, const RegistryErrorHandler &onError)
             // typed one would be.
             if (!IsValidUserId(id))
                 throwBadFileName();
-            name = ReadRegistryName(s, fileName);
+            name = readRegistryNameAt(s, po.path(fileName));
         } catch (const SystemError &e) {
             // One broken file in the shared directory must not keep everyone
             // else out: report it and go on with the rest.
@@ -386,13 +396,12 @@ void ScanRegistry(Session &s, const RegistryErrorHandler &onError)
     s.Registry = std::move(registry);
 }
 
-QString ReadRegistryName(Session &s, const QString &fileName)
+QString ReadRegistryName(Session &s, const PostOffice &po, const QString &fileName)
 {
-    const auto file = s.sys.fs.openRead(fileName);
-    return TrimTrailingBlanks(ReadFields(*file, 1, kRecordHeadLimit).at(0));
+    return readRegistryNameAt(s, po.path(fileName));
 }
 
-void ScanRegistryFor(Session &s, const QStringList &ids)
+void ScanRegistryFor(Session &s, const PostOffice &po, const QStringList &ids)
 {
     std::vector<KeyedLine> lines;
     QSet<QString> seen;
@@ -401,7 +410,7 @@ void ScanRegistryFor(Session &s, const QStringList &ids)
             continue;
         seen.insert(id.toUpper());
         try {
-            QString line = RegistryLine(ReadRegistryName(s, id + QStringLiteral(".USR")), id);
+            QString line = RegistryLine(readRegistryNameAt(s, po.path(id + QStringLiteral(".USR"))), id);
             QString key = sortKey(line);
             lines.push_back({std::move(key), std::move(line)});
         } catch (const platform::SystemError &) {
@@ -415,21 +424,22 @@ void ScanRegistryFor(Session &s, const QStringList &ids)
     s.Registry = std::move(registry);
 }
 
-bool WriteRegistryFile(Session &s, const QString &id, const QString &name)
+bool WriteRegistryFile(Session &s, const PostOffice &po, const QString &id, const QString &name)
 {
     platform::FileSystem &fs = s.sys.fs;
-    const QString file = id + QStringLiteral(".USR");
-    const QString reservation = id.toUpper() + u'.' + kRegistryReservationExtension;
+    const QString fileName = id + QStringLiteral(".USR");
+    const QString file = po.path(fileName);
+    const QString reservation = po.path(id.toUpper() + u'.' + kRegistryReservationExtension);
     const QByteArray bytes = EncodeQuotedRecord({name});
 
     reserve(s, reservation);
-    const QString draft = reservation + u'\\' + file;
+    const QString draft = reservation + u'\\' + fileName;
     bool replaced = false;
     try {
         if (!fs.exists(file)) {
             fs.createNew(draft, bytes);
             fs.rename(draft, file);
-            fs.flushDirectory(fs.currentDirectory());
+            fs.flushDirectory(po.directory());
         } else {
             // Never another user's registration: only a file of this id that
             // names nobody is replaced.
@@ -451,7 +461,7 @@ bool WriteRegistryFile(Session &s, const QString &id, const QString &name)
     return replaced;
 }
 
-void RemoveStaleRegistrations(Session &s, const SweepLog *log)
+void RemoveStaleRegistrations(Session &s, const PostOffice &po, const SweepLog *log)
 {
     platform::FileSystem &fs = s.sys.fs;
     const QDateTime now = s.sys.clock.now();
@@ -461,17 +471,19 @@ void RemoveStaleRegistrations(Session &s, const SweepLog *log)
             log->removed(path);
     };
     std::optional<SystemError> firstError;
-    for (const QString &name : fs.list(QStringLiteral("*.YT?"))) {
+    // Told by the names the listing gives, as they stand in the post office.
+    for (const QString &name : fs.list(po.path(QStringLiteral("*.YT?")))) {
+        const QString path = po.path(name);
         try {
             if (platform::FileSystem::isReplaceTemporary(name)) {
-                if (fs.entryLastModified(name).secsTo(now) > kStaleReservationSeconds) {
+                if (fs.entryLastModified(path).secsTo(now) > kStaleReservationSeconds) {
                     if (!dryRun)
-                        fs.remove(name);
+                        fs.remove(path);
                     told(name);
                 }
             } else if (name.endsWith(u'.' + kRegistryReservationExtension, Qt::CaseInsensitive)) {
-                if (isStale(fs.entryLastModified(name), s) &&
-                    (dryRun ? wholeReservationStale(s, name) : removeStaleReservation(s, name)))
+                if (isStale(fs.entryLastModified(path), s) &&
+                    (dryRun ? wholeReservationStale(s, path) : removeStaleReservation(s, path)))
                     told(name);
             }
         } catch (const SystemError &e) {

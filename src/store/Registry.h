@@ -16,6 +16,7 @@ struct Session;
 
 namespace parcelo::store {
 
+class PostOffice;
 struct SweepLog;
 
 inline constexpr int kRegistryNameWidth = 22;
@@ -78,7 +79,7 @@ QString DisplayName(const QString &name);
 // Called for a registry file that cannot be read: its file name and the error.
 using RegistryErrorHandler = std::function<void(const QString &fileName, const QString &errorText)>;
 
-// Reads every *.USR file of the current directory into s.Registry (replacing
+// Reads every *.USR file of the post office into s.Registry (replacing
 // what it held), the list sorted as InsertRegistryLine sorts; the entry whose
 // id equals s.CurrentUserId gives s.CurrentUserName (the whole name, not cut
 // to 22). A file whose first field is empty is an entry with an empty name
@@ -86,19 +87,19 @@ using RegistryErrorHandler = std::function<void(const QString &fileName, const Q
 // that holds no record or whose name gives no valid id (IsValidUserId) is
 // passed to onError and left out, and the scan goes on. Throws SystemError
 // when the directory cannot be listed.
-void ScanRegistry(Session &s, const RegistryErrorHandler &onError);
+void ScanRegistry(Session &s, const PostOffice &po, const RegistryErrorHandler &onError);
 
-// The name in one registry file (path relative to the current directory) as
+// The name in one registry file of the post office (its name, "ANNA.USR") as
 // the scan reads it: the first field, trailing blanks removed. Throws
 // SystemError when the file cannot be read or holds no record.
-QString ReadRegistryName(Session &s, const QString &fileName);
+QString ReadRegistryName(Session &s, const PostOffice &po, const QString &fileName);
 
 // The registry list of only these ids, for a caller that needs a few names
 // and not the whole post office: s.Registry becomes the entries the scan
-// would give them (valid ids whose registry file in the current directory
-// can be read), sorted as the scan sorts. Ids that are invalid, unregistered
+// would give them (valid ids whose registry file in the post office can be
+// read), sorted as the scan sorts. Ids that are invalid, unregistered
 // or whose file is broken are left out; one file read per distinct id.
-void ScanRegistryFor(Session &s, const QStringList &ids);
+void ScanRegistryFor(Session &s, const PostOffice &po, const QStringList &ids);
 
 // Extension of a registration's reservation: the directory <ID>.YTU (the id
 // in upper case) in the post office. It begins with Y like every name of the
@@ -111,7 +112,7 @@ inline const QString kRegistryReservationExtension = QStringLiteral("YTU");
 // for workstation clocks that are off against the file server's.
 inline constexpr qint64 kStaleRegistrationSeconds = 3600;
 
-// Writes <id>.USR in the current directory with the name (quoted, CR LF; a
+// Writes <id>.USR in the post office with the name (quoted, CR LF; a
 // double quote in the name is written as an apostrophe), the way messages are
 // published, so that two workstations registering one id at the same moment
 // cannot both win, also where exclusive file creation is not exclusive
@@ -128,11 +129,10 @@ inline constexpr qint64 kStaleRegistrationSeconds = 3600;
 //   3. Remove the reservation.
 // Readers only ever see a whole registry file. Returns true when an existing
 // file of the id was replaced, false for a new one. Throws SystemError.
-bool WriteRegistryFile(Session &s, const QString &id, const QString &name);
+bool WriteRegistryFile(Session &s, const PostOffice &po, const QString &id, const QString &name);
 
-// Sweeps what stopped registrations left in the post office (the current
-// directory): reservations <ID>.YTU untouched for kStaleRegistrationSeconds,
-// with what they hold, and temporary files of a replaced registry file
+// Sweeps what stopped registrations left in the post office: reservations <ID>.YTU untouched for
+// kStaleRegistrationSeconds, with what they hold, and temporary files of a replaced registry file
 // (FileSystem::isReplaceTemporary) untouched for kStaleReservationSeconds
 // (store/Delivery.h). One listing. A reservation that holds an entry not
 // yet stale has been taken over by a workstation registering now: nothing of
@@ -140,6 +140,6 @@ bool WriteRegistryFile(Session &s, const QString &id, const QString &name);
 // thrown once the rest is done (or told to the log's `failed`).
 // With a log, each entry removed is told (store/Delivery.h, SweepLog); a dry
 // sweep only tells what it would remove.
-void RemoveStaleRegistrations(Session &s, const SweepLog *log = nullptr);
+void RemoveStaleRegistrations(Session &s, const PostOffice &po, const SweepLog *log = nullptr);
 
 } // namespace parcelo::store

@@ -33,7 +33,7 @@ struct EditorFixture : MailBoxFixture
         po.addUser(QStringLiteral("ZANDER"), QStringLiteral("Zander, Zoe"));
         po.addUser(QStringLiteral("ADAMS"), QStringLiteral("Adams, Al"));
         po.addUser(QStringLiteral("ANNA"), QStringLiteral("Schmidt, Anna"));
-        store::ScanRegistry(s(), [](const QString &file, const QString &error) {
+        store::ScanRegistry(s(), store::EnterPostOffice(s()), [](const QString &file, const QString &error) {
             QFAIL(qPrintable(file + QStringLiteral(": ") + error));
         });
         book->FillFromRegistry();

@@ -6,6 +6,7 @@
 #include "dialogs/WindowSet.h"
 #include "platform/GuiUnits.h"
 #include "session/Session.h"
+#include "store/PostOffice.h"
 #include "store/Registry.h"
 #include "support/TestPostOffice.h"
 
@@ -38,7 +39,7 @@ struct Fixture
         s.CurrentUserId = QStringLiteral("JOHN");
         book = std::make_unique<AddrBook>(s);
         windows.addrBook = book.get();
-        store::ScanRegistry(s, [](const QString &file, const QString &error) {
+        store::ScanRegistry(s, store::EnterPostOffice(s), [](const QString &file, const QString &error) {
             QFAIL(qPrintable(file + QStringLiteral(": ") + error));
         });
         book->FillFromRegistry();
@@ -135,9 +136,9 @@ private slots:
         for (const auto &[id, name] : users)
             po.addUser(id, name);
         AddrBook book(po.session());
-        store::ScanRegistry(po.session(), [](const QString &file, const QString &error) {
-            QFAIL(qPrintable(file + QStringLiteral(": ") + error));
-        });
+        store::ScanRegistry(
+            po.session(), store::EnterPostOffice(po.session()),
+            [](const QString &file, const QString &error) { QFAIL(qPrintable(file + QStringLiteral(": ") + error)); });
         book.FillFromRegistry();
         QStringList names;
         for (int i = 0; i < book.UserName->count(); ++i)
@@ -322,7 +323,7 @@ private slots:
         s.CurrentUserId = QStringLiteral("JOHN");
         AddrBook book(s);
         windows.addrBook = &book;
-        store::ScanRegistry(s, {});
+        store::ScanRegistry(s, store::EnterPostOffice(s), {});
         book.FillFromRegistry();
         QCOMPARE(s.Registry, QStringList({"Miller, John          JMILLER", "Miller, John          JOHN"}));
 

@@ -139,7 +139,7 @@ private slots:
         f.po.addUser("LONG", "Abercrombie-Fitzgerald, Maximilian");
         f.po.addUser("LANG", "Abercrombie-Fitzgerald, Marie-Luise");
         f.s().CurrentUserId = "long";
-        store::ScanRegistry(f.s(), [](const QString &, const QString &) {});
+        store::ScanRegistry(f.s(), store::EnterPostOffice(f.s()), [](const QString &, const QString &) {});
         f.book->FillFromRegistry();
         QCOMPARE(f.s().CurrentUserName, QString("Abercrombie-Fitzgerald, Maximilian"));
         Editor &e = f.openEditor();
@@ -157,7 +157,7 @@ private slots:
         f.po.addUser("OE", QStringLiteral("Özdemir, Oya"));
         f.po.addUser("AE", QStringLiteral("Ärger, Anna"));
         f.po.addUser("MZ", "Mzyk, Max");
-        store::ScanRegistry(f.s(), [](const QString &, const QString &) {});
+        store::ScanRegistry(f.s(), store::EnterPostOffice(f.s()), [](const QString &, const QString &) {});
         f.book->FillFromRegistry();
         f.openEditor().DistribCheck->setChecked(true);
         Distribution &d = *f.windows.distribution;

@@ -10,6 +10,7 @@
 #include "mainwindow/MailBoxFixture.h"
 #include "platform/GuiUnits.h"
 #include "store/Mailbox.h"
+#include "store/PostOffice.h"
 #include "store/Records.h"
 
 #include <QAction>
@@ -1056,7 +1057,7 @@ private slots:
         f.po.addUser(QStringLiteral("ANNA1"), QStringLiteral("Schneider-Weber, Anna"));
         if (namesake)
             f.po.addUser(QStringLiteral("ANN2"), QStringLiteral("Schneider-Weber, Ann"));
-        store::ScanRegistry(f.s(), {});
+        store::ScanRegistry(f.s(), store::EnterPostOffice(f.s()), {});
         f.book->FillFromRegistry();
         f.s().CurrentUserName = QStringLiteral("Miller, John");
         f.s().NoConfirmOption = true;

@@ -10,6 +10,7 @@
 
 #include "platform/AnsiText.h"
 #include "platform/SystemError.h"
+#include "store/PostOffice.h"
 #include "store/Records.h"
 
 #include <QApplication>
@@ -917,7 +918,7 @@ private slots:
         EditorFixture f;
         f.po.addUser("HANS1", QStringLiteral("Müller, Hans"));
         f.po.addUser("HANS2", QStringLiteral("Müller, Hans"));
-        store::ScanRegistry(f.s(), {});
+        store::ScanRegistry(f.s(), store::EnterPostOffice(f.s()), {});
         f.book->FillFromRegistry();
         Editor &e = f.openEditor();
         tick(e.KeepUpCheck);
@@ -955,7 +956,7 @@ private slots:
         f.po.addUser("HANS1", QStringLiteral("Müller, Hans"));
         f.po.addUser("HANS2", QStringLiteral("Müller, Hans"));
         f.po.addUser("NONAME", QString());
-        store::ScanRegistry(f.s(), {});
+        store::ScanRegistry(f.s(), store::EnterPostOffice(f.s()), {});
         f.book->FillFromRegistry();
         Editor &e = f.openEditor();
         write(e, "", "Rundbrief", "An beide");

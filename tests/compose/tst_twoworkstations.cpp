@@ -10,6 +10,7 @@
 #include "dialogs/WindowSet.h"
 #include "mainwindow/MailBox.h"
 #include "session/Session.h"
+#include "store/PostOffice.h"
 #include "store/Registry.h"
 #include "support/TestPostOffice.h"
 
@@ -48,7 +49,7 @@ struct Workstation
         s.PickRecipient = [this] { PickRecipientInAddressBook(s); };
         book = std::make_unique<AddrBook>(s);
         windows.addrBook = book.get();
-        store::ScanRegistry(s, [](const QString &file, const QString &error) {
+        store::ScanRegistry(s, store::EnterPostOffice(s), [](const QString &file, const QString &error) {
             QFAIL(qPrintable(file + QStringLiteral(": ") + error));
         });
         s.CurrentUserName = store::GetUserName(s, id);

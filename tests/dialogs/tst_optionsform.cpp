@@ -14,6 +14,7 @@
 #include "platform/GuiWindowFrame.h"
 #include "platform/SystemError.h"
 #include "startup/OptionsFile.h"
+#include "store/PostOffice.h"
 
 #include <QCheckBox>
 #include <QMenu>
@@ -241,7 +242,7 @@ void TestOptionsForm::showings()
         QCOMPARE(o.f.po.readFile("JOHN/Pref.yma"), fileAfter);
         // The options hold what the file says.
         const QString held = optionsOf(s);
-        QVERIFY(startup::ReadOptionsFile(s));
+        QVERIFY(startup::ReadOptionsFile(s, store::EnterPostOffice(s)));
         QCOMPARE(held, optionsOf(s));
     }
     QCOMPARE(o.f.mb->OptionsColors->isEnabled(), colourMenu);

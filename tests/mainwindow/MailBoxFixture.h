@@ -9,6 +9,7 @@
 #include "dialogs/WindowSet.h"
 #include "mainwindow/MailBox.h"
 #include "session/Session.h"
+#include "store/PostOffice.h"
 #include "store/Registry.h"
 #include "support/TestPostOffice.h"
 
@@ -36,7 +37,7 @@ struct MailBoxFixture
         s.CurrentUserId = QStringLiteral("JOHN");
         book = std::make_unique<AddrBook>(s);
         windows.addrBook = book.get();
-        store::ScanRegistry(s, [](const QString &, const QString &) {});
+        store::ScanRegistry(s, store::EnterPostOffice(s), [](const QString &, const QString &) {});
         book->FillFromRegistry();
     }
     ~MailBoxFixture()

@@ -8,6 +8,7 @@
 #include "platform/GuiUnits.h"
 #include "platform/SystemError.h"
 #include "store/Mailbox.h"
+#include "store/PostOffice.h"
 #include "store/Records.h"
 
 #include <QAction>
@@ -503,7 +504,7 @@ private slots:
         MailBox &mb = f.open();
         const auto before = f.snapshot();
         f.po.dialogs().expectMessage(QStringLiteral("Error in AddMessage: "));
-        mb.AddMessage(fileName(2));
+        mb.AddMessage(store::EnterPostOffice(f.s()), fileName(2));
         QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
         QCOMPARE(f.lines().size(), 1);
         QCOMPARE(f.selectedFile(), fileName(1));
@@ -516,7 +517,7 @@ private slots:
         f.message(fileName(1), QStringLiteral("Eins"), QStringLiteral("Neu"));
         MailBox &mb = f.create();
         f.s().ListKind = QStringLiteral("YMM");
-        mb.AddMessage(fileName(1));
+        mb.AddMessage(store::EnterPostOffice(f.s()), fileName(1));
         QCOMPARE(f.selectedFile(), fileName(1));
         QCOMPARE(mb.MsgText->toPlainText(), QStringLiteral("Neu"));
         QVERIFY(mb.DelButton->isEnabled());

@@ -7,6 +7,7 @@
 #include "compose/Editor.h"
 
 #include "store/Delivery.h"
+#include "store/PostOffice.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -377,7 +378,7 @@ void TestPolling::noTickInsideATick()
     s.windows = &windows;
     s.CurrentUserId = "JOHN";
     s.PopUpOption = true;
-    store::ScanRegistry(s, [](const QString &, const QString &) {});
+    store::ScanRegistry(s, store::EnterPostOffice(s), [](const QString &, const QString &) {});
     MailBox mb(s);
     windows.mailBox = &mb;
     mb.BuildMessageList("YMM");
@@ -439,7 +440,7 @@ void TestPolling::noPickUpUnderAQuestion()
     WindowSet windows;
     s.windows = &windows;
     s.CurrentUserId = "JOHN";
-    store::ScanRegistry(s, [](const QString &, const QString &) {});
+    store::ScanRegistry(s, store::EnterPostOffice(s), [](const QString &, const QString &) {});
     MailBox mb(s);
     windows.mailBox = &mb;
     mb.BuildMessageList("YMM");

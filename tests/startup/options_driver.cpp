@@ -14,6 +14,7 @@
 
 #include "platform/SystemError.h"
 #include "startup/OptionsFile.h"
+#include "store/PostOffice.h"
 #include "support/DriverWorkstation.h"
 
 #include <QCoreApplication>
@@ -44,7 +45,7 @@ int main(int argc, char **argv)
     for (int n = first; n <= last; ++n) {
         test::SetDriverOptions(s, n);
         try {
-            startup::WriteOptionsFile(s);
+            startup::WriteOptionsFile(s, store::EnterPostOffice(s));
             std::printf("wrote %d\n", n);
         } catch (const platform::SystemError &e) {
             std::printf("failed %d: %s\n", n, qPrintable(e.text()));

@@ -3,6 +3,7 @@
 // colour scheme with its leading blank, the four unused fields empty.
 #include "platform/SystemError.h"
 #include "startup/OptionsFile.h"
+#include "store/PostOffice.h"
 #include "support/TestPostOffice.h"
 
 #include <QTest>
@@ -95,7 +96,7 @@ void TestOptionsFile::read()
     if (!bytes.isEmpty())
         po.writeFile("JOHN/Pref.yma", bytes);
 
-    QCOMPARE(ReadOptionsFile(s), taken);
+    QCOMPARE(ReadOptionsFile(s, store::EnterPostOffice(s)), taken);
     QCOMPARE(optionsOf(s), options);
 }
 
@@ -128,11 +129,11 @@ void TestOptionsFile::write()
         "JOHN/pref.yma",
         QByteArray("\"-1\",\"-1\",\"-1\",\"-1\",\"x\",\"-1\",\"x\",\"x\",\"-1\",\" 3\",\"xxxx\"\r\n").repeated(3));
     setOptions(s, options);
-    WriteOptionsFile(s);
+    WriteOptionsFile(s, store::EnterPostOffice(s));
     QCOMPARE(po.readFile("JOHN/pref.yma"), bytes);
 
     setOptions(s, options == "000000 0" ? QStringLiteral("111111 3") : QStringLiteral("000000 0"));
-    QVERIFY(ReadOptionsFile(s));
+    QVERIFY(ReadOptionsFile(s, store::EnterPostOffice(s)));
     QCOMPARE(optionsOf(s), options);
 }
 
@@ -141,7 +142,7 @@ void TestOptionsFile::writeWithoutUserDirectory()
     TestPostOffice po;
     Session &s = po.session();
     s.CurrentUserId = "NOBODY";
-    QVERIFY_THROWS_EXCEPTION(platform::SystemError, WriteOptionsFile(s));
+    QVERIFY_THROWS_EXCEPTION(platform::SystemError, WriteOptionsFile(s, store::EnterPostOffice(s)));
     QVERIFY(!po.exists("NOBODY"));
 }
 

@@ -8,6 +8,7 @@
 #include "startup/OptionsFile.h"
 #include "startup/Startup.h"
 #include "store/Mailbox.h"
+#include "store/PostOffice.h"
 #include "support/TestPostOffice.h"
 
 #include <QDir>
@@ -52,9 +53,7 @@ public:
     void LoadOptionsWindow() override
     {
         steps << "LoadOptionsWindow";
-        if (!s.HomeDrive.isEmpty())
-            s.sys.fs.changeDrive(s.HomeDrive.at(0));
-        startup::ReadOptionsFile(s);
+        startup::ReadOptionsFile(s, store::EnterPostOffice(s));
     }
     void UnloadOptionsWindow() override { steps << "UnloadOptionsWindow"; }
     void PreloadWindows() override { steps << "PreloadWindows"; }
@@ -63,14 +62,13 @@ public:
     void LoadMainWindow() override
     {
         steps << "LoadMainWindow";
-        if (!s.HomeDrive.isEmpty())
-            s.sys.fs.changeDrive(s.HomeDrive.at(0));
+        store::MakeHomeDriveCurrent(s);
     }
     void BuildMailboxList() override
     {
         steps << "BuildMailboxList";
         try {
-            listed = store::ListMessageFiles(s, "YMM");
+            listed = store::ListMessageFiles(s, store::EnterPostOffice(s), "YMM");
         } catch (const platform::SystemError &) {
             listed.clear();
         }

@@ -18,6 +18,7 @@
 
 #include "platform/SystemError.h"
 #include "store/Delivery.h"
+#include "store/PostOffice.h"
 #include "store/Registry.h"
 
 #include <QCoreApplication>
@@ -88,7 +89,7 @@ int main(int argc, char **argv)
     Session &s = workstation.s;
 
     try {
-        store::ScanRegistry(s, [&](const QString &fileName, const QString &errorText) {
+        store::ScanRegistry(s, store::EnterPostOffice(s), [&](const QString &fileName, const QString &errorText) {
             dialogs.unexpected(QStringLiteral("registry file %1: %2").arg(fileName, errorText));
         });
     } catch (const platform::SystemError &e) {

@@ -41,6 +41,7 @@
 #include "startup/OptionsFile.h"
 #include "store/Delivery.h"
 #include "store/PickUp.h"
+#include "store/PostOffice.h"
 #include "store/Records.h"
 #include "support/DriverWorkstation.h"
 #include "support/FakeDialogs.h"
@@ -140,7 +141,7 @@ public:
     {
         if (!m_cache.contains(n)) {
             test::SetDriverOptions(m_session, n);
-            startup::WriteOptionsFile(m_session);
+            startup::WriteOptionsFile(m_session, store::EnterPostOffice(m_session));
             QFile file(m_dir.filePath(kOptionsUserId + QStringLiteral("/Pref.yma")));
             if (file.open(QIODevice::ReadOnly))
                 m_cache.insert(n, file.readAll());
@@ -161,6 +162,8 @@ private:
     {
         Session s(platform::Services{m_fs, m_dialogs, m_clock, m_env});
         s.CurrentUserId = kOptionsUserId;
+        // The directory it was made in is its post office.
+        s.PostOfficeDir = m_fs.currentDirectory();
         return s;
     }
 };

@@ -4,6 +4,7 @@
 // message between mailbox and archive.
 #include "platform/SystemError.h"
 #include "store/Mailbox.h"
+#include "store/PostOffice.h"
 #include "store/Records.h"
 #include "store/Registry.h"
 #include "support/TestPostOffice.h"
@@ -134,8 +135,8 @@ void TestMailbox::listMessageFiles()
     QFETCH(QStringList, expected);
 
     TestPostOffice po;
-    // The post office lies below the drive root and is not current: listing
-    // must make it current first.
+    // The post office lies below the drive root and is not current: entering
+    // makes it current.
     po.session().PostOfficeDir = "F:\\MAIL";
     po.session().CurrentUserId = "john";
     for (const char *name : {"EMAIL010.YMM", "EMAIL002.YMF", "EMAIL003.YMS", "email004.ymm", "EMAIL001.YMM", "Pref.yma",
@@ -143,7 +144,7 @@ void TestMailbox::listMessageFiles()
         po.writeFile(QStringLiteral("MAIL/JOHN/") + name, "\"07-03-95\",\"MARY\",\"s\",\"b\"\r\n");
     po.makeDirectory("MAIL/JOHN/SUB.YMX");
 
-    QCOMPARE(ListMessageFiles(po.session(), kind), expected);
+    QCOMPARE(ListMessageFiles(po.session(), EnterPostOffice(po.session()), kind), expected);
     QCOMPARE(po.fs().currentDirectory(), "F:\\MAIL");
 }
 
@@ -160,21 +161,23 @@ void TestMailbox::readListLine()
     // From herself, after start-up took her own entry off the registry list.
     s.CurrentUserName = "Smith, Mary";
     po.writeFile("MARY/EMAIL004.YMM", "\"27-12-95\",\"mary\",\"Failed Log-in Attempt\",\"x\"\r\n");
-    // Something else made another directory current meanwhile.
+    // Something else made another directory current after the entry: the
+    // lines are read in the post office entered all the same.
+    const PostOffice office = EnterPostOffice(s);
     po.makeDirectory("MARY");
     s.sys.fs.changeDirectory("F:\\MARY");
 
-    QCOMPARE(ReadListLine(s, "EMAIL001.YMM"),
+    QCOMPARE(ReadListLine(s, office, "EMAIL001.YMM"),
              "24/12/95 Miller, John         Frohe Weihnachten, Mary       EMAIL001.YMM");
-    QCOMPARE(ReadListLine(s, "EMAIL002.YMM"),
+    QCOMPARE(ReadListLine(s, office, "EMAIL002.YMM"),
              QStringLiteral("25/12/95 Müller, Jörg         Grüße                         EMAIL002.YMM"));
-    QCOMPARE(ReadListLine(s, "EMAIL003.YMM"),
+    QCOMPARE(ReadListLine(s, office, "EMAIL003.YMM"),
              "26/12/95                      Vom Ehemaligen                EMAIL003.YMM");
     const UserNames index(s.Registry);
     for (const UserNames *names : {static_cast<const UserNames *>(nullptr), &index}) {
-        QCOMPARE(ReadListLine(s, "EMAIL004.YMM", names),
+        QCOMPARE(ReadListLine(s, office, "EMAIL004.YMM", names),
                  "27/12/95 Smith, Mary          Failed Log-in Attempt         EMAIL004.YMM");
-        QCOMPARE(ReadListLine(s, "EMAIL003.YMM", names),
+        QCOMPARE(ReadListLine(s, office, "EMAIL003.YMM", names),
                  "26/12/95                      Vom Ehemaligen                EMAIL003.YMM");
     }
 }
@@ -210,7 +213,7 @@ void TestMailbox::readListLineFails()
         po.makeDirectory("JOHN/EMAIL001.YMM");
 
     try {
-        const QString line = ReadListLine(s, "EMAIL001.YMM");
+        const QString line = ReadListLine(s, EnterPostOffice(s), "EMAIL001.YMM");
         QFAIL(qPrintable("a line was made: " + line));
     } catch (const SystemError &e) {
         QVERIFY(!e.text().isEmpty());
@@ -248,15 +251,16 @@ void TestMailbox::archive()
     po.writeFile("JOHN/" + before, record);
     po.writeFile("JOHN/EMAIL005.YMM", record);
 
+    const PostOffice office = EnterPostOffice(s);
     const QString line = MessageListLine("07-03-95", "Mary", "Betreff", before);
-    QCOMPARE(ArchiveMessageFile(s, MessagePathOfLine(s, line), listKind), "JOHN\\" + after);
+    QCOMPARE(ArchiveMessageFile(s, office, MessagePathOfLine(s, line), listKind), "JOHN\\" + after);
     QVERIFY(!po.exists("JOHN/" + before));
     QCOMPARE(po.readFile("JOHN/" + after), record);
     QVERIFY(po.exists("JOHN/EMAIL005.YMM"));
 
     // The same name taken meanwhile by another copy of the program: never replaced.
     po.writeFile("JOHN/" + before, "neu");
-    QVERIFY_THROWS_EXCEPTION(SystemError, ArchiveMessageFile(s, "JOHN\\" + before, listKind));
+    QVERIFY_THROWS_EXCEPTION(SystemError, ArchiveMessageFile(s, office, "JOHN\\" + before, listKind));
     QCOMPARE(po.readFile("JOHN/" + after), record);
     QCOMPARE(po.readFile("JOHN/" + before), QByteArray("neu"));
 }
@@ -269,10 +273,11 @@ void TestMailbox::removeMessage()
     po.writeFile("JOHN/EMAIL001.YMM", "\"07-03-95\",\"MARY\",\"a\",\"b\"\r\n");
     po.writeFile("JOHN/EMAIL002.YMM", "\"07-03-95\",\"MARY\",\"c\",\"d\"\r\n");
 
-    RemoveMessageFile(s, "JOHN\\EMAIL001.YMM");
+    const PostOffice office = EnterPostOffice(s);
+    RemoveMessageFile(s, office, "JOHN\\EMAIL001.YMM");
     QVERIFY(!po.exists("JOHN/EMAIL001.YMM"));
     QVERIFY(po.exists("JOHN/EMAIL002.YMM"));
-    QVERIFY_THROWS_EXCEPTION(SystemError, RemoveMessageFile(s, "JOHN\\EMAIL001.YMM"));
+    QVERIFY_THROWS_EXCEPTION(SystemError, RemoveMessageFile(s, office, "JOHN\\EMAIL001.YMM"));
 }
 
 void TestMailbox::hasMailboxMessages_data()
@@ -299,7 +304,7 @@ void TestMailbox::hasMailboxMessages()
         else
             po.writeFile(f, "\"07-03-95\",\"MARY\",\"a\",\"b\"\r\n");
     }
-    QCOMPARE(HasMailboxMessages(po.session()), expected);
+    QCOMPARE(HasMailboxMessages(po.session(), EnterPostOffice(po.session())), expected);
 }
 
 QTEST_GUILESS_MAIN(TestMailbox)

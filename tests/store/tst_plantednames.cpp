@@ -15,6 +15,7 @@
 #include "store/Delivery.h"
 #include "store/Mailbox.h"
 #include "store/PickUp.h"
+#include "store/PostOffice.h"
 #include "store/Records.h"
 #include "store/Registry.h"
 #include "support/TestPostOffice.h"
@@ -115,16 +116,18 @@ void TestPlantedNames::plantedNamesLeadNowhere_data()
     }) << QStringList{"EMAIL006.YMS"}
                              << QStringList{"EMAIL006.YMS"} << QStringList{"EMAIL006.YMM"};
     QTest::newRow("the main list, each line deleted") << StoreOperation([](Session &s) {
-        const QStringList found = ListMessageFiles(s, "YMM");
+        const PostOffice office = EnterPostOffice(s);
+        const QStringList found = ListMessageFiles(s, office, "YMM");
         for (const QString &name : found)
-            RemoveMessageFile(s, MessagePathOfLine(s, MessageListLine("07-03-95", "", "", name)));
+            RemoveMessageFile(s, office, MessagePathOfLine(s, MessageListLine("07-03-95", "", "", name)));
         return found;
     }) << QStringList{"EMAIL005.YMM"} << QStringList{"EMAIL005.YMM"}
                                                       << QStringList{};
     QTest::newRow("the main list, each line archived") << StoreOperation([](Session &s) {
-        const QStringList found = ListMessageFiles(s, "YMM");
+        const PostOffice office = EnterPostOffice(s);
+        const QStringList found = ListMessageFiles(s, office, "YMM");
         for (const QString &name : found)
-            ArchiveMessageFile(s, MessagePathOfLine(s, MessageListLine("07-03-95", "", "", name)), "YMM");
+            ArchiveMessageFile(s, office, MessagePathOfLine(s, MessageListLine("07-03-95", "", "", name)), "YMM");
         return found;
     }) << QStringList{"EMAIL005.YMM"} << QStringList{"EMAIL005.YMM"}
                                                        << QStringList{"EMAIL005.YMF"};
@@ -140,7 +143,7 @@ void TestPlantedNames::plantedNamesLeadNowhere_data()
     }) << QStringList{} << QStringList{".Pref.yma.1a2b.YTW"}
                                       << QStringList{};
     QTest::newRow("the sweep of registrations") << StoreOperation([](Session &s) {
-        RemoveStaleRegistrations(s);
+        RemoveStaleRegistrations(s, EnterPostOffice(s));
         return QStringList{};
     }) << QStringList{} << QStringList{} << QStringList{};
 }
@@ -204,15 +207,16 @@ void TestPlantedNames::plantedNamesLeadNowhere()
 void TestPlantedNames::linkedUserDirectoryIsNotRead_data()
 {
     QTest::addColumn<StoreOperation>("operation");
-    QTest::newRow("the main list") << StoreOperation([](Session &s) { return ListMessageFiles(s, "YMM"); });
+    QTest::newRow("the main list") << StoreOperation(
+        [](Session &s) { return ListMessageFiles(s, EnterPostOffice(s), "YMM"); });
     QTest::newRow("new messages") << StoreOperation([](Session &s) { return ListNewMessages(s); });
-    QTest::newRow("waiting mail at start-up")
-        << StoreOperation([](Session &s) { return HasMailboxMessages(s) ? QStringList{"waiting"} : QStringList{}; });
+    QTest::newRow("waiting mail at start-up") << StoreOperation(
+        [](Session &s) { return HasMailboxMessages(s, EnterPostOffice(s)) ? QStringList{"waiting"} : QStringList{}; });
     QTest::newRow("a list line") << StoreOperation(
-        [](Session &s) { return QStringList{ReadListLine(s, "EMAIL005.YMM")}; });
+        [](Session &s) { return QStringList{ReadListLine(s, EnterPostOffice(s), "EMAIL005.YMM")}; });
     QTest::newRow("the heads of a mailbox") << StoreOperation([](Session &s) {
         QStringList subjects;
-        for (const MessageHeaderRead &h : ReadMessageHeaders(s, "DAVE", {"EMAIL005.YMM"}))
+        for (const MessageHeaderRead &h : ReadMessageHeaders(s, EnterPostOffice(s), "DAVE", {"EMAIL005.YMM"}))
             subjects.append(h.errorText.isEmpty() ? h.record.subject : h.errorText);
         return subjects;
     });

@@ -4,6 +4,7 @@
 // write under a reservation, also by several processes racing for one id.
 #include "platform/SystemError.h"
 #include "store/Delivery.h"
+#include "store/PostOffice.h"
 #include "store/Records.h"
 #include "store/Registry.h"
 #include "support/TestPostOffice.h"
@@ -302,7 +303,7 @@ void TestRegistry::scan()
     po.writeFile("NOTE.TXT", "\"Not a user\"\r\n");
 
     QStringList errors;
-    ScanRegistry(s,
+    ScanRegistry(s, EnterPostOffice(s),
                  [&](const QString &file, const QString &text) { errors.append(file + QStringLiteral(": ") + text); });
 
     QCOMPARE(errors, QStringList());
@@ -405,7 +406,7 @@ void TestRegistry::scanOneFile()
 
     QStringList files, texts;
     ::alarm(10); // a FIFO opened the plain way would wait here for good
-    ScanRegistry(s, [&](const QString &f, const QString &text) {
+    ScanRegistry(s, EnterPostOffice(s), [&](const QString &f, const QString &text) {
         files.append(f);
         texts.append(text);
     });
@@ -451,12 +452,14 @@ void TestRegistry::writeRegistryFile()
 
     TestPostOffice po;
     Session &s = po.session();
-    WriteRegistryFile(s, "NEWBIE", name);
+    const PostOffice office = EnterPostOffice(s);
+    WriteRegistryFile(s, office, "NEWBIE", name);
     QCOMPARE(po.readFile("NEWBIE.USR"), bytes);
 
     s.CurrentUserId = "newbie";
-    ScanRegistry(
-        s, [](const QString &file, const QString &text) { QFAIL(qPrintable(file + QStringLiteral(": ") + text)); });
+    ScanRegistry(s, office, [](const QString &file, const QString &text) {
+        QFAIL(qPrintable(file + QStringLiteral(": ") + text));
+    });
     QCOMPARE(s.CurrentUserName, readBack);
 }
 
@@ -489,11 +492,11 @@ void TestRegistry::registerAgain()
     QMap<QString, QByteArray> expected{{ownFile, bytes}, {"ANNA.USR", ""}, {"JDOEX.USR", "\"\"\r\n"}};
 
     if (replaced) {
-        QVERIFY(WriteRegistryFile(po.session(), "JDOE", "Doe, John"));
+        QVERIFY(WriteRegistryFile(po.session(), EnterPostOffice(po.session()), "JDOE", "Doe, John"));
         expected[ownFile] = "\"Doe, John\"\r\n";
     } else {
         try {
-            WriteRegistryFile(po.session(), "JDOE", "Doe, John");
+            WriteRegistryFile(po.session(), EnterPostOffice(po.session()), "JDOE", "Doe, John");
             QFAIL("another user's registry file was replaced");
         } catch (const SystemError &e) {
             QCOMPARE(e.kind(), ErrorKind::FileExists);
@@ -548,7 +551,7 @@ void TestRegistry::reservations()
     TreeSnapshot expected = po.snapshot();
 
     if (registered) {
-        WriteRegistryFile(po.session(), "JDOE", "Doe, John");
+        WriteRegistryFile(po.session(), EnterPostOffice(po.session()), "JDOE", "Doe, John");
         expected.insert("JDOE.USR", "\"Doe, John\"\r\n");
         if (!path.startsWith(u"ANNA")) {
             expected.remove(path);
@@ -556,7 +559,7 @@ void TestRegistry::reservations()
         }
     } else {
         try {
-            WriteRegistryFile(po.session(), "JDOE", "Doe, John");
+            WriteRegistryFile(po.session(), EnterPostOffice(po.session()), "JDOE", "Doe, John");
             QFAIL("registered while another workstation held the id");
         } catch (const SystemError &e) {
             QCOMPARE(e.kind(), ErrorKind::FileExists);
@@ -588,7 +591,7 @@ void TestRegistry::sweepPassesOverTakenOverRegistration()
     QStringList removed;
     const SweepLog log{false, [&](const QString &path) { removed.append(path); }, {}};
     try {
-        RemoveStaleRegistrations(po.session(), &log);
+        RemoveStaleRegistrations(po.session(), EnterPostOffice(po.session()), &log);
     } catch (const SystemError &e) {
         QFAIL(qPrintable(e.text()));
     }
@@ -705,12 +708,13 @@ static int registerAsRacer(const QString &job)
     platform::SystemClock clock;
     platform::FixedEnvironment env;
     Session s(platform::Services{fs, dialogs, clock, env});
+    s.PostOfficeDir = QStringLiteral("F:\\");
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
     while (!QFileInfo::exists(parts.value(1)))
         QThread::usleep(200);
     try {
-        WriteRegistryFile(s, QStringLiteral("JDOE"), parts.value(2));
+        WriteRegistryFile(s, EnterPostOffice(s), QStringLiteral("JDOE"), parts.value(2));
         std::fputs("won\n", stdout);
     } catch (const SystemError &e) {
         std::fputs(e.text().toUtf8().constData(), stdout);

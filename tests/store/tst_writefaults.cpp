@@ -18,6 +18,7 @@
 #include "store/Mailbox.h"
 #include "store/Outgoing.h"
 #include "store/PickUp.h"
+#include "store/PostOffice.h"
 #include "store/Registry.h"
 #include "support/TestPostOffice.h"
 
@@ -101,7 +102,7 @@ struct Office
         s.PostOfficeDir = po.session().PostOfficeDir;
         s.CurrentUserId = "JOHN";
         s.CurrentUserName = "Miller, John";
-        store::ScanRegistry(s, [](const QString &, const QString &) {});
+        store::ScanRegistry(s, store::EnterPostOffice(s), [](const QString &, const QString &) {});
     }
 
     // The text of the first box that reports a failure, if any.
@@ -168,17 +169,18 @@ void TestWriteFaults::everyStepFails_data()
         o.po.writeFile("MARY/EMAIL002.YMM", "stray\r\n");
     }) << Run([](Office &o) { return thrown([&] { store::PickUpMessage(o.s, "EMAIL002.YMS"); }); });
     QTest::newRow("archive") << asMary << Run([](Office &o) {
-        return thrown([&] { store::ArchiveMessageFile(o.s, "MARY\\EMAIL001.YMM", "YMM"); });
+        return thrown(
+            [&] { store::ArchiveMessageFile(o.s, store::EnterPostOffice(o.s), "MARY\\EMAIL001.YMM", "YMM"); });
     });
     QTest::newRow("delete") << asMary << Run([](Office &o) {
-        return thrown([&] { store::RemoveMessageFile(o.s, "MARY\\EMAIL001.YMM"); });
+        return thrown([&] { store::RemoveMessageFile(o.s, store::EnterPostOffice(o.s), "MARY\\EMAIL001.YMM"); });
     });
     QTest::newRow("options write") << nothing << Run([](Office &o) {
         o.s.ColorScheme = 2;
-        return thrown([&] { startup::WriteOptionsFile(o.s); });
+        return thrown([&] { startup::WriteOptionsFile(o.s, store::EnterPostOffice(o.s)); });
     });
     const Run registerNina = [](Office &o) {
-        return thrown([&] { store::WriteRegistryFile(o.s, "NINA", "Neu, Nina"); });
+        return thrown([&] { store::WriteRegistryFile(o.s, store::EnterPostOffice(o.s), "NINA", "Neu, Nina"); });
     };
     QTest::newRow("registration") << nothing << registerNina;
     QTest::newRow("registration over a file that names nobody")
@@ -248,8 +250,8 @@ void TestWriteFaults::everyStepFails()
                 QVERIFY2(swept.isEmpty(), qPrintable(where + ": " + swept));
             }
             QString swept = thrown([&] {
-                store::MakePostOfficeCurrent(o.s);
-                store::RemoveStaleRegistrations(o.s);
+                const store::PostOffice office = store::EnterPostOffice(o.s);
+                store::RemoveStaleRegistrations(o.s, office);
                 store::RemoveStaleReservationsIn(o.s, "outgoing\\", o.po.fs().list("outgoing\\EMAIL*.*"));
             });
             QVERIFY2(swept.isEmpty(), qPrintable(where + ": " + swept));
