@@ -22,6 +22,7 @@
 #include "store/Mailbox.h"
 #include "store/Outgoing.h"
 #include "store/PickUp.h"
+#include "store/PostOffice.h"
 #include "store/Registry.h"
 #include "support/DriverWorkstation.h"
 
@@ -41,12 +42,13 @@ int usage()
 }
 
 // The registered name of the user, as start-up finds it.
-void logIn(Session &s)
+store::PostOffice logIn(Session &s)
 {
-    store::MakePostOfficeCurrent(s);
-    store::ScanRegistry(s, [](const QString &file, const QString &error) {
+    store::PostOffice po = store::EnterPostOffice(s);
+    store::ScanRegistry(s, po, [](const QString &file, const QString &error) {
         std::fprintf(stderr, "guide_user_driver: registry file %s: %s\n", qPrintable(file), qPrintable(error));
     });
+    return po;
 }
 
 int run(Session &s, const QStringList &args)
@@ -54,12 +56,12 @@ int run(Session &s, const QStringList &args)
     const QString command = args.at(3);
     const QStringList rest = args.mid(4);
     if (command == u"register" && rest.size() == 1) {
-        store::MakePostOfficeCurrent(s);
+        const store::PostOffice po = store::EnterPostOffice(s);
         // Log-in's registration of a new id (startup): the registry file,
         // then the user's directory.
-        const bool again = store::WriteRegistryFile(s, s.CurrentUserId, rest.at(0));
-        if (!again || !s.sys.fs.isDirectory(s.CurrentUserId))
-            s.sys.fs.makeDirectory(s.CurrentUserId);
+        const bool again = store::WriteRegistryFile(s, po, s.CurrentUserId, rest.at(0));
+        if (!again || !s.sys.fs.isDirectory(po.path(s.CurrentUserId)))
+            s.sys.fs.makeDirectory(po.path(s.CurrentUserId));
         std::printf("registered %s\n", qPrintable(s.CurrentUserId));
         return 0;
     }
@@ -74,14 +76,15 @@ int run(Session &s, const QStringList &args)
         return 0;
     }
     if (command == u"archive" && rest.size() == 1) {
-        logIn(s);
-        const QString moved = store::ArchiveMessageFile(s, s.CurrentUserId + u'\\' + rest.at(0), QStringLiteral("YMM"));
+        const store::PostOffice po = logIn(s);
+        const QString moved =
+            store::ArchiveMessageFile(s, po, s.CurrentUserId + u'\\' + rest.at(0), QStringLiteral("YMM"));
         std::printf("archived %s\n", qPrintable(moved));
         return 0;
     }
     if (command == u"delete" && rest.size() == 1) {
-        logIn(s);
-        store::RemoveMessageFile(s, s.CurrentUserId + u'\\' + rest.at(0));
+        const store::PostOffice po = logIn(s);
+        store::RemoveMessageFile(s, po, s.CurrentUserId + u'\\' + rest.at(0));
         std::printf("deleted %s\n", qPrintable(rest.at(0)));
         return 0;
     }
