@@ -349,7 +349,8 @@ StartupResult Main(Session &s, StartupWindows &windows)
         else
             windows.UnloadOptionsWindow();
 
-        // 15-20
+        // The main window: loaded minimized, the mailbox's list built, the
+        // mail icon set, the address book made ready, polling started, shown.
         windows.LoadMainWindow();
         s.MailboxView = true;
         windows.BuildMailboxList();

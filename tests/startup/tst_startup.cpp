@@ -127,6 +127,7 @@ private slots:
     void plantedRegistryFiles_data();
     void plantedRegistryFiles();
     void missingPostOffice();
+    void commandLinePostOfficeMissing();
     void failedLoginNotice();
     void noticeHidesSecrets_data();
     void noticeHidesSecrets();
@@ -624,6 +625,30 @@ void TestStartup::missingPostOffice()
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
     QVERIFY(po.dialogs().messages().at(0).endsWith("\r\rFileName: "));
     QVERIFY(w.steps.isEmpty());
+}
+
+// A post office named on the command line that cannot be made current ends
+// start-up before the password is asked: the registered user's password
+// file in the registry's directory is never read in its place, and nothing
+// is loaded, read or written.
+void TestStartup::commandLinePostOfficeMissing()
+{
+    TestPostOffice po;
+    po.addUser("JOHN", "Miller, John");
+    po.writeFile("JOHN/pref.ymp", passwordFile("ABC"));
+    po.writeFile("JOHN/Pref.yma", "\" 0\",\" 0\",\" 0\",\" 0\",\"\",\" 0\",\"\",\"\",\" 0\",\" 4\",\"\"\r\n");
+    po.env().setCommandLine("JOHN F:\\NOWHERE");
+    po.dialogs().expectMessage("Error in Main ");
+    RecordingWindows w(po.session());
+    const auto before = po.snapshot();
+
+    QCOMPARE(startup::Main(po.session(), w), StartupResult::ProgramEnded);
+    QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
+    QCOMPARE(po.dialogs().shown().size(), 1);
+    QVERIFY(!w.steps.contains("LoadOptionsWindow"));
+    QVERIFY(!w.steps.contains("LoadMainWindow"));
+    QCOMPARE(po.session().ColorScheme, 0);
+    QCOMPARE(po.snapshot(), before);
 }
 
 void TestStartup::failedLoginNotice()
