@@ -10,6 +10,8 @@
 #include "store/PostOffice.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -71,6 +73,7 @@ private slots:
     void noTickInsideATick();
     void staleReservationsSwept();
     void noPickUpUnderAQuestion();
+    void noPickUpUnderAModalWindow();
     void takenNumberGetsAFreeOne();
     void stuckMessagePassedOver();
     void messageTheOtherWorkstationTakes();
@@ -459,6 +462,35 @@ void TestPolling::noPickUpUnderAQuestion()
     mb.Timer1Timer();
     QVERIFY(po.exists("JOHN/EMAIL002.YMM"));
     QCOMPARE(mb.MailList->count(), 1);
+}
+
+// A modal window (the address book a send opens, the options, the attach
+// dialog) waits for its answer in a nested event loop like a box does: the
+// tick takes nothing in while it is up, and the first tick after it takes the
+// message.
+void TestPolling::noPickUpUnderAModalWindow()
+{
+    MailBoxFixture f;
+    f.message("EMAIL001.YMM", "Alt");
+    MailBox &mb = f.open();
+    mb.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mb));
+    f.po.addMessage("JOHN", "EMAIL002.YMS", "19-12-26", "MARY", "Neu", "n");
+
+    QDialog modal(&mb);
+    modal.setModal(true);
+    modal.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&modal));
+    QCOMPARE(QApplication::activeModalWidget(), &modal);
+    mb.Timer1Timer();
+    QVERIFY(f.po.exists("JOHN/EMAIL002.YMS"));
+    QCOMPARE(f.lines().size(), 1);
+
+    modal.hide();
+    mb.Timer1Timer();
+    QVERIFY(f.po.exists("JOHN/EMAIL002.YMM"));
+    QCOMPARE(f.lines().size(), 2);
+    QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
 }
 
 // Archived messages on every number from `from` to 999, so that no number is
