@@ -739,6 +739,34 @@ private slots:
         QVERIFY(f.commandsDisabled());
     }
 
+    // Every showing shows the viewer restored: opened again from the menu, or
+    // shown again with the main window's restore (fast mode keeps it hidden
+    // meanwhile), after it had been minimized.
+    void shownRestored_data()
+    {
+        QTest::addColumn<bool>("withTheMainWindow");
+        QTest::newRow("opened again") << false;
+        QTest::newRow("shown again with the main window") << true;
+    }
+
+    void shownRestored()
+    {
+        QFETCH(bool, withTheMainWindow);
+        ViewerFixture f(true);
+        ViewAttachForm &v = f.open();
+        v.setWindowState(v.windowState() | Qt::WindowMinimized);
+        QVERIFY(v.windowState() & Qt::WindowMinimized);
+        if (withTheMainWindow) {
+            HideViewAttach(f.s());
+            ShowViewAttach(f.s());
+        } else {
+            f.open();
+        }
+        QCOMPARE(f.windows.viewAttachForm, &v);
+        QVERIFY(v.isVisible());
+        QVERIFY(!(v.windowState() & Qt::WindowMinimized));
+    }
+
     // --- opening -------------------------------------------------------------------------
 
     void openingPaths_data()
