@@ -159,7 +159,8 @@ void OptionsForm::applyColorScheme()
 
 void OptionsForm::storeOptions()
 {
-    // 1-4
+    // The check boxes into the options; the colour scheme and the 8514
+    // choice are compared with what they were before.
     m_s.FastMode = FasterOption->isChecked();
     const bool old8514 = m_s.Monitor8514Option;
     const int oldScheme = m_s.ColorScheme;

@@ -285,7 +285,8 @@ StartupResult Main(Session &s, StartupWindows &windows)
                 s.HomeDrive = c.homeDrive;
         }
 
-        // 5-6
+        // EMAT sets slow polling; fast mode and the new-mail notice start on;
+        // without an id from the command line, USR names the user.
         s.SlowPolling = isYes(env.value(QStringLiteral("EMAT")));
         s.FastMode = true;
         s.PopUpOption = true;
