@@ -2,6 +2,7 @@
 // a small tree in a temporary post office and checks what the program would
 // see, including the error kind and that nothing was replaced by mistake.
 #include "platform/FileSystem.h"
+#include "platform/NoReplaceRename.h"
 #include "platform/SystemError.h"
 #include "support/PermissionsBind.h"
 #include "support/TestPostOffice.h"
@@ -1185,7 +1186,7 @@ void TestFileSystem::rename_data()
                                       << "F:\\MARY\\email001.yms" << QStringList{"EMAIL002.YMF", "email001.yms"};
     QTest::newRow("into another directory") << fs << "F:\\MARY\\EMAIL001.YMS"
                                             << "F:\\JOHN\\EMAIL001.YMS" << QStringList{"EMAIL002.YMF"};
-    for (int s : {int(detail::NoReplaceRename::LinkUnlink), int(detail::NoReplaceRename::CheckThenRename)}) {
+    for (int s : {int(fileio::NoReplaceRename::LinkUnlink), int(fileio::NoReplaceRename::CheckThenRename)}) {
         QTest::addRow("fallback %d", s) << s << "EMAIL001.YMS"
                                         << "EMAIL001.YMM" << QStringList{"EMAIL001.YMM", "EMAIL002.YMF"};
     }
@@ -1204,8 +1205,8 @@ void TestFileSystem::rename()
     if (strategy < 0)
         po.fs().rename(from, to);
     else
-        detail::renameWithoutReplacing(po.hostPath("mary/" + from), po.hostPath("mary/" + to),
-                                       detail::NoReplaceRename(strategy));
+        fileio::renameWithoutReplacing(po.hostPath("mary/" + from), po.hostPath("mary/" + to),
+                                       fileio::NoReplaceRename(strategy));
     QCOMPARE(hostEntries(po.hostPath("mary")), after);
     QCOMPARE(po.fs().readAll(to.contains(u'\\') ? to : "F:\\MARY\\" + to), QByteArray("one"));
 }
@@ -1222,8 +1223,8 @@ void TestFileSystem::renameRefusesTakenName_data()
     QTest::newRow("onto itself") << fs << "F:\\MARY\\EMAIL001.YMS" << ErrorKind::FileExists;
     QTest::newRow("missing directory") << fs << "F:\\NOBODY\\EMAIL001.YMS" << ErrorKind::PathNotFound;
     QTest::newRow("unmapped drive") << fs << "Q:\\EMAIL001.YMS" << ErrorKind::DriveNotFound;
-    for (int s : {int(detail::NoReplaceRename::RenameAt2), int(detail::NoReplaceRename::LinkUnlink),
-                  int(detail::NoReplaceRename::CheckThenRename)}) {
+    for (int s : {int(fileio::NoReplaceRename::RenameAt2), int(fileio::NoReplaceRename::LinkUnlink),
+                  int(fileio::NoReplaceRename::CheckThenRename)}) {
         QTest::addRow("strategy %d", s) << s << "EMAIL002.YMF" << ErrorKind::FileExists;
     }
 }
@@ -1240,8 +1241,8 @@ void TestFileSystem::renameRefusesTakenName()
         QCOMPARE(kindThrown([&] { po.fs().rename("F:\\MARY\\EMAIL001.YMS", to); }), kind);
     else
         QCOMPARE(kindThrown([&] {
-                     detail::renameWithoutReplacing(po.hostPath("mary/EMAIL001.YMS"), po.hostPath("mary/" + to),
-                                                    detail::NoReplaceRename(strategy));
+                     fileio::renameWithoutReplacing(po.hostPath("mary/EMAIL001.YMS"), po.hostPath("mary/" + to),
+                                                    fileio::NoReplaceRename(strategy));
                  }),
                  kind);
     QCOMPARE(hostEntries(po.hostPath("mary")), (QStringList{"EMAIL001.YMS", "EMAIL002.YMF"}));
