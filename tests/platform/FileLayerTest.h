@@ -34,7 +34,6 @@ Q_DECLARE_METATYPE(FileOperation)
 Q_DECLARE_METATYPE(parcelo::platform::ErrorKind)
 Q_DECLARE_METATYPE(parcelo::platform::FileSystem::FaultStep)
 
-
 // Runs f and returns the kind it threw; fails the test when it did not throw.
 template <typename F> inline ErrorKind kindThrown(F &&f)
 {
@@ -96,4 +95,3 @@ inline QStringList hostEntries(const QString &dir)
     names.sort();
     return names;
 }
-

@@ -298,7 +298,8 @@ void TestReplaceWriter::replaceLongNames()
     }
 }
 
-void TestReplaceWriter::replaceLongName(TestPostOffice &po, const QString &path, const QString &host, const QString &name)
+void TestReplaceWriter::replaceLongName(TestPostOffice &po, const QString &path, const QString &host,
+                                        const QString &name)
 {
     po.fs().writeReplace(path, "first");
     QCOMPARE(hostEntries(host), QStringList{name});
