@@ -40,8 +40,8 @@ FileDescriptor ConfinedDirectory::openDirectory(const QString &hostDir, int *err
         int e = errno;
         // O_DIRECTORY answers a link with ENOTDIR: say what it is.
         struct stat st;
-        if (!next.isOpen() && e == ENOTDIR &&
-            sys::fstatat(fd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        if (!next.isOpen() && e == ENOTDIR && sys::fstatat(fd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(st.st_mode))
             e = ELOOP;
         if (!next.isOpen()) {
             *err = e;
@@ -99,7 +99,8 @@ FileDescriptor ConfinedDirectory::openBeneath(const QString &host, int *err) con
     if (!rootFd.isOpen())
         return FileDescriptor();
     const QString below = host.mid(m_root.size() + (m_root.endsWith(u'/') ? 0 : 1));
-    FileDescriptor fd(sys::openat2(rootFd.get(), encoded(below).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC,
+    FileDescriptor fd(sys::openat2(rootFd.get(), encoded(below).constData(),
+                                   O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC,
                                    RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH));
     if (!fd.isOpen()) {
         if (errno == ENOSYS || errno == EPERM)

@@ -2,9 +2,9 @@
 #include "platform/Drives.h"
 
 #include "platform/HostPath.h"
+#include "platform/SystemCalls.h"
 #include "platform/SystemError.h"
 
-#include <QFileInfo>
 #include <QSet>
 
 namespace parcelo::platform::fileio {
@@ -17,8 +17,8 @@ Drives::Drives(const QMap<QChar, QString> &table, const QString &startHostDir)
         const QChar letter = it.key().toUpper();
         const QString root = cleanHostDir(it.value());
         m_roots.insert(letter, root);
-        const QString real = QFileInfo(root).canonicalFilePath();
-        m_realRoots.insert(letter, real.isEmpty() ? root : real);
+        QByteArray real;
+        m_realRoots.insert(letter, sys::realPath(encoded(root).constData(), &real) ? QFile::decodeName(real) : root);
         m_currentDirs.insert(letter, {});
     }
     QString rest;

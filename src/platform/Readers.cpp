@@ -204,8 +204,7 @@ qint64 PositionedReader::readAt(qint64 position, char *data, qint64 size) const
 {
     qint64 done = 0;
     while (done < size) {
-        const ssize_t n =
-            fileio::sys::pread(m_fd, data + done, static_cast<size_t>(size - done), position + done);
+        const ssize_t n = fileio::sys::pread(m_fd, data + done, static_cast<size_t>(size - done), position + done);
         if (n < 0)
             throw SystemError::fromErrno(errno);
         if (n == 0)

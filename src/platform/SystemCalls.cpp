@@ -4,6 +4,8 @@
 #include "platform/SystemCalls.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <stdio.h>
@@ -184,6 +186,15 @@ int unlinkat(int dirFd, const char *name, int flags, FaultSite site)
 int mkdirat(int dirFd, const char *name, mode_t mode, FaultSite site)
 {
     return status(site, [&] { return ::mkdirat(dirFd, name, mode); });
+}
+
+bool realPath(const char *path, QByteArray *resolved)
+{
+    char buffer[PATH_MAX];
+    if (!::realpath(path, buffer))
+        return false;
+    *resolved = QByteArray(buffer);
+    return true;
 }
 
 DIR *opendir(const char *path, FaultSite site)

@@ -20,6 +20,8 @@
 
 #include "platform/FileFaults.h"
 
+#include <QByteArray>
+
 #include <cstdint>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -58,6 +60,9 @@ int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned
 int linkat(int fromDir, const char *from, int toDir, const char *to, int flags, FaultSite site = {});
 int unlinkat(int dirFd, const char *name, int flags, FaultSite site = {});
 int mkdirat(int dirFd, const char *name, mode_t mode, FaultSite site = {});
+
+// realpath(3): the path with every link resolved; false with errno set.
+bool realPath(const char *path, QByteArray *resolved);
 
 // Directory streams (getdents underneath): nullptr with errno set on failure.
 DIR *opendir(const char *path, FaultSite site = {});
