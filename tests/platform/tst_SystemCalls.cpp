@@ -114,8 +114,8 @@ void TestSystemCalls::interruptedCallIsMadeAgain_data()
     row("faccessat", [](Fixture &f, FaultSite s) { return sys::faccessat(f.dirFd.get(), "a", R_OK, 0, s) == 0; });
     row("fchmod", [](Fixture &f, FaultSite s) {
         const FileDescriptor fd(f.openA());
-        return sys::fchmod(fd.get(), 0600, s) == 0 && (QFileInfo(f.dir.filePath("a")).permissions() &
-                                                        QFileDevice::ReadGroup) == 0;
+        return sys::fchmod(fd.get(), 0600, s) == 0 &&
+               (QFileInfo(f.dir.filePath("a")).permissions() & QFileDevice::ReadGroup) == 0;
     });
     row("status flags", [](Fixture &f, FaultSite s) {
         const FileDescriptor fd(f.openA(O_RDONLY | O_NONBLOCK));
@@ -134,15 +134,13 @@ void TestSystemCalls::interruptedCallIsMadeAgain_data()
     row("linkat", [](Fixture &f, FaultSite s) {
         return sys::linkat(f.dirFd.get(), "a", f.dirFd.get(), "b", 0, s) == 0 && f.exists("a") && f.exists("b");
     });
-    row("unlinkat", [](Fixture &f, FaultSite s) {
-        return sys::unlinkat(f.dirFd.get(), "a", 0, s) == 0 && !f.exists("a");
-    });
+    row("unlinkat",
+        [](Fixture &f, FaultSite s) { return sys::unlinkat(f.dirFd.get(), "a", 0, s) == 0 && !f.exists("a"); });
     row("unlinkat a directory", [](Fixture &f, FaultSite s) {
         return sys::unlinkat(f.dirFd.get(), "d", AT_REMOVEDIR, s) == 0 && !f.exists("d");
     });
-    row("mkdirat", [](Fixture &f, FaultSite s) {
-        return sys::mkdirat(f.dirFd.get(), "e", 0777, s) == 0 && f.exists("e");
-    });
+    row("mkdirat",
+        [](Fixture &f, FaultSite s) { return sys::mkdirat(f.dirFd.get(), "e", 0777, s) == 0 && f.exists("e"); });
     row("opendir", [](Fixture &f, FaultSite s) {
         DIR *dir = sys::opendir(f.path("d").constData(), s);
         return dir && sys::closedir(dir) == 0;
@@ -211,9 +209,10 @@ void TestSystemCalls::interruptedStepStillSucceeds_data()
     // The close has happened; the interruption is no error of the write.
     QTest::newRow("close") << FileSystem::FaultStep::Close << replace << QStringList{"OLD.TXT"} << "OLD.TXT"
                            << QByteArray("neu");
-    QTest::newRow("rename") << FileSystem::FaultStep::Rename
-                            << FileOperation([](FileSystem &fs) { fs.rename("F:\\MARY\\OLD.TXT", "F:\\MARY\\NEW.TXT"); })
-                            << QStringList{"NEW.TXT"} << "NEW.TXT" << QByteArray("alt");
+    QTest::newRow("rename") << FileSystem::FaultStep::Rename << FileOperation([](FileSystem &fs) {
+        fs.rename("F:\\MARY\\OLD.TXT", "F:\\MARY\\NEW.TXT");
+    }) << QStringList{"NEW.TXT"}
+                            << "NEW.TXT" << QByteArray("alt");
     QTest::newRow("remove") << FileSystem::FaultStep::Remove
                             << FileOperation([](FileSystem &fs) { fs.remove("F:\\MARY\\OLD.TXT"); }) << QStringList{}
                             << QString() << QByteArray();
@@ -253,8 +252,9 @@ void TestSystemCalls::faultReachesTheCaller_data()
     QTest::newRow("write") << FileSystem::FaultStep::Write << int(ENOSPC) << create;
     QTest::newRow("sync") << FileSystem::FaultStep::Sync << int(EIO) << replace;
     QTest::newRow("close") << FileSystem::FaultStep::Close << int(EIO) << create;
-    QTest::newRow("rename") << FileSystem::FaultStep::Rename << int(EACCES)
-                            << FileOperation([](FileSystem &fs) { fs.rename("F:\\MARY\\OLD.TXT", "F:\\MARY\\NEW.TXT"); });
+    QTest::newRow("rename") << FileSystem::FaultStep::Rename << int(EACCES) << FileOperation([](FileSystem &fs) {
+        fs.rename("F:\\MARY\\OLD.TXT", "F:\\MARY\\NEW.TXT");
+    });
     QTest::newRow("rename of a replacing write") << FileSystem::FaultStep::Rename << int(EBUSY) << replace;
     QTest::newRow("remove") << FileSystem::FaultStep::Remove << int(EROFS)
                             << FileOperation([](FileSystem &fs) { fs.remove("F:\\MARY\\OLD.TXT"); });
