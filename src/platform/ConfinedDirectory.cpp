@@ -72,19 +72,22 @@ DIR *ConfinedDirectory::openListing(const QString &hostDir) const
     if (!below(hostDir))
         return sys::opendir(encoded(hostDir).constData());
     int err = 0;
-    const FileDescriptor pathFd = openDirectory(hostDir, &err);
+    FileDescriptor pathFd = openDirectory(hostDir, &err);
     if (!pathFd.isOpen()) {
         errno = err;
         return nullptr;
     }
     FileDescriptor fd(sys::openat(pathFd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.isOpen())
-        return nullptr;
-    DIR *dir = sys::fdopendir(fd.get());
-    if (dir)
-        fd.release(); // the stream owns it now
-    // errno is fdopendir's where it failed: the descriptor closes after it.
     err = errno;
+    pathFd.reset();
+    DIR *dir = nullptr;
+    if (fd.isOpen()) {
+        dir = sys::fdopendir(fd.get());
+        if (dir)
+            fd.release(); // the stream owns it now
+        else
+            err = errno;
+    }
     fd.reset();
     errno = err;
     return dir;

@@ -16,7 +16,12 @@ namespace parcelo::platform::fileio {
 
 bool Faults::fires(const std::optional<FaultStep> &step, bool after)
 {
-    if (!m_fault || !step || m_fault->step != *step || m_fault->afterTheStep != after || --m_fault->nth > 0)
+    if (!m_fault || !step || m_fault->step != *step)
+        return false;
+    // Only a removal can be made to happen and then be reported failed; a
+    // fault at any other step fires in place of the call.
+    const bool firesAfter = m_fault->afterTheStep && m_fault->step == FaultStep::Remove;
+    if (firesAfter != after || --m_fault->nth > 0)
         return false;
     const bool stops = m_fault->stops;
     errno = m_fault->errorNumber;
