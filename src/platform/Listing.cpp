@@ -46,7 +46,7 @@ QStringList listDirectory(const QString &hostDir, const QString &pattern, const 
             throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(err).text());
         fail(err, hostDir);
     }
-    const int fd = ::dirfd(dir);
+    const int fd = sys::dirfd(dir);
     QStringList names, all, unfit;
     while (const dirent *e = sys::readdir(dir)) {
         if (isDotOrDotDot(e->d_name))

@@ -222,6 +222,11 @@ int closedir(DIR *dir)
     return ::closedir(dir);
 }
 
+int dirfd(DIR *dir)
+{
+    return ::dirfd(dir);
+}
+
 } // namespace sys
 
 } // namespace parcelo::platform::fileio

@@ -70,5 +70,7 @@ DIR *fdopendir(int fd, FaultSite site = {});
 // The next entry, or nullptr at the end (errno unchanged) or on an error.
 dirent *readdir(DIR *dir);
 int closedir(DIR *dir);
+// The descriptor a stream reads (dirfd(3)), for calls relative to it.
+int dirfd(DIR *dir);
 
 } // namespace parcelo::platform::fileio::sys
