@@ -1,7 +1,8 @@
 // What the file layer's tests share: the includes, the helpers that build
 // a case (a socket, set times, a directory's host entries) and the check that
 // an operation threw SystemError of a kind. Each tst_<job>.cpp beside it tests
-// one job of the file layer through FileSystem, its front door.
+// one job of the file layer, through FileSystem, its front door, where the
+// job shows there (tst_SystemCalls also calls the seam itself).
 #pragma once
 
 #include "platform/FileSystem.h"
