@@ -14,7 +14,13 @@
 // new file or directory is created as spelled.
 //
 // Every failing operation throws SystemError with the system's own text.
+//
+// FileSystem is the front door of the file layer; each of its jobs lives in
+// a file of its own under platform/ (docs/ARCHITECTURE.md has the map), and
+// every system call goes through one seam, SystemCalls.h.
 #pragma once
+
+#include "platform/FileFaults.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -29,6 +35,10 @@
 namespace parcelo::platform {
 
 using DriveTable = QMap<QChar, QString>; // upper-case letter -> absolute host directory
+
+namespace fileio {
+struct ReplaceState;
+}
 
 class FileSystem;
 
@@ -85,9 +95,8 @@ public:
 
 private:
     friend class FileSystem;
-    struct State;
-    explicit ReplaceWriter(std::unique_ptr<State> state);
-    std::unique_ptr<State> d;
+    explicit ReplaceWriter(std::unique_ptr<fileio::ReplaceState> state);
+    std::unique_ptr<fileio::ReplaceState> d;
 };
 
 // A directory held open to read many of its files (FileSystem::
@@ -289,23 +298,11 @@ public:
     // writeReplace and beginReplace), Write each write() into it, Sync its
     // fsync, Close its close(); Rename is rename() and the final rename of a
     // replacing write, Remove is remove(),
-    // MakeDirectory and RemoveDirectory the calls of those names.
-    enum class FaultStep { Create, Write, Sync, Close, Rename, Remove, MakeDirectory, RemoveDirectory };
-    struct Fault
-    {
-        FaultStep step;
-        int errorNumber;
-        int nth = 1;
-        // Remove only: the file is removed, and then the error reported.
-        bool afterTheStep = false;
-        // The call never returns, as where the machine stops at that step:
-        // Stopped is thrown in its place (errorNumber unused). Only handlers
-        // that catch everything run on the way out.
-        bool stops = false;
-    };
-    struct Stopped
-    {
-    };
+    // MakeDirectory and RemoveDirectory the calls of those names. The fault
+    // fires in the system-call seam, at the call itself (FileFaults.h).
+    using FaultStep = fileio::FaultStep;
+    using Fault = fileio::Fault;
+    using Stopped = fileio::Stopped;
     void setFault(std::optional<Fault> fault);
     bool faultPending() const;
 
@@ -313,17 +310,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
-
-namespace detail {
-// The ways rename() keeps a target from being replaced, strongest first.
-// rename() starts with the first and falls back as the file system refuses
-// one; tests start further down to exercise what network shares run.
-enum class NoReplaceRename { RenameAt2, LinkUnlink, CheckThenRename };
-void renameWithoutReplacing(const QString &fromHost, const QString &toHost,
-                            NoReplaceRename start = NoReplaceRename::RenameAt2);
-// The same between two names in directories held open (AT_FDCWD for a path).
-void renameWithoutReplacingAt(int fromDir, const QByteArray &fromName, int toDir, const QByteArray &toName,
-                              NoReplaceRename start = NoReplaceRename::RenameAt2);
-} // namespace detail
 
 } // namespace parcelo::platform
