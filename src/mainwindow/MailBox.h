@@ -34,8 +34,9 @@ class ErrorTally;
 }
 
 namespace parcelo::store {
+class PostOffice;
 class UserNames;
-}
+} // namespace parcelo::store
 
 namespace parcelo {
 
@@ -161,7 +162,7 @@ private:
 
     // Polling.
     QString tickErrorText(const QString &error, const QString &fileName) const;
-    void pickUp(const QString &fileName, QStringList &failures);
+    void pickUp(const store::PostOffice &po, const QString &fileName, QStringList &failures);
     bool m_inTick = false;
     // The failure of the tick's first steps last shown; repeated at every
     // tick, it is shown once, until it changes or those steps go through.

@@ -24,6 +24,7 @@
 #include "store/Delivery.h"
 #include "store/Mailbox.h"
 #include "store/PickUp.h"
+#include "store/PostOffice.h"
 #include "store/Registry.h"
 
 #include <QAction>
@@ -48,12 +49,12 @@ QString MailBox::tickErrorText(const QString &error, const QString &fileName) co
 
 // 5. The window is open: takes one new message into the mailbox. A failure
 // is added to failures unless it is the one last shown for this message.
-void MailBox::pickUp(const QString &fileName, QStringList &failures)
+void MailBox::pickUp(const store::PostOffice &po, const QString &fileName, QStringList &failures)
 {
     const QString key = fileName.toUpper();
     QString picked;
     try {
-        picked = store::PickUpMessage(m_s, fileName);
+        picked = store::PickUpMessage(m_s, po, fileName);
     } catch (const SystemError &e) {
         const QString text = tickErrorText(e.text(), fileName);
         const auto shown = m_stuckMessages.constFind(key);
@@ -95,9 +96,7 @@ void MailBox::Timer1Timer()
     QStringList failures;
     try {
         // 1-2
-        if (!m_s.HomeDrive.isEmpty())
-            m_s.sys.fs.changeDrive(m_s.HomeDrive.at(0));
-        store::MakePostOfficeCurrent(m_s);
+        const store::PostOffice po = store::EnterPostOffice(m_s);
         Timer1->setInterval(m_s.SlowPolling ? 60000 : 5000);
 
         const QDateTime now = m_s.sys.clock.now();
@@ -108,7 +107,7 @@ void MailBox::Timer1Timer()
             // sweep. The user's own directory first, then what stopped
             // registrations left in the post office.
             try {
-                store::RemoveStaleReservations(m_s);
+                store::RemoveStaleReservations(m_s, po);
             } catch (const SystemError &) {
             }
             try {
@@ -119,7 +118,7 @@ void MailBox::Timer1Timer()
         }
 
         // 3: the new messages, in one listing.
-        const QStringList waiting = store::ListNewMessages(m_s);
+        const QStringList waiting = store::ListNewMessages(m_s, po);
         m_lastTickError.clear();
         // A stuck message that is no longer there (picked up or removed
         // elsewhere) is forgotten, and so is its failure.
@@ -165,9 +164,9 @@ void MailBox::Timer1Timer()
                         next = name;
                 }
                 if (!next.isEmpty())
-                    pickUp(next, failures);
+                    pickUp(po, next, failures);
                 for (const QString &name : std::as_const(stuck))
-                    pickUp(name, failures);
+                    pickUp(po, name, failures);
             }
         }
     } catch (const SystemError &e) {
