@@ -133,6 +133,8 @@ private slots:
     void sendableNames();
     void refusedFilesAreNotSent_data();
     void refusedFilesAreNotSent();
+    void sendAttachmentOutcome_data();
+    void sendAttachmentOutcome();
     void sweepTakesAStoppedCopyAway_data();
     void sweepTakesAStoppedCopyAway();
 };
@@ -610,6 +612,61 @@ void TestAttachment::refusedFilesAreNotSent()
     QCOMPARE(po.dialogs().shown().at(0).icon, MsgIcon::Exclamation);
     QVERIFY(!opened);
     QCOMPARE(po.snapshot(), before);
+}
+
+// What SendAttachment itself reports, with no window around it: the name
+// refused whatever the recipient, an id that is no valid id and a missing
+// source failed with the system's text (a progress display told to close),
+// and done with the file in place.
+void TestAttachment::sendAttachmentOutcome_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("kind"); // Outcome::Kind
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("landed"); // where the file is then; empty: nowhere
+    QTest::addColumn<QList<qint64>>("told");
+
+    const int done = int(Outcome::Kind::Done), refused = int(Outcome::Kind::Refused),
+              failed = int(Outcome::Kind::Failed);
+    QTest::newRow("done") << "H:\\DOCS\\REPORT.DOC"
+                          << "JOHN" << done << ""
+                          << "JOHN/REPORT.DOC" << QList<qint64>{4};
+    QTest::newRow("a name of the program's own")
+        << "H:\\DOCS\\pref.ymp"
+        << "JOHN" << refused << NotSendableFileText("pref.ymp") << "" << QList<qint64>{};
+    QTest::newRow("an id that is no valid id") << "H:\\DOCS\\REPORT.DOC"
+                                               << ".." << failed << errnoText(ENOENT) << "" << QList<qint64>{-1};
+    QTest::newRow("no such source") << "H:\\DOCS\\GONE.DOC"
+                                    << "JOHN" << failed << errnoText(ENOENT) << "" << QList<qint64>{-1};
+}
+
+void TestAttachment::sendAttachmentOutcome()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, id);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, landed);
+    QFETCH(QList<qint64>, told);
+    TestPostOffice po(u'F', {u'H'});
+    setUpOffice(po);
+    Session &s = po.session();
+    po.writeFile("drive-h/DOCS/REPORT.DOC", "Text");
+    po.writeFile("drive-h/DOCS/pref.ymp", "\"-1\",\"-1\"\r\n");
+    TreeSnapshot expected = po.snapshot();
+    if (!landed.isEmpty())
+        expected.insert(landed, "Text");
+
+    QList<qint64> progress;
+    const Outcome outcome = SendAttachment(s, EnterPostOffice(s), source, RegisteredUser{"Miller, John", id},
+                                           [&](qint64 bytes, qint64) { progress.append(bytes); });
+
+    QCOMPARE(int(outcome.kind()), kind);
+    QCOMPARE(outcome.text(), text);
+    QCOMPARE(progress, told);
+    QVERIFY2(po.dialogs().shown().isEmpty(), qPrintable(po.dialogs().report()));
+    QCOMPARE(po.snapshot(), expected);
 }
 
 // A copy stopped dead leaves its temporary file in the recipient's

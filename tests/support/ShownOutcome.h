@@ -26,8 +26,7 @@ using AddressBook = std::function<std::optional<store::RegisteredUser>()>;
 
 namespace shown {
 
-inline void box(Session &s, const QString &text, const QString &title,
-                platform::MsgIcon icon = platform::MsgIcon::None)
+inline void box(Session &s, const QString &text, const QString &title, platform::MsgIcon icon = platform::MsgIcon::None)
 {
     s.sys.dialogs.messageBox(text, title, platform::MsgButtons::Ok, icon);
 }
@@ -60,8 +59,8 @@ inline bool SendMailShown(Session &s, const QString &id, const QString &name, co
     const std::optional<store::RegisteredUser> to = shown::recipient(s, id, name, book);
     if (!to)
         return false;
-    const store::Outcome outcome = shown::inPostOffice(
-        s, [&](const store::PostOffice &po) { return store::SendMail(s, po, *to, subject, body); });
+    const store::Outcome outcome =
+        shown::inPostOffice(s, [&](const store::PostOffice &po) { return store::SendMail(s, po, *to, subject, body); });
     switch (outcome.kind()) {
     case store::Outcome::Kind::Done:
         if (!s.DistributionMode)
