@@ -116,9 +116,9 @@ void GiveBackReservation(platform::FileSystem &fs, const QString &reservation, c
 // (FileSystem::isReplaceTemporary) untouched as long; a pick-up's claim
 // (store/PickUp.h) that an earlier sweep of this run saw under the same
 // name kStalePickUpClaimSeconds or more before (s.SeenPickUpClaims, against
-// s.sys.clock) is given back as a new message. A reservation that cannot be removed is left
-// for the next sweep and its error thrown once the others are done;
-// SystemError also when the directory cannot be listed.
+// s.sys.clock) is given back as a new message. A reservation that cannot be
+// removed is left for the next sweep and its error thrown once the others
+// are done; SystemError also when the directory cannot be listed.
 void RemoveStaleReservations(Session &s, const PostOffice &po);
 
 // What a sweep removes, told as it goes: each reservation (with what it

@@ -57,10 +57,9 @@ inline constexpr qint64 kStalePickUpClaimSeconds = 10 * 60;
 // claim as an earlier version made it, NOTE.YMSYTP and eight hex digits.
 bool IsPickUpClaimName(const QString &name);
 // Gives a stale claim (in directory, with its trailing backslash, below the
-// post office) back as the
-// new message of its stem (EMAILnnn.YMS, NOTE.YMS), claiming it anew first so
-// that two workstations doing so at once cannot meet. Nothing when it is gone
-// already. Throws SystemError.
+// post office) back as the new message of its stem (EMAILnnn.YMS, NOTE.YMS),
+// claiming it anew first so that two workstations doing so at once cannot
+// meet. Nothing when it is gone already. Throws SystemError.
 void GiveBackStaleClaim(Session &s, const PostOffice &po, const QString &directory, const QString &claimName);
 
 // Steps 1-2 above: renames CurrentUserId\fileName to the same name with the

@@ -31,26 +31,44 @@ void TestRecipient::resolve_data()
     QTest::addColumn<QString>("resolvedName"); // the name the boxes show
     QTest::addColumn<QString>("resolvedId");   // the directory
 
-    QTest::newRow("id of an entry, in another case")
-        << "hmeier2" << "" << true << "Meier, Hans" << "HMEIER2";
-    QTest::newRow("the id, not the name") << "JOHN" << "Meier, Hans" << true << "Miller, John" << "JOHN";
-    QTest::newRow("the current user's id, not in the list")
-        << "mary" << "Miller, John" << true << "Schmidt, Mary" << "MARY";
-    QTest::newRow("namesakes: the second picked by id")
-        << "HMEIER2" << "Meier, Hans" << true << "Meier, Hans" << "HMEIER2";
-    QTest::newRow("namesakes by name: the first") << "" << "Meier, Hans" << true << "Meier, Hans" << "HMEIER";
-    QTest::newRow("by name, named as given")
-        << "" << "miller, john  " << true << "miller, john  " << "JOHN";
-    QTest::newRow("an id not registered: by name") << "OTTO" << "Miller, John" << true << "Miller, John" << "JOHN";
+    QTest::newRow("id of an entry, in another case") << "hmeier2"
+                                                     << "" << true << "Meier, Hans"
+                                                     << "HMEIER2";
+    QTest::newRow("the id, not the name") << "JOHN"
+                                          << "Meier, Hans" << true << "Miller, John"
+                                          << "JOHN";
+    QTest::newRow("the current user's id, not in the list") << "mary"
+                                                            << "Miller, John" << true << "Schmidt, Mary"
+                                                            << "MARY";
+    QTest::newRow("namesakes: the second picked by id") << "HMEIER2"
+                                                        << "Meier, Hans" << true << "Meier, Hans"
+                                                        << "HMEIER2";
+    QTest::newRow("namesakes by name: the first") << ""
+                                                  << "Meier, Hans" << true << "Meier, Hans"
+                                                  << "HMEIER";
+    QTest::newRow("by name, named as given") << ""
+                                             << "miller, john  " << true << "miller, john  "
+                                             << "JOHN";
+    QTest::newRow("an id not registered: by name") << "OTTO"
+                                                   << "Miller, John" << true << "Miller, John"
+                                                   << "JOHN";
     // Registered (by other means) under an id that could name a directory
     // outside the user's own: never taken by that id.
-    QTest::newRow("an invalid id with a registered name")
-        << "..\\JOHN" << "Miller, John" << true << "Miller, John" << "JOHN";
-    QTest::newRow("an invalid id that is registered, by its name")
-        << "J.DOE" << "Sonder, Fall" << true << "Sonder, Fall" << "J.DOE";
-    QTest::newRow("an invalid id that is registered, no name") << "J.DOE" << "" << false << "" << "";
-    QTest::newRow("unknown id and name") << "OTTO" << "Meir" << false << "" << "";
-    QTest::newRow("nothing") << "" << "" << false << "" << "";
+    QTest::newRow("an invalid id with a registered name") << "..\\JOHN"
+                                                          << "Miller, John" << true << "Miller, John"
+                                                          << "JOHN";
+    QTest::newRow("an invalid id that is registered, by its name") << "J.DOE"
+                                                                   << "Sonder, Fall" << true << "Sonder, Fall"
+                                                                   << "J.DOE";
+    QTest::newRow("an invalid id that is registered, no name") << "J.DOE"
+                                                               << "" << false << ""
+                                                               << "";
+    QTest::newRow("unknown id and name") << "OTTO"
+                                         << "Meir" << false << ""
+                                         << "";
+    QTest::newRow("nothing") << ""
+                             << "" << false << ""
+                             << "";
 }
 
 void TestRecipient::resolve()
