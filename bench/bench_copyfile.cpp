@@ -105,7 +105,7 @@ int main(int argc, char **argv)
     for (int round = 0; round < kRounds; ++round) {
         const QString target = dir + QStringLiteral("/COPY.BIN");
         copyFile.push_back(timed([&] {
-            if (!store::CopyFile(s, QStringLiteral("B:\\SOURCE.BIN"), QStringLiteral("B:\\COPY.BIN")))
+            if (!store::CopyFile(s, QStringLiteral("B:\\SOURCE.BIN"), QStringLiteral("B:\\COPY.BIN")).isDone())
                 qFatal("bench_copyfile: CopyFile failed");
         }));
         QFile::remove(target);

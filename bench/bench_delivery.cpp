@@ -119,10 +119,14 @@ void BenchDelivery::sendMail()
     QFETCH(QString, delivered);
     const QString host = m_po.hostPath(delivered);
     const QString body = QStringLiteral("Guten Tag,\r\nhier ist \"die\" Nachricht.\r\nGruß");
+    // As a window sends: the recipient resolved, the post office entered.
     QBENCHMARK
     {
-        int flag = -1;
-        SendMail(*m_s, recipient, QStringLiteral("Betreff"), body, flag);
+        const std::optional<RegisteredUser> to = ResolveRecipient(*m_s, QString(), recipient);
+        if (!to)
+            QFAIL(qPrintable(recipient + " is not registered"));
+        if (!SendMail(*m_s, EnterPostOffice(*m_s), *to, QStringLiteral("Betreff"), body).isDone())
+            QFAIL(qPrintable(recipient + ": the delivery failed"));
         if (!QFile::remove(host))
             QFAIL(qPrintable(delivered + " was not delivered"));
     }
@@ -134,7 +138,7 @@ void BenchDelivery::findNewMessage()
     QString found;
     QBENCHMARK
     {
-        found = FindNewMessage(*m_s);
+        found = FindNewMessage(*m_s, EnterPostOffice(*m_s));
     }
     QCOMPARE(found, QStringLiteral("EMAIL999.YMS"));
 }
@@ -145,7 +149,7 @@ void BenchDelivery::removeStaleReservations()
     m_s->CurrentUserId = QStringLiteral("MAIL");
     QBENCHMARK
     {
-        RemoveStaleReservations(*m_s);
+        RemoveStaleReservations(*m_s, EnterPostOffice(*m_s));
     }
 }
 

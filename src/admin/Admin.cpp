@@ -18,6 +18,7 @@
 #include "store/Outgoing.h"
 #include "store/PickUp.h"
 #include "store/PostOffice.h"
+#include "store/Recipient.h"
 #include "store/Records.h"
 #include "store/Registry.h"
 
@@ -37,21 +38,18 @@ using platform::SystemError;
 
 namespace {
 
-// The store reports a delivery through message boxes; the tool keeps their
-// texts and turns them into lines. It never asks anything: an input box
-// answers as cancelled.
-class CollectingDialogs : public platform::DialogServices
+// The tool has no screen: the store reports its outcomes, which the tool
+// turns into lines, and nothing it calls asks the user. Should anything ask
+// all the same, it is answered as cancelled.
+class NoDialogs : public platform::DialogServices
 {
 public:
-    MsgResult messageBox(const QString &text, const QString &, MsgButtons buttons, MsgIcon) override
+    MsgResult messageBox(const QString &, const QString &, MsgButtons buttons, MsgIcon) override
     {
-        texts.append(text);
         return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
     }
     QString inputBox(const QString &, const QString &, bool) override { return QString(); }
     void beep() override {}
-
-    QStringList texts;
 };
 
 // Ends a subcommand with a message and an exit code.
@@ -65,7 +63,6 @@ struct Context
 {
     Session &s;
     Io &io;
-    CollectingDialogs &dialogs;
     std::optional<QString> postOffice; // --post-office
 
     void line(const QStringList &fields) const;
@@ -122,7 +119,7 @@ bool hasControlCharacter(const QString &text)
 // The post office as the program finds it: --post-office (a DOS path on a
 // mapped drive, or a native absolute path) in place of EMAH, else EMAH (and
 // EMAF), else the current directory; then made current and confined to as
-// every store operation makes it.
+// every store operation makes it. Returns where the store works.
 store::PostOffice enterPostOffice(Session &s, const std::optional<QString> &option)
 {
     platform::FileSystem &fs = s.sys.fs;
@@ -253,16 +250,11 @@ QList<store::RegisteredUser> parseRecipients(const Session &s, const QString &li
             const QString one = parts.at(i).trimmed();
             taken = 1;
             if (!one.isEmpty()) {
-                store::RegisteredUser user = store::FindRegisteredUser(s, one);
-                if (user.id.isEmpty()) {
-                    const int entry = store::FindUserByName(s.Registry, one);
-                    if (entry >= 0)
-                        user = entryUser(entry);
-                }
-                if (user.id.isEmpty())
-                    unknown.append(one);
+                const std::optional<store::RegisteredUser> user = store::ResolveRecipient(s, one, one);
+                if (user)
+                    out.append(*user);
                 else
-                    out.append(user);
+                    unknown.append(one);
             }
         }
         i += taken;
@@ -321,11 +313,6 @@ int send(Context &c, const QStringList &args)
         throw Failure{ExitUnknown, QStringLiteral("unknown sender: ") + *from};
     s.CurrentUserId = sender.id;
     s.CurrentUserName = sender.name;
-    // Nothing asks: an unknown name is no recipient, not an address book.
-    s.PickRecipient = [&s] {
-        s.PickedUserName.clear();
-        s.PickedUserId.clear();
-    };
 
     // Every recipient is known before anything goes out: a name that finds
     // no one may be a typo of one that the others were meant to go with.
@@ -346,16 +333,21 @@ int send(Context &c, const QStringList &args)
         if (done.contains(r.id.toUpper()))
             continue;
         done.insert(r.id.toUpper());
-        c.dialogs.texts.clear();
-        int editorFlag = 0;
-        if (store::SendMailById(s, r.id, r.name, subject, body, editorFlag)) {
+        // The entry as delivery by id names it (the registry's name, in
+        // the line of a full mailbox).
+        const store::RegisteredUser to = store::ResolveRecipient(s, r.id, r.name).value_or(r);
+        const store::Outcome outcome = store::SendMail(s, po, to, subject, body);
+        if (outcome.isDone()) {
             c.line({QStringLiteral("sent"), r.id});
             ++sent;
-        } else {
-            c.message(QStringLiteral("not sent to ") + r.id + QStringLiteral(": ") +
-                      c.dialogs.texts.value(c.dialogs.texts.size() - 1));
-            ++failed;
+            continue;
         }
+        // The texts of the program's boxes.
+        const QString why = outcome.kind() == store::Outcome::Kind::Failed
+                                ? QStringLiteral("Error in SendMail: ") + outcome.text()
+                                : outcome.text();
+        c.message(QStringLiteral("not sent to ") + r.id + QStringLiteral(": ") + why);
+        ++failed;
     }
     if (failed == 0)
         return ExitOk;
@@ -531,7 +523,7 @@ int check(Context &c, const QStringList &args)
                               }};
     const auto sweep = [&](const QString &directory, const QStringList &listing) {
         try {
-            store::RemoveStaleReservationsIn(s, directory, listing, &log);
+            store::RemoveStaleReservationsIn(s, po, directory, listing, &log);
         } catch (const SystemError &e) {
             c.message(directory + QStringLiteral(": ") + e.text());
             partial = true;
@@ -641,9 +633,9 @@ QString HelpText()
 int Run(const QStringList &arguments, platform::FileSystem &fs, platform::Clock &clock, platform::Environment &env,
         Io &io)
 {
-    CollectingDialogs dialogs;
+    NoDialogs dialogs;
     Session s(platform::Services{fs, dialogs, clock, env});
-    Context c{s, io, dialogs, std::nullopt};
+    Context c{s, io, std::nullopt};
     std::optional<QString> &postOffice = c.postOffice;
     // The tool's own options come before the command: after it, every word
     // is the command's (a subject may well read "--help").

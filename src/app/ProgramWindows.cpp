@@ -18,7 +18,6 @@ namespace parcelo {
 ProgramWindows::ProgramWindows(Session &s) : m_s(s)
 {
     m_s.windows = &m_windows;
-    m_s.PickRecipient = [this] { PickRecipientInAddressBook(m_s); };
 }
 
 ProgramWindows::~ProgramWindows()
@@ -40,7 +39,6 @@ ProgramWindows::~ProgramWindows()
     m_addrBook.reset();
     m_windows = WindowSet{};
     m_s.windows = nullptr;
-    m_s.PickRecipient = nullptr;
 }
 
 void ProgramWindows::LoadAddressBook()
@@ -106,6 +104,11 @@ void ProgramWindows::StartPolling(int intervalMs)
 void ProgramWindows::ShowMainWindow()
 {
     m_mailBox->showMinimized();
+}
+
+void ProgramWindows::PickRecipient()
+{
+    PickRecipientInAddressBook(m_s);
 }
 
 } // namespace parcelo

@@ -32,6 +32,7 @@ public:
     void PrepareAddressBook() override;
     void StartPolling(int intervalMs) override;
     void ShowMainWindow() override;
+    void PickRecipient() override;
 
     WindowSet &windows() { return m_windows; }
 

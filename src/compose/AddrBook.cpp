@@ -154,6 +154,23 @@ void PickRecipientInAddressBook(Session &s)
     ShowModal(s, *book);
 }
 
+std::optional<store::RegisteredUser> ChooseRecipient(Session &s, const QString &id, const QString &name, bool *picked)
+{
+    if (picked)
+        *picked = false;
+    if (std::optional<store::RegisteredUser> named = store::ResolveRecipient(s, id, name))
+        return named;
+    // A choice left from an earlier pick must not stand in for this one.
+    s.PickedUserName.clear();
+    s.PickedUserId.clear();
+    PickRecipientInAddressBook(s);
+    if (s.PickedUserName.isEmpty())
+        return std::nullopt;
+    if (picked)
+        *picked = true;
+    return store::RegisteredUser{s.PickedUserName, s.PickedUserId};
+}
+
 void PrepareAddressBook(Session &s)
 {
     AddrBook *book = s.windows ? s.windows->addrBook : nullptr;

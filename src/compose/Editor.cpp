@@ -118,10 +118,8 @@ Editor::Editor(Session &s) : QMainWindow(nullptr, platform::windowFlags(Qt::Wind
 
 Editor::~Editor()
 {
-    if (m_s.windows && m_s.windows->editor == this) {
+    if (m_s.windows && m_s.windows->editor == this)
         m_s.windows->editor = nullptr;
-        m_s.SetEditorRecipient = nullptr;
-    }
 }
 
 void Editor::buildControls()
@@ -542,12 +540,6 @@ Editor &LoadEditor(Session &s)
         return *s.windows->editor;
     auto *editor = new Editor(s);
     s.windows->editor = editor;
-    // Delivery calls this right after the user picked the entry, whose id is
-    // still in PickedUserId.
-    s.SetEditorRecipient = [&s](const QString &name) {
-        if (s.windows && s.windows->editor)
-            s.windows->editor->SetPickedRecipient(name, s.PickedUserId);
-    };
     return *editor;
 }
 
@@ -558,7 +550,6 @@ void UnloadEditor(Session &s)
         return;
     editor->hide();
     s.windows->editor = nullptr;
-    s.SetEditorRecipient = nullptr;
     editor->deleteLater();
 }
 

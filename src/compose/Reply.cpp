@@ -5,6 +5,7 @@
 #include "compose/Reply.h"
 
 #include "compose/Editor.h"
+#include "compose/SendCommand.h"
 #include "dialogs/Controls.h"
 #include "dialogs/ReadOnlyKeyFilter.h"
 #include "dialogs/WindowHelpers.h"
@@ -386,12 +387,11 @@ void Reply::SendButtonClick()
 
     // The answer goes to the sender of the answered message, under the same
     // subject: to the sender's id when it is registered, else by the name
-    // shown.
+    // shown, else to whom the user picks (and the editor is left alone).
     QString recipient = MsgFrom->text();
     while (recipient.endsWith(u' '))
         recipient.chop(1);
-    int editorFlag = 0;
-    const bool delivered = store::SendMailById(m_s, m_answeredSenderId, recipient, MsgSubj->text(), body, editorFlag);
+    const bool delivered = SendMailFromWindow(m_s, m_answeredSenderId, recipient, MsgSubj->text(), body);
 
     // When nothing was delivered the answered message stays as it is, and so
     // does this window, with the answer as it was typed (without the note,

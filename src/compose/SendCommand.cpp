@@ -18,6 +18,7 @@
 #include "session/Session.h"
 #include "store/Delivery.h"
 #include "store/Outgoing.h"
+#include "store/PostOffice.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -84,13 +85,36 @@ void restoreFields(Editor &editor, const QString &to, const QString &text)
         editor.SetMessageText(text);
 }
 
+// SendWAN in the post office, and its box where it wrote nothing.
+bool sendWAN(Session &s, const QString &to, const QString &subject, const QString &text)
+{
+    const store::Outcome outcome = [&] {
+        try {
+            const store::PostOffice po = store::EnterPostOffice(s);
+            return store::SendWAN(s, po, to, subject, text);
+        } catch (const platform::SystemError &e) {
+            return store::Outcome::failed(e.text());
+        }
+    }();
+    switch (outcome.kind()) {
+    case store::Outcome::Kind::Done:
+        return true;
+    case store::Outcome::Kind::Refused:
+        showBox(s, outcome.text(), QStringLiteral("Error"), MsgIcon::Stop);
+        return false;
+    case store::Outcome::Kind::Failed:
+        showBox(s, QStringLiteral("Error in SendWAN: ") + outcome.text(), kProgramTitle);
+        return false;
+    }
+    return false;
+}
+
 // Step 3: remote mail to the outgoing directory. When nothing was written
-// (SendWAN has said why) the editor stays as it was, without a confirmation.
+// (its box has said why) the editor stays as it was, without a confirmation.
 void sendRemote(Session &s, Editor &editor, HourglassPointer &hourglass)
 {
     bool written = false;
-    trapped(s,
-            [&] { written = store::SendWAN(s, editor.MsgTo->text(), editor.MsgSubj->text(), editor.MessageText()); });
+    trapped(s, [&] { written = sendWAN(s, editor.MsgTo->text(), editor.MsgSubj->text(), editor.MessageText()); });
     if (!written)
         return;
     if (!editor.KeepUpCheck->isChecked())
@@ -110,6 +134,40 @@ void sendRemote(Session &s, Editor &editor, HourglassPointer &hourglass)
 }
 
 } // namespace
+
+bool SendMailFromWindow(Session &s, const QString &recipientId, const QString &recipient, const QString &subject,
+                        const QString &body, Editor *editor)
+{
+    bool picked = false;
+    const std::optional<store::RegisteredUser> to = ChooseRecipient(s, recipientId, recipient, &picked);
+    if (!to)
+        return false;
+    if (picked && editor)
+        editor->SetPickedRecipient(to->name, to->id);
+    const store::Outcome outcome = [&] {
+        try {
+            const store::PostOffice po = store::EnterPostOffice(s);
+            return store::SendMail(s, po, *to, subject, body);
+        } catch (const platform::SystemError &e) {
+            return store::Outcome::failed(e.text());
+        }
+    }();
+    switch (outcome.kind()) {
+    case store::Outcome::Kind::Done:
+        if (!s.DistributionMode)
+            showBox(s, QStringLiteral("Mitteilung versendet."), QStringLiteral("Parcelo"));
+        return true;
+    case store::Outcome::Kind::Refused:
+        showBox(s, outcome.text(), QStringLiteral("Error"), MsgIcon::Stop);
+        return false;
+    case store::Outcome::Kind::Failed:
+        // Nothing after a failed step can make up for it: the message is not
+        // in place, so no confirmation follows.
+        showBox(s, QStringLiteral("Error in SendMail: ") + outcome.text(), kProgramTitle);
+        return false;
+    }
+    return false;
+}
 
 void SendCommand(Session &s, Editor &editor)
 {
@@ -173,30 +231,25 @@ void SendCommand(Session &s, Editor &editor)
     editor.SetMessageText(body);
 
     // 8: a name picked in the address book goes to the entry picked, not to
-    // the first one of that name. Whatever was not delivered (a cancelled
-    // address book, a full mailbox, an error) has been reported by SendMail;
+    // the first one of that name, and into MsgTo. Whatever was not delivered
+    // (a cancelled address book, a full mailbox, an error) has had its box;
     // the editor then stays as it was, to be sent again or cancelled. In a
     // list every entry is tried, and the closing box claims only what is true.
     const QString subject = editor.MsgSubj->text();
     bool delivered = false;
     if (!s.DistributionMode) {
-        int editorFlag = -1;
         // Without a picked entry the id is empty and the name decides.
         trapped(s, [&] {
-            delivered =
-                store::SendMailById(s, editor.PickedRecipientId(), editor.MsgTo->text(), subject, body, editorFlag);
+            delivered = SendMailFromWindow(s, editor.PickedRecipientId(), editor.MsgTo->text(), subject, body, &editor);
         });
     } else {
         delivered = true;
         const QStringList ids = distributionIds(s);
         for (qsizetype i = 0; i < entries.size(); ++i) {
-            int editorFlag = 0;
             bool one = false;
             const QString bodyForEntry =
                 fileNote.isEmpty() || s.AttachedFileReceivers.contains(ids.value(i)) ? body : text + listNote;
-            trapped(s, [&] {
-                one = store::SendMailById(s, ids.value(i), entries.at(i), subject, bodyForEntry, editorFlag);
-            });
+            trapped(s, [&] { one = SendMailFromWindow(s, ids.value(i), entries.at(i), subject, bodyForEntry); });
             delivered = delivered && one;
         }
         const qsizetype n = entries.size();

@@ -7,11 +7,14 @@
 // the editor is unloaded, hidden, kept or partly reset by FastMode and
 // KeepUpCheck.
 //
-// The deliveries report themselves (SendMail, SendWAN); the command adds the
-// messages of its own steps and one closing box for a distribution list. A
+// Each delivery's outcome (SendMail, SendWAN) is shown as its box; the command
+// adds the messages of its own steps and one closing box for a distribution
+// list. A
 // send that did not deliver everything leaves the editor open with recipient
 // and text as they were before the command, and claims nothing.
 #pragma once
+
+#include <QString>
 
 namespace parcelo {
 
@@ -23,5 +26,16 @@ class Editor;
 // next step. The editor may be unloaded on return (destroyed once control is
 // back in the event loop).
 void SendCommand(Session &s, Editor &editor);
+
+// One message as a window sends it (the editor, each entry of a list, the
+// reply window): to the recipient of `recipientId` or `recipient`, else to
+// the entry the user picks in the address book (ChooseRecipient; a cancel
+// sends nothing), whose name goes into `editor`'s MsgTo when one is given;
+// then into the post office, SendMail, and the box of its outcome: the full
+// mailbox ("Error", stop icon), "Error in SendMail: " with the system's text,
+// or, unless DistributionMode is set, "Mitteilung versendet.". Returns
+// whether the message was published.
+bool SendMailFromWindow(Session &s, const QString &recipientId, const QString &recipient, const QString &subject,
+                        const QString &body, Editor *editor = nullptr);
 
 } // namespace parcelo

@@ -69,6 +69,58 @@ void showBox(Session &s, const QString &text, const QString &title, MsgIcon icon
     s.sys.dialogs.messageBox(text, title, MsgButtons::Ok, icon);
 }
 
+const QString kAttachmentTitle = QStringLiteral("Verbundene Datei");
+
+// One copy of the file to one recipient: the one `recipientId` or `recipient`
+// names, else the entry picked in the address book (a cancel sends nothing),
+// whose name goes into the editor's MsgTo unless the reply window sends.
+// Then into the post office, SendAttachment, and the box of its outcome; the
+// confirmation is left out in DistributionMode, except from the reply
+// window, whose file goes to one person whatever the editor is doing.
+// Returns whether the file was delivered.
+bool sendAttachment(Session &s, const QString &fullPath, const QString &recipient, const QString &recipientId,
+                    const store::CopyProgress &progress, AttachCaller caller)
+{
+    // A name the transfer refuses is refused before anyone is asked.
+    const QString fileName = store::AttachmentFileName(fullPath);
+    if (!store::IsSendableFileName(fileName)) {
+        showBox(s, store::NotSendableFileText(fileName), kAttachmentTitle, MsgIcon::Exclamation);
+        return false;
+    }
+    bool picked = false;
+    const std::optional<store::RegisteredUser> to = ChooseRecipient(s, recipientId, recipient, &picked);
+    if (!to)
+        return false;
+    if (picked && caller == AttachCaller::Editor && s.windows && s.windows->editor)
+        s.windows->editor->SetPickedRecipient(to->name, to->id);
+
+    QString source;
+    std::optional<store::PostOffice> po;
+    try {
+        // The path is taken where the caller meant it, before the post
+        // office is entered.
+        source = s.sys.fs.absolute(fullPath);
+        po.emplace(store::EnterPostOffice(s));
+    } catch (const SystemError &e) {
+        showBox(s, QStringLiteral("Error in SendAttachment: ") + e.text(), kProgramTitle);
+        return false;
+    }
+    const store::Outcome outcome = store::SendAttachment(s, *po, source, *to, progress);
+    switch (outcome.kind()) {
+    case store::Outcome::Kind::Done:
+        if (!s.DistributionMode || caller == AttachCaller::Reply)
+            showBox(s, QStringLiteral("Diese Datei wurde gesendet an ") + to->name + u'.', kAttachmentTitle);
+        return true;
+    case store::Outcome::Kind::Refused:
+        showBox(s, outcome.text(), kAttachmentTitle, MsgIcon::Exclamation);
+        return false;
+    case store::Outcome::Kind::Failed:
+        showBox(s, QStringLiteral("Error in CopyFile: ") + outcome.text(), kProgramTitle);
+        return false;
+    }
+    return false;
+}
+
 } // namespace
 
 // --- load -------------------------------------------------------------------------------
@@ -152,7 +204,7 @@ SendFileForm::SendFileForm(Session &s) : QDialog(nullptr, platform::windowFlags(
     // 8, 9: the file list.
     connect(AttachFile, &FileList::fileClicked, this, [this] { AttachFileClick(); });
     connect(AttachFile, &FileList::fileActivated, this, [this] { AttachFileButtonClick(); });
-    // 10-12
+    // The pattern field, the attach button and the cancel button.
     connect(AttachFileBox, &QLineEdit::textChanged, this, [this] { AttachFileBoxChange(); });
     connect(AttachFileButton, &QPushButton::clicked, this, [this] { AttachFileButtonClick(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
@@ -267,8 +319,8 @@ bool SendFileForm::sendToRecipients(const QString &fullPath)
         const Reply *reply = w ? w->reply : nullptr;
         if (!reply)
             return false;
-        return store::SendAttachment(m_s, fullPath, withoutTrailingBlanks(reply->MsgFrom->text()),
-                                     reply->AnsweredSenderId(), progress, store::AttachmentSender::Reply);
+        return sendAttachment(m_s, fullPath, withoutTrailingBlanks(reply->MsgFrom->text()), reply->AnsweredSenderId(),
+                              progress, AttachCaller::Reply);
     }
 
     const Editor *editor = w ? w->editor : nullptr;
@@ -276,12 +328,12 @@ bool SendFileForm::sendToRecipients(const QString &fullPath)
         return false;
     // 11.4: the editor's recipient, by the entry picked for that name.
     if (!m_s.DistributionMode)
-        return store::SendAttachment(m_s, fullPath, withoutTrailingBlanks(editor->MsgTo->text()),
-                                     editor->PickedRecipientId(), progress);
+        return sendAttachment(m_s, fullPath, withoutTrailingBlanks(editor->MsgTo->text()), editor->PickedRecipientId(),
+                              progress, AttachCaller::Editor);
 
     // 11.5: every entry of the list, first to last, each by the user chosen
     // for it. The closing box claims only what is true: each copy failed is
-    // reported by the transfer itself. The send command notes the file only
+    // shown in its own box. The send command notes the file only
     // in the messages of those it reached.
     const Distribution *list = w->distribution;
     const QStringList entries = list ? list->Entries() : QStringList();
@@ -289,7 +341,8 @@ bool SendFileForm::sendToRecipients(const QString &fullPath)
     qsizetype delivered = 0;
     m_s.AttachedFileReceivers.clear();
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (store::SendAttachment(m_s, fullPath, withoutTrailingBlanks(entries.at(i)), ids.value(i), progress)) {
+        if (sendAttachment(m_s, fullPath, withoutTrailingBlanks(entries.at(i)), ids.value(i), progress,
+                           AttachCaller::Editor)) {
             ++delivered;
             m_s.AttachedFileReceivers.append(ids.value(i));
         }

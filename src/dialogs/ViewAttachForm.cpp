@@ -256,13 +256,18 @@ void ViewAttachForm::MoveButtonClick()
         commandDone();
         return;
     }
-    // CopyFile reports its own failure, and refuses a copy onto the source
-    // itself (a move into the directory the file is in): the source is
-    // removed only once the whole copy is in place elsewhere.
+    // CopyFile refuses a copy onto the source itself (a move into the
+    // directory the file is in): the source is removed only once the whole
+    // copy is in place elsewhere. Its progress display closes before a
+    // failure's box.
     CopyProgressDialog progress(this, QStringLiteral("Verschiebe ") + name);
+    const store::Outcome copied = store::CopyFile(m_s, source, target, progress.callback());
+    if (!copied.isDone())
+        m_s.sys.dialogs.messageBox(QStringLiteral("Error in CopyFile: ") + copied.text(), kProgramTitle, MsgButtons::Ok,
+                                   MsgIcon::None);
     // A source that cannot be removed leaves the file in both places: that
     // is no move, and the report would say it was.
-    if (store::CopyFile(m_s, source, target, progress.callback())) {
+    if (copied.isDone()) {
         try {
             m_s.sys.fs.remove(source);
             m_s.sys.dialogs.messageBox(source + QStringLiteral(" wurde verschoben nach ") + target, kProgramTitle,

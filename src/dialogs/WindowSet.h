@@ -12,7 +12,10 @@
 // window is not loaded.
 #pragma once
 
+#include "store/Recipient.h"
+
 #include <functional>
+#include <optional>
 
 class QDialog;
 class QPlainTextEdit;
@@ -97,19 +100,24 @@ void PrepareAddressBook(Session &s);
 // Lets the user pick a recipient: the address book coloured with the scheme
 // (list background included), fitted to its font and shown modally. The
 // choice is left in PickedUserName / PickedUserId (both empty on cancel).
-// Delivery reaches it through Session::PickRecipient.
 void PickRecipientInAddressBook(Session &s);
+// Who a window sends to: the recipient that `id` or `name` names
+// (store::ResolveRecipient); when they name no one, the entry the user picks
+// in the address book (the earlier choice cleared first), which is the
+// recipient even where another entry has its name. Nothing on a cancel.
+// `picked` tells whether the address book chose.
+std::optional<store::RegisteredUser> ChooseRecipient(Session &s, const QString &id, const QString &name,
+                                                     bool *picked = nullptr);
 // The list of the address book, whose font the main window sets for the 8514
 // display; null while the address book is not loaded.
 QWidget *AddressBookList(const Session &s);
 
 // --- the editor (compose/Editor.cpp) ------------------------------------------------
 
-// The loaded editor, loading it first (registering it in s.windows->editor
-// and letting delivery write a picked recipient into MsgTo) when it is not
-// loaded.
+// The loaded editor, loading it first (registering it in s.windows->editor)
+// when it is not loaded.
 Editor &LoadEditor(Session &s);
-// Hides the editor, forgets it (and the recipient callback) and destroys it
+// Hides the editor, forgets it and destroys it
 // once control is back in the event loop. Nothing when it is not loaded.
 void UnloadEditor(Session &s);
 // Hides the editor and, unless FastMode is set, unloads it.

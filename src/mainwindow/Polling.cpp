@@ -54,7 +54,7 @@ void MailBox::pickUp(const store::PostOffice &po, const QString &fileName, QStri
     const QString key = fileName.toUpper();
     QString picked;
     try {
-        picked = store::PickUpMessage(m_s, fileName);
+        picked = store::PickUpMessage(m_s, po, fileName);
     } catch (const SystemError &e) {
         const QString text = tickErrorText(e.text(), fileName);
         const auto shown = m_stuckMessages.constFind(key);
@@ -95,7 +95,7 @@ void MailBox::Timer1Timer()
     // Boxes wait for the end of the tick, when every file has been handled.
     QStringList failures;
     try {
-        // 1-2
+        // Into the post office, and the polling rhythm EMAT sets.
         const store::PostOffice po = store::EnterPostOffice(m_s);
         Timer1->setInterval(m_s.SlowPolling ? 60000 : 5000);
 
@@ -107,7 +107,7 @@ void MailBox::Timer1Timer()
             // sweep. The user's own directory first, then what stopped
             // registrations left in the post office.
             try {
-                store::RemoveStaleReservations(m_s);
+                store::RemoveStaleReservations(m_s, po);
             } catch (const SystemError &) {
             }
             try {
@@ -117,7 +117,7 @@ void MailBox::Timer1Timer()
         }
 
         // 3: the new messages, in one listing.
-        const QStringList waiting = store::ListNewMessages(m_s);
+        const QStringList waiting = store::ListNewMessages(m_s, po);
         m_lastTickError.clear();
         // A stuck message that is no longer there (picked up or removed
         // elsewhere) is forgotten, and so is its failure.

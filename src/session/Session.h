@@ -12,8 +12,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 namespace parcelo {
 
 struct WindowSet; // the loaded windows; defined and used by the window layer only
@@ -70,13 +68,6 @@ struct Session
     QStringList Registry;
 
     WindowSet *windows = nullptr;
-
-    // Set by the window layer, so that delivery can ask the user without
-    // knowing a widget: show the address book (coloured and fitted first) to
-    // pick a recipient, leaving the choice in PickedUserName / PickedUserId,
-    // and put a picked name into the editor's recipient field.
-    std::function<void()> PickRecipient;
-    std::function<void(const QString &)> SetEditorRecipient;
 };
 
 // Title of message and input boxes that give none of their own.

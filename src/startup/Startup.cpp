@@ -10,10 +10,12 @@
 #include "store/Delivery.h"
 #include "store/Mailbox.h"
 #include "store/PostOffice.h"
+#include "store/Recipient.h"
 #include "store/Records.h"
 #include "store/Registry.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace parcelo::startup {
 
@@ -87,11 +89,49 @@ bool registerUser(Session &s, const store::PostOffice &po)
     return true;
 }
 
+// The notice of a failed log-in, sent as a window sends (the address book
+// where the account names no one), with the boxes of the outcome.
+void sendFailedLoginNotice(Session &s, StartupWindows &windows)
+{
+    std::optional<store::RegisteredUser> to = store::ResolveRecipient(s, s.CurrentUserId, s.CurrentUserName);
+    if (!to) {
+        // A choice left from an earlier pick must not stand in for this one.
+        s.PickedUserName.clear();
+        s.PickedUserId.clear();
+        windows.PickRecipient();
+        if (s.PickedUserName.isEmpty())
+            return;
+        to = store::RegisteredUser{s.PickedUserName, s.PickedUserId};
+    }
+    const store::Outcome outcome = [&] {
+        try {
+            const store::PostOffice po = store::EnterPostOffice(s);
+            return store::SendMail(s, po, *to, QStringLiteral("Failed Log-in Attempt"), FailedLoginNotice(s));
+        } catch (const SystemError &e) {
+            return store::Outcome::failed(e.text());
+        }
+    }();
+    switch (outcome.kind()) {
+    case store::Outcome::Kind::Done:
+        if (!s.DistributionMode)
+            s.sys.dialogs.messageBox(QStringLiteral("Mitteilung versendet."), QStringLiteral("Parcelo"), MsgButtons::Ok,
+                                     MsgIcon::None);
+        break;
+    case store::Outcome::Kind::Refused:
+        s.sys.dialogs.messageBox(outcome.text(), QStringLiteral("Error"), MsgButtons::Ok, MsgIcon::Stop);
+        break;
+    case store::Outcome::Kind::Failed:
+        s.sys.dialogs.messageBox(QStringLiteral("Error in SendMail: ") + outcome.text(), kProgramTitle, MsgButtons::Ok,
+                                 MsgIcon::None);
+        break;
+    }
+}
+
 // One attempt per start. Returns false when the password was wrong. The post
 // office is the settled one (SettlePostOffice): the password file is read
 // from the user's directory as the mailbox will be, so that no way of naming
 // the post office leads past the password kept beside the mailbox.
-bool checkPassword(Session &s, const store::PostOffice &po)
+bool checkPassword(Session &s, const store::PostOffice &po, StartupWindows &windows)
 {
     const QString path = po.path(s.CurrentUserId + QStringLiteral("\\pref.ymp"));
     if (!s.sys.fs.exists(path))
@@ -105,9 +145,7 @@ bool checkPassword(Session &s, const store::PostOffice &po)
         return true;
     // The notice comes from the account itself and lands in its own mailbox,
     // where its owner finds it at the next log-in.
-    int editorFlag = 0;
-    store::SendMailById(s, s.CurrentUserId, s.CurrentUserName, QStringLiteral("Failed Log-in Attempt"),
-                        FailedLoginNotice(s), editorFlag);
+    sendFailedLoginNotice(s, windows);
     s.sys.dialogs.messageBox(QStringLiteral("Password is incorrect"), kProgramTitle, MsgButtons::Ok, MsgIcon::None);
     return false;
 }
@@ -340,7 +378,7 @@ StartupResult Main(Session &s, StartupWindows &windows)
         // 12-13: read where the store reads, as the main window will.
         const store::PostOffice po = SettlePostOffice(s);
         windows.LoadOptionsWindow();
-        if (!checkPassword(s, po))
+        if (!checkPassword(s, po, windows))
             return StartupResult::ProgramEnded;
 
         // 14: in fast mode the secondary windows are loaded now, so that

@@ -53,6 +53,9 @@ public:
     virtual void PrepareAddressBook() = 0; // own entry removed unless EMAS, OK disabled, colours
     virtual void StartPolling(int intervalMs) = 0;
     virtual void ShowMainWindow() = 0;
+    // The address book, for a recipient that no id or name names; leaves the
+    // choice in PickedUserName / PickedUserId (both empty on cancel).
+    virtual void PickRecipient() = 0;
 };
 
 // The notice of a failed log-in: when it happened, the workstation's first

@@ -9,8 +9,6 @@
 #include "platform/SystemError.h"
 #include "platform/Wildcard.h"
 #include "session/Session.h"
-#include "store/Delivery.h"
-#include "store/Mailbox.h"
 #include "store/Registry.h"
 
 #include <cerrno>
@@ -19,23 +17,9 @@
 namespace parcelo::store {
 
 using platform::ErrorKind;
-using platform::MsgButtons;
-using platform::MsgIcon;
 using platform::SystemError;
 
 namespace {
-
-const QString kAttachmentTitle = QStringLiteral("Verbundene Datei");
-
-// The last component of a DOS path: after the last backslash, slash or the
-// colon of a drive ("C:REPORT.DOC").
-QString lastComponent(const QString &dosPath)
-{
-    qsizetype cut = -1;
-    for (const QChar separator : {u'\\', u'/', u':'})
-        cut = qMax(cut, dosPath.lastIndexOf(separator));
-    return dosPath.mid(cut + 1);
-}
 
 // Reads exactly `size` bytes at `position`; a source that ends early changed
 // while it was copied, and the copy must not pass for the whole file.
@@ -96,18 +80,24 @@ QChar extensionLetter(const QString &fileName)
 
 } // namespace
 
-bool CopyFile(Session &s, const QString &source, const QString &destination, const CopyProgress &progress)
+Outcome CopyFile(Session &s, const QString &source, const QString &destination, const CopyProgress &progress)
 {
     try {
         CopyFileContents(s.sys.fs, source, destination, progress);
-        return true;
+        return Outcome::done();
     } catch (const SystemError &e) {
         if (progress)
             progress(-1, 0);
-        s.sys.dialogs.messageBox(QStringLiteral("Error in CopyFile: ") + e.text(), kProgramTitle, MsgButtons::Ok,
-                                 MsgIcon::None);
-        return false;
+        return Outcome::failed(e.text());
     }
+}
+
+QString AttachmentFileName(const QString &dosPath)
+{
+    qsizetype cut = -1;
+    for (const QChar separator : {u'\\', u'/', u':'})
+        cut = qMax(cut, dosPath.lastIndexOf(separator));
+    return dosPath.mid(cut + 1);
 }
 
 bool IsSendableFileName(const QString &fileName)
@@ -134,64 +124,20 @@ QString NotSendableFileText(const QString &fileName)
                                   "erscheinen, deren Erweiterung mit einem Buchstaben (außer Y) beginnt.");
 }
 
-bool SendAttachment(Session &s, const QString &fullPath, const QString &recipient, const QString &recipientId,
-                    const CopyProgress &progress, AttachmentSender sender)
+Outcome SendAttachment(Session &s, const PostOffice &po, const QString &source, const RegisteredUser &to,
+                       const CopyProgress &progress)
 {
-    const QString fileName = lastComponent(fullPath);
-    if (!IsSendableFileName(fileName)) {
-        s.sys.dialogs.messageBox(NotSendableFileText(fileName), kAttachmentTitle, MsgButtons::Ok, MsgIcon::Exclamation);
-        return false;
-    }
-
-    RegisteredUser to = FindRegisteredUser(s, recipientId);
-    if (to.id.isEmpty()) {
-        const int entry = FindUserByName(s.Registry, recipient);
-        if (entry >= 0) {
-            to = {recipient, RegistryLineId(s.Registry.at(entry))};
-        } else {
-            // A choice left from an earlier pick must not stand in for this one.
-            s.PickedUserName.clear();
-            s.PickedUserId.clear();
-            if (s.PickRecipient)
-                s.PickRecipient();
-            if (s.PickedUserName.isEmpty())
-                return false;
-            if (s.SetEditorRecipient && sender == AttachmentSender::Editor)
-                s.SetEditorRecipient(s.PickedUserName);
-            // The entry picked is the recipient, and the name the box shows.
-            to = {s.PickedUserName, s.PickedUserId};
-        }
-    }
-
-    QString source;
-    try {
-        // The path is taken where the caller meant it, before the post
-        // office is made current.
-        source = s.sys.fs.absolute(fullPath);
-        if (!s.HomeDrive.isEmpty())
-            s.sys.fs.changeDrive(s.HomeDrive.at(0));
-        MakePostOfficeCurrent(s);
-    } catch (const SystemError &e) {
-        s.sys.dialogs.messageBox(QStringLiteral("Error in SendAttachment: ") + e.text(), kProgramTitle, MsgButtons::Ok,
-                                 MsgIcon::None);
-        return false;
-    }
+    const QString fileName = AttachmentFileName(source);
+    if (!IsSendableFileName(fileName))
+        return Outcome::refused(NotSendableFileText(fileName));
     // An id that could name a directory outside the user's own is a
     // directory that is not there.
-    const QString destination = IsValidUserId(to.id) ? to.id + u'\\' + fileName : QString();
-    if (destination.isEmpty()) {
+    if (!IsValidUserId(to.id)) {
         if (progress)
             progress(-1, 0);
-        s.sys.dialogs.messageBox(QStringLiteral("Error in CopyFile: ") + SystemError::fromErrno(ENOENT).text(),
-                                 kProgramTitle, MsgButtons::Ok, MsgIcon::None);
-        return false;
+        return Outcome::failed(SystemError::fromErrno(ENOENT).text());
     }
-    if (!CopyFile(s, source, destination, progress))
-        return false;
-    if (!s.DistributionMode || sender == AttachmentSender::Reply)
-        s.sys.dialogs.messageBox(QStringLiteral("Diese Datei wurde gesendet an ") + to.name + u'.', kAttachmentTitle,
-                                 MsgButtons::Ok, MsgIcon::None);
-    return true;
+    return CopyFile(s, source, po.path(to.id + u'\\' + fileName), progress);
 }
 
 } // namespace parcelo::store

@@ -17,6 +17,10 @@
 // list, or that is no plain file name is never sent.
 #pragma once
 
+#include "store/Outcome.h"
+#include "store/PostOffice.h"
+#include "store/Recipient.h"
+
 #include <QString>
 
 #include <functional>
@@ -34,18 +38,18 @@ namespace parcelo::store {
 inline constexpr qint64 kCopyBlockBytes = 32000;
 
 // Told after each block: bytes copied so far, and the source's length; and
-// once with done = -1 when the copy fails, before its error is shown (a
-// progress display closes then).
+// once with done = -1 when the copy fails, before the copy returns its
+// outcome (a progress display closes before the error box).
 using CopyProgress = std::function<void(qint64 done, qint64 total)>;
 
-// Copies source to destination (DOS paths, relative ones to the current
-// directory), replacing a file of that name, as described above. Any error
+// Copies source to destination (full DOS paths), replacing a file of that
+// name, as described above. Shows nothing and throws nothing: done when the
+// whole copy is in place; failed, with the system's text, on any error
 // (source missing or unreadable, destination directory missing or not
-// writable, a full disk, source and destination the same file) is shown as
-// "Error in CopyFile: " with the system's text; nothing is thrown. Returns
-// whether the whole copy is in place.
-bool CopyFile(Session &s, const QString &source, const QString &destination, const CopyProgress &progress = {});
-// The copy itself, without a box: throws SystemError.
+// writable, a full disk, source and destination the same file), which the
+// caller shows as "Error in CopyFile: " and that text.
+Outcome CopyFile(Session &s, const QString &source, const QString &destination, const CopyProgress &progress = {});
+// The copy itself: throws SystemError.
 void CopyFileContents(platform::FileSystem &fs, const QString &source, const QString &destination,
                       const CopyProgress &progress = {});
 
@@ -56,28 +60,22 @@ void CopyFileContents(platform::FileSystem &fs, const QString &source, const QSt
 // lists. Y is the program's own (messages, options, password); a file of any
 // other name would arrive where the recipient never sees it.
 bool IsSendableFileName(const QString &fileName);
+// The name a file is sent under: the last component of its DOS path (after
+// the last backslash, slash or the colon of a drive, "C:REPORT.DOC").
+QString AttachmentFileName(const QString &dosPath);
 // The text of the box that refuses such a name (title "Verbundene Datei",
 // exclamation icon), the same wherever the refusal is made.
 QString NotSendableFileText(const QString &fileName);
 
-// Sends the file at fullPath (a DOS path) to one recipient, under the name of
-// its last component. The recipient is the registered user of recipientId
-// when that id is valid and registered (as SendMailById takes it, see
-// store/Delivery.h), else the user of that name; an unknown name opens the
-// address book (s.PickRecipient), whose picked entry is the recipient and
-// whose name goes into the editor's MsgTo; a cancel sends nothing. Then
-// CopyFile into the recipient's directory; after a successful copy, unless
-// DistributionMode is set, "Diese Datei wurde gesendet an " + recipient + "."
-// titled "Verbundene Datei". A name IsSendableFileName refuses is refused
-// with a box of its own and nothing copied. Returns whether the file was
-// delivered.
-//
-// From the reply window (sender Reply) the file goes to one person whatever
-// the editor is doing: a name picked in the address book is not written into
-// the editor, and the confirmation comes even while the editor is in
-// DistributionMode.
-enum class AttachmentSender { Editor, Reply };
-bool SendAttachment(Session &s, const QString &fullPath, const QString &recipient, const QString &recipientId = {},
-                    const CopyProgress &progress = {}, AttachmentSender sender = AttachmentSender::Editor);
+// Sends the file at `source` (a full DOS path, taken as the caller meant it
+// before entering the post office) to one registered user (the sending
+// window resolves who, store/Recipient.h), under the name of its last
+// component, into the recipient's directory in the post office entered.
+// Shows nothing and throws nothing: refused with NotSendableFileText for a
+// name IsSendableFileName refuses (nothing copied); failed, with the system's
+// text, as CopyFile fails (and an id that is no valid id as a missing
+// directory, progress told -1 first); else done. The window confirms.
+Outcome SendAttachment(Session &s, const PostOffice &po, const QString &source, const RegisteredUser &to,
+                       const CopyProgress &progress = {});
 
 } // namespace parcelo::store

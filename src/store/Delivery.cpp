@@ -20,18 +20,9 @@
 namespace parcelo::store {
 
 using platform::ErrorKind;
-using platform::MsgButtons;
-using platform::MsgIcon;
 using platform::SystemError;
 
 namespace {
-
-void makeStoreCurrent(Session &s)
-{
-    if (!s.HomeDrive.isEmpty())
-        s.sys.fs.changeDrive(s.HomeDrive.at(0));
-    MakePostOfficeCurrent(s);
-}
 
 // The number an entry of the directory takes, or -1.
 int numberOf(const QString &name)
@@ -83,56 +74,7 @@ bool isHolding(const QString &name)
            IsPickUpClaimName(name) || platform::FileSystem::isReplaceTemporary(name);
 }
 
-// Writes the message into the recipient's directory and reports the outcome
-// (the full mailbox, an error, or, unless DistributionMode is set, the
-// confirmation). True when it was published.
-bool deliver(Session &s, const RegisteredUser &to, const QString &subject, const QString &body)
-{
-    platform::DialogServices &dialogs = s.sys.dialogs;
-    QString stored = body;
-    ReplaceChar(stored, u'"', QChar(127));
-
-    try {
-        if (!IsValidUserId(to.id))
-            throw SystemError(ErrorKind::PathNotFound, SystemError::fromErrno(ENOENT).text());
-        makeStoreCurrent(s);
-        const QString directory = to.id + u'\\';
-        const QStringList listing = s.sys.fs.list(directory + QStringLiteral("EMAIL*.*"));
-        const QByteArray record = EncodeMessage({s.sys.clock.storedDate(), s.CurrentUserId, subject, stored});
-        if (DeliverRecord(s, directory, record, listing).isEmpty()) {
-            dialogs.messageBox(to.name + QStringLiteral("'s Mailbox is Full"), QStringLiteral("Error"), MsgButtons::Ok,
-                               MsgIcon::Stop);
-            return false;
-        }
-    } catch (const SystemError &e) {
-        // Nothing after a failed step can make up for it: the message is not
-        // in place, so no confirmation follows.
-        dialogs.messageBox(QStringLiteral("Error in SendMail: ") + e.text(), kProgramTitle, MsgButtons::Ok,
-                           MsgIcon::None);
-        return false;
-    }
-
-    if (!s.DistributionMode)
-        dialogs.messageBox(QStringLiteral("Mitteilung versendet."), QStringLiteral("Parcelo"), MsgButtons::Ok,
-                           MsgIcon::None);
-    return true;
-}
-
 } // namespace
-
-RegisteredUser FindRegisteredUser(const Session &s, const QString &id)
-{
-    if (!IsValidUserId(id))
-        return {};
-    for (const QString &line : s.Registry) {
-        const QString entryId = RegistryLineId(line);
-        if (entryId.compare(id, Qt::CaseInsensitive) == 0)
-            return {RegistryLineName(line), entryId};
-    }
-    if (id.compare(s.CurrentUserId, Qt::CaseInsensitive) == 0)
-        return {s.CurrentUserName, s.CurrentUserId};
-    return {};
-}
 
 QList<int> FreeNumbers(const QStringList &listing, int firstNumber)
 {
@@ -155,17 +97,20 @@ QList<int> FreeMessageNumbers(const QStringList &listing)
     return FreeNumbers(listing, kFirstMessageNumber);
 }
 
-QString PublishNumberedFile(Session &s, const QString &directory, const QString &extension, int firstNumber,
-                            const QByteArray &bytes, const QStringList &listing)
+QString PublishNumberedFile(Session &s, const PostOffice &po, const QString &directory, const QString &extension,
+                            int firstNumber, const QByteArray &bytes, const QStringList &listing)
 {
     return PublishNumberedFileWith(
-        s, directory, extension, firstNumber, [&](const QString &draft) { s.sys.fs.createNew(draft, bytes); }, listing);
+        s, po, directory, extension, firstNumber, [&](const QString &draft) { s.sys.fs.createNew(draft, bytes); },
+        listing);
 }
 
-QString PublishNumberedFileWith(Session &s, const QString &directory, const QString &extension, int firstNumber,
-                                const DraftWriter &writeDraft, const QStringList &listing)
+QString PublishNumberedFileWith(Session &s, const PostOffice &po, const QString &relativeDirectory,
+                                const QString &extension, int firstNumber, const DraftWriter &writeDraft,
+                                const QStringList &listing)
 {
     platform::FileSystem &fs = s.sys.fs;
+    const QString directory = po.path(relativeDirectory);
     for (const int n : FreeNumbers(listing, firstNumber)) {
         const QString published = MessageFileName(n, extension);
         const QString reservation = directory + MessageFileName(n, kReservationExtension);
@@ -207,40 +152,31 @@ QString PublishNumberedFileWith(Session &s, const QString &directory, const QStr
     return QString();
 }
 
-QString DeliverRecord(Session &s, const QString &directory, const QByteArray &record, const QStringList &listing)
+QString DeliverRecord(Session &s, const PostOffice &po, const QString &directory, const QByteArray &record,
+                      const QStringList &listing)
 {
-    return PublishNumberedFile(s, directory, QStringLiteral("YMS"), kFirstMessageNumber, record, listing);
+    return PublishNumberedFile(s, po, directory, QStringLiteral("YMS"), kFirstMessageNumber, record, listing);
 }
 
-bool SendMail(Session &s, const QString &recipient, const QString &subject, const QString &body, int &editorFlag)
+Outcome SendMail(Session &s, const PostOffice &po, const RegisteredUser &to, const QString &subject,
+                 const QString &body)
 {
-    const int entry = FindUserByName(s.Registry, recipient);
-    if (entry >= 0)
-        return deliver(s, {recipient, RegistryLineId(s.Registry.at(entry))}, subject, body);
-
-    // A choice left from an earlier pick must not stand in for this one.
-    s.PickedUserName.clear();
-    s.PickedUserId.clear();
-    if (s.PickRecipient)
-        s.PickRecipient();
-    if (s.PickedUserName.isEmpty()) {
-        if (editorFlag == -1)
-            editorFlag = 0;
-        return false;
+    QString stored = body;
+    ReplaceChar(stored, u'"', QChar(127));
+    try {
+        if (!IsValidUserId(to.id))
+            return Outcome::failed(SystemError::fromErrno(ENOENT).text());
+        const QString directory = to.id + u'\\';
+        const QStringList listing = s.sys.fs.list(po.path(directory + QStringLiteral("EMAIL*.*")));
+        const QByteArray record = EncodeMessage({s.sys.clock.storedDate(), s.CurrentUserId, subject, stored});
+        if (DeliverRecord(s, po, directory, record, listing).isEmpty())
+            return Outcome::refused(to.name + QStringLiteral("'s Mailbox is Full"));
+    } catch (const SystemError &e) {
+        // Nothing after a failed step can make up for it: the message is not
+        // in place.
+        return Outcome::failed(e.text());
     }
-    if (editorFlag == -1 && s.SetEditorRecipient)
-        s.SetEditorRecipient(s.PickedUserName);
-    // The entry picked is the recipient, not the first one of its name.
-    return deliver(s, {s.PickedUserName, s.PickedUserId}, subject, body);
-}
-
-bool SendMailById(Session &s, const QString &recipientId, const QString &recipient, const QString &subject,
-                  const QString &body, int &editorFlag)
-{
-    const RegisteredUser registered = FindRegisteredUser(s, recipientId);
-    if (registered.id.isEmpty())
-        return SendMail(s, recipient, subject, body, editorFlag);
-    return deliver(s, registered, subject, body);
+    return Outcome::done();
 }
 
 void GiveBackReservation(platform::FileSystem &fs, const QString &reservation, const QString &draft)
@@ -253,14 +189,13 @@ void GiveBackReservation(platform::FileSystem &fs, const QString &reservation, c
     }
 }
 
-void RemoveStaleReservations(Session &s)
+void RemoveStaleReservations(Session &s, const PostOffice &po)
 {
-    makeStoreCurrent(s);
     const QString directory = s.CurrentUserId + u'\\';
     // One listing for the reservations (YTM), the pick-ups' claims (YTP...,
     // and an earlier version's YMSYTP...) and the temporary files of the
     // options file (YTW).
-    RemoveStaleReservationsIn(s, directory, s.sys.fs.list(directory + QStringLiteral("*.Y*")));
+    RemoveStaleReservationsIn(s, po, directory, s.sys.fs.list(po.path(directory + QStringLiteral("*.Y*"))));
 }
 
 int MessageNumberOf(const QString &name)
@@ -279,7 +214,8 @@ bool IsProgramFileName(const QString &name)
            name.compare(u"pref.yma", Qt::CaseInsensitive) == 0;
 }
 
-void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStringList &names, const SweepLog *log)
+void RemoveStaleReservationsIn(Session &s, const PostOffice &po, const QString &directory, const QStringList &names,
+                               const SweepLog *log)
 {
     const bool dryRun = log && log->dryRun;
     const auto told = [log](const QString &path) {
@@ -298,14 +234,17 @@ void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStri
     for (const QString &name : names) {
         if (!isHolding(name))
             continue;
+        // Told and keyed as the caller names the directory; worked on in the
+        // post office.
         const QString reservation = directory + name;
+        const QString at = po.path(reservation);
         try {
             if (IsPickUpClaimName(name)) {
                 // Claims are files. A directory of a claim's name goes as a
                 // reservation where it holds a message number, as an earlier
                 // version's claim directories did; of another name it is
                 // nothing of the program's.
-                if (fs.isDirectoryEntry(reservation)) {
+                if (fs.isDirectoryEntry(at)) {
                     if (numberOf(name) < 0)
                         continue;
                 } else {
@@ -314,24 +253,24 @@ void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStri
                     const QString key = reservation.toUpper();
                     const QDateTime seen = s.SeenPickUpClaims.value(key, now);
                     if (seen.secsTo(now) > kStalePickUpClaimSeconds)
-                        GiveBackStaleClaim(s, directory, name);
+                        GiveBackStaleClaim(s, po, directory, name);
                     else
                         seenClaims.insert(key, seen);
                     continue;
                 }
             }
-            if (!isStale(fs.entryLastModified(reservation), now))
+            if (!isStale(fs.entryLastModified(at), now))
                 continue;
-            if (!fs.isDirectoryEntry(reservation)) {
+            if (!fs.isDirectoryEntry(at)) {
                 if (!dryRun)
-                    fs.remove(reservation);
+                    fs.remove(at);
                 told(reservation);
                 continue;
             }
             if (dryRun) {
                 bool fresh = false;
-                for (const QString &inner : fs.list(reservation + QStringLiteral("\\*.*")))
-                    fresh = fresh || !isStale(fs.entryLastModified(reservation + u'\\' + inner), now);
+                for (const QString &inner : fs.list(at + QStringLiteral("\\*.*")))
+                    fresh = fresh || !isStale(fs.entryLastModified(at + u'\\' + inner), now);
                 if (!fresh)
                     told(reservation);
                 continue;
@@ -340,8 +279,8 @@ void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStri
             // program logged in as the same user elsewhere may have swept this
             // reservation a moment ago, and a new delivery taken its number.
             bool fresh = false;
-            for (const QString &inner : fs.list(reservation + QStringLiteral("\\*.*"))) {
-                const QString path = reservation + u'\\' + inner;
+            for (const QString &inner : fs.list(at + QStringLiteral("\\*.*"))) {
+                const QString path = at + u'\\' + inner;
                 if (!isStale(fs.entryLastModified(path), now)) {
                     fresh = true;
                     break;
@@ -349,7 +288,7 @@ void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStri
                 fs.remove(path);
             }
             if (!fresh) {
-                fs.removeDirectory(reservation);
+                fs.removeDirectory(at);
                 told(reservation);
             }
         } catch (const SystemError &e) {

@@ -29,6 +29,9 @@
 #pragma once
 
 #include "platform/SystemError.h"
+#include "store/Outcome.h"
+#include "store/PostOffice.h"
+#include "store/Recipient.h"
 
 #include <QByteArray>
 #include <QList>
@@ -59,42 +62,16 @@ inline constexpr qint64 kStaleReservationSeconds = 36 * 3600;
 // the directory once; once an hour keeps that out of the 5-second rhythm.
 inline constexpr qint64 kReservationSweepSeconds = 3600;
 
-// Delivers one message to the registered user of that name, as the editor,
-// the reply window and the log-in notice call it. An unknown name opens the
-// address book (s.PickRecipient); the entry picked there is the recipient
-// (not the first entry of its name), and a cancel turns an editorFlag of -1
-// into 0 and writes nothing. An entry whose id is no valid id (IsValidUserId,
-// store/Registry.h: it could name a directory outside the user's own) is
-// refused as a missing directory. Every outcome is
-// reported to the user through the dialog services; nothing is thrown.
-// Returns true when the message was published, false when nothing was
-// delivered (cancelled address book, full mailbox, an error), so that a
-// caller can leave alone what depends on it.
-bool SendMail(Session &s, const QString &recipient, const QString &subject, const QString &body, int &editorFlag);
-
-// Delivers to the user of that id, as a registry entry picked in the address
-// book or the sender id of an answered message names them: two users may
-// carry the same name, or names that differ only beyond the part a caller
-// holds, so the name alone could reach the wrong one. The id counts when it
-// is valid (IsValidUserId) and equals, without regard to case, the id of a
-// registry entry (whose spelling names the directory) or CurrentUserId
-// (start-up takes the user's own entry out of the list). Otherwise the
-// message goes by name as SendMail sends it (recipient, editorFlag and the
-// boxes as there). The boxes of a delivery by id name the user by the
-// registry's name. Returns as SendMail.
-bool SendMailById(Session &s, const QString &recipientId, const QString &recipient, const QString &subject,
-                  const QString &body, int &editorFlag);
-
-// A user as a delivery by id takes them: the registry entry of a valid id
-// (IsValidUserId) that equals the id without regard to case, with the
-// registry's spelling of the id and its name, or CurrentUserId with
-// CurrentUserName; empty (an empty id) when there is none.
-struct RegisteredUser
-{
-    QString name;
-    QString id;
-};
-RegisteredUser FindRegisteredUser(const Session &s, const QString &id);
+// Delivers one message to a registered user (the sending window resolves
+// who that is, store/Recipient.h, and asks the user where no one is named),
+// in the post office entered. An entry whose id is no valid id
+// (IsValidUserId, store/Registry.h: it could name a directory outside the
+// user's own) fails as a missing directory. Shows nothing and throws
+// nothing: done when the message is published; refused, as
+// "<name>'s Mailbox is Full", when every number is taken; failed, with the
+// system's text, when a step fails (nothing is then delivered).
+Outcome SendMail(Session &s, const PostOffice &po, const RegisteredUser &to, const QString &subject,
+                 const QString &body);
 
 // Numbers of a mailbox; the outgoing directory starts at 0.
 inline constexpr int kFirstMessageNumber = 1;
@@ -112,19 +89,20 @@ QList<int> FreeMessageNumbers(const QStringList &listing);
 // `listing` (names in the directory, as listed once before) leaves free, and
 // returns the file name it published (EMAILnnn.<extension>), or an empty
 // string when every one of them turned out taken: the directory is full.
-// directory: with its trailing backslash, relative to the current directory.
+// directory: with its trailing backslash, below the post office.
 // Throws SystemError; a reservation it made is given back first.
-QString PublishNumberedFile(Session &s, const QString &directory, const QString &extension, int firstNumber,
-                            const QByteArray &bytes, const QStringList &listing);
+QString PublishNumberedFile(Session &s, const PostOffice &po, const QString &directory, const QString &extension,
+                            int firstNumber, const QByteArray &bytes, const QStringList &listing);
 
 // The same with the draft written by `writeDraft`, which makes the new file
-// of the path it is given, whole and synced, or throws SystemError.
+// of the (full) path it is given, whole and synced, or throws SystemError.
 using DraftWriter = std::function<void(const QString &draftPath)>;
-QString PublishNumberedFileWith(Session &s, const QString &directory, const QString &extension, int firstNumber,
-                                const DraftWriter &writeDraft, const QStringList &listing);
+QString PublishNumberedFileWith(Session &s, const PostOffice &po, const QString &directory, const QString &extension,
+                                int firstNumber, const DraftWriter &writeDraft, const QStringList &listing);
 
 // PublishNumberedFile for a message record: EMAILnnn.YMS from number 1 on.
-QString DeliverRecord(Session &s, const QString &directory, const QByteArray &record, const QStringList &listing);
+QString DeliverRecord(Session &s, const PostOffice &po, const QString &directory, const QByteArray &record,
+                      const QStringList &listing);
 
 // Takes a reservation away again, with the draft inside it. Never throws:
 // where it fails, the reservation stays until it is stale and swept (the
@@ -138,11 +116,10 @@ void GiveBackReservation(platform::FileSystem &fs, const QString &reservation, c
 // (FileSystem::isReplaceTemporary) untouched as long; a pick-up's claim
 // (store/PickUp.h) that an earlier sweep of this run saw under the same
 // name kStalePickUpClaimSeconds or more before (s.SeenPickUpClaims, against
-// s.sys.clock) is given back as a new message. Makes HomeDrive and
-// PostOfficeDir current first. A reservation that cannot be removed is left
-// for the next sweep and its error thrown once the others are done;
-// SystemError also when the directory cannot be listed.
-void RemoveStaleReservations(Session &s);
+// s.sys.clock) is given back as a new message. A reservation that cannot be
+// removed is left for the next sweep and its error thrown once the others
+// are done; SystemError also when the directory cannot be listed.
+void RemoveStaleReservations(Session &s, const PostOffice &po);
 
 // What a sweep removes, told as it goes: each reservation (with what it
 // holds) or temporary file by its path, after it is gone. A dry sweep
@@ -157,9 +134,10 @@ struct SweepLog
 };
 
 // The same sweep over the reservations among `names` (entries of `directory`,
-// with its trailing backslash, as listed once before; other names are passed
-// over), for a directory that is not the user's own. Throws as above.
-void RemoveStaleReservationsIn(Session &s, const QString &directory, const QStringList &names,
+// with its trailing backslash, below the post office, as listed once before;
+// other names are passed over), for a directory that is not the user's own.
+// The log names each entry below `directory` as given. Throws as above.
+void RemoveStaleReservationsIn(Session &s, const PostOffice &po, const QString &directory, const QStringList &names,
                                const SweepLog *log = nullptr);
 
 // Whether a name in a user's directory is one the program itself makes

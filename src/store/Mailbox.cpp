@@ -65,14 +65,6 @@ QString ListLineSender(const QString &line)
     return line.mid(kDateWidth + 1, kSenderWidth);
 }
 
-void MakePostOfficeCurrent(Session &s)
-{
-    // As under DOS this sets the directory of the post office's drive and
-    // leaves the current drive alone; HomeDrive takes care of the drive.
-    if (s.sys.fs.currentDirectory().compare(s.PostOfficeDir, Qt::CaseInsensitive) != 0)
-        s.sys.fs.changeDirectory(s.PostOfficeDir);
-}
-
 // Regular files only: a directory, FIFO or link under a message's name would
 // fail at every fill, and could never be deleted from the list.
 QStringList ListMessageFiles(Session &s, const PostOffice &po, const QString &kind)

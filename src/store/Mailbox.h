@@ -46,11 +46,6 @@ QString ListLineFileName(const QString &line); // column 61 on
 QString ListLineDate(const QString &line);     // columns 1-8
 QString ListLineSender(const QString &line);   // the 20 characters from column 10
 
-// Makes PostOfficeDir current if it is not. Left for the store procedures
-// that do not take a PostOffice yet; everything else enters through
-// EnterPostOffice (store/PostOffice.h).
-void MakePostOfficeCurrent(Session &s);
-
 // Names of the message files CurrentUserId\*.<kind> of the post office, in
 // directory order. Throws SystemError.
 QStringList ListMessageFiles(Session &s, const PostOffice &po, const QString &kind);

@@ -4,17 +4,15 @@
 #include "store/Outgoing.h"
 
 #include "platform/AnsiText.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "session/Session.h"
 #include "store/Delivery.h"
-#include "store/Mailbox.h"
 #include "store/Registry.h"
 
 namespace parcelo::store {
 
 using platform::ErrorKind;
-using platform::MsgButtons;
-using platform::MsgIcon;
 using platform::SystemError;
 
 namespace {
@@ -30,43 +28,37 @@ QByteArray OutgoingFile(const QString &to, const QString &from, const QString &s
                             QStringLiteral("Subject: ") + subject + crLf + crLf + text + crLf);
 }
 
-bool SendWAN(Session &s, const QString &to, const QString &subject, const QString &text)
+Outcome SendWAN(Session &s, const PostOffice &po, const QString &to, const QString &subject, const QString &text)
 {
     platform::FileSystem &fs = s.sys.fs;
     try {
-        if (!s.HomeDrive.isEmpty())
-            fs.changeDrive(s.HomeDrive.at(0));
-        MakePostOfficeCurrent(s);
+        const QString outgoing = po.path(kOutgoingDirectory);
         try {
-            fs.makeDirectory(kOutgoingDirectory);
+            fs.makeDirectory(outgoing);
         } catch (const SystemError &e) {
             // Some shares refuse to create an existing directory with another
             // error than "exists"; either way an existing one will do.
-            if (e.kind() != ErrorKind::FileExists && !fs.isDirectory(kOutgoingDirectory))
+            if (e.kind() != ErrorKind::FileExists && !fs.isDirectory(outgoing))
                 throw;
         }
         const QString directory = kOutgoingDirectory + u'\\';
-        const QStringList listing = fs.list(directory + QStringLiteral("EMAIL*.*"));
+        const QStringList listing = fs.list(po.path(directory + QStringLiteral("EMAIL*.*")));
         try {
-            RemoveStaleReservationsIn(s, directory, listing);
+            RemoveStaleReservationsIn(s, po, directory, listing);
         } catch (const SystemError &) {
             // Housekeeping only: a reservation that cannot go now keeps its
             // number until a later message sweeps it.
         }
         const QByteArray bytes = OutgoingFile(to, DisplayName(s.CurrentUserName), subject, text);
-        if (PublishNumberedFile(s, directory, QStringLiteral("OGM"), kFirstOutgoingNumber, bytes, listing).isEmpty()) {
-            s.sys.dialogs.messageBox(QStringLiteral("OUTGOING directory is Full"), QStringLiteral("Error"),
-                                     MsgButtons::Ok, MsgIcon::Stop);
-            return false;
-        }
+        if (PublishNumberedFile(s, po, directory, QStringLiteral("OGM"), kFirstOutgoingNumber, bytes, listing)
+                .isEmpty())
+            return Outcome::refused(QStringLiteral("OUTGOING directory is Full"));
     } catch (const SystemError &e) {
         // A later step cannot make up for a failed one, so the first failure
         // is the one reported, and the command ends with nothing written.
-        s.sys.dialogs.messageBox(QStringLiteral("Error in SendWAN: ") + e.text(), kProgramTitle, MsgButtons::Ok,
-                                 MsgIcon::None);
-        return false;
+        return Outcome::failed(e.text());
     }
-    return true;
+    return Outcome::done();
 }
 
 } // namespace parcelo::store

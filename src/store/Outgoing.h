@@ -11,6 +11,9 @@
 // workstations never take one number.
 #pragma once
 
+#include "store/Outcome.h"
+#include "store/PostOffice.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -29,12 +32,11 @@ inline const QString kOutgoingDirectory = QStringLiteral("outgoing");
 QByteArray OutgoingFile(const QString &to, const QString &from, const QString &subject, const QString &text);
 
 // Writes one outgoing file from the editor's recipient, subject and text (the
-// text with CR LF line ends), sent by DisplayName of CurrentUserName. Makes
-// HomeDrive and PostOfficeDir current and creates the outgoing directory when
-// it is missing. A directory holding all 1000 numbers gets "OUTGOING directory
-// is Full"; a failure "Error in SendWAN: " with the system's text, and nothing
-// is written. Shows no confirmation and throws nothing. Returns true when the
-// file was written, so that the caller confirms only then.
-bool SendWAN(Session &s, const QString &to, const QString &subject, const QString &text);
+// text with CR LF line ends), sent by DisplayName of CurrentUserName, in the
+// post office entered; creates the outgoing directory when it is missing.
+// Shows nothing and throws nothing: done when the file is published; refused,
+// as "OUTGOING directory is Full", when all 1000 numbers are taken; failed,
+// with the system's text, when a step fails (nothing is then written).
+Outcome SendWAN(Session &s, const PostOffice &po, const QString &to, const QString &subject, const QString &text);
 
 } // namespace parcelo::store

@@ -1,5 +1,5 @@
-// Polling's store side. Each call makes the post office current itself, as a
-// tick does first, because another window may have changed drive or
+// Polling's store side. Each call works in the post office it is handed,
+// which the tick enters first: another window may have changed drive or
 // directory since the last one.
 #include "store/PickUp.h"
 
@@ -20,13 +20,6 @@ using platform::ErrorKind;
 using platform::SystemError;
 
 namespace {
-
-void makeStoreCurrent(Session &s)
-{
-    if (!s.HomeDrive.isEmpty())
-        s.sys.fs.changeDrive(s.HomeDrive.at(0));
-    MakePostOfficeCurrent(s);
-}
 
 bool isGone(const SystemError &e)
 {
@@ -98,12 +91,14 @@ void giveBack(platform::FileSystem &fs, const QString &directory, const QString 
 // nothing is there twice.
 // The new name, or an empty string when no number is free: it then waits
 // until there is room.
-QString publishUnderFreeNumber(Session &s, const QString &directory, const QString &claimed)
+QString publishUnderFreeNumber(Session &s, const PostOffice &po, const QString &relativeDirectory,
+                               const QString &claimed)
 {
     platform::FileSystem &fs = s.sys.fs;
+    const QString directory = po.path(relativeDirectory);
     // Copied block by block, as an attachment is: a message may be large.
     const QString published = PublishNumberedFileWith(
-        s, directory, QStringLiteral("YMM"), kFirstMessageNumber,
+        s, po, relativeDirectory, QStringLiteral("YMM"), kFirstMessageNumber,
         [&](const QString &draft) { CopyFileContents(fs, directory + claimed, draft); },
         fs.list(directory + QStringLiteral("EMAIL*.*")));
     if (published.isEmpty())
@@ -158,11 +153,12 @@ bool IsPickUpClaimName(const QString &name)
     });
 }
 
-void GiveBackStaleClaim(Session &s, const QString &directory, const QString &claimName)
+void GiveBackStaleClaim(Session &s, const PostOffice &po, const QString &relativeDirectory, const QString &claimName)
 {
     // Claimed anew first, under a name of this workstation's own: of two
     // workstations that give the same claim back, one finds it gone.
     platform::FileSystem &fs = s.sys.fs;
+    const QString directory = po.path(relativeDirectory);
     const QString claimed = claim(fs, directory, claimName);
     if (claimed.isEmpty())
         return;
@@ -175,25 +171,24 @@ void GiveBackStaleClaim(Session &s, const QString &directory, const QString &cla
     }
 }
 
-QStringList ListNewMessages(Session &s)
+QStringList ListNewMessages(Session &s, const PostOffice &po)
 {
-    makeStoreCurrent(s);
     // Regular files only: a directory, FIFO or link of such a name is no
     // message, and taken into the mailbox it would fail at every fill.
-    return s.sys.fs.list(s.CurrentUserId + QStringLiteral("\\*.YMS"), platform::FileSystem::EntryKind::Files);
+    return s.sys.fs.list(po.path(s.CurrentUserId + QStringLiteral("\\*.YMS")), platform::FileSystem::EntryKind::Files);
 }
 
-QString FindNewMessage(Session &s)
+QString FindNewMessage(Session &s, const PostOffice &po)
 {
-    const QStringList found = ListNewMessages(s);
+    const QStringList found = ListNewMessages(s, po);
     return found.isEmpty() ? QString() : found.first();
 }
 
-QString PickUpMessage(Session &s, const QString &fileName)
+QString PickUpMessage(Session &s, const PostOffice &po, const QString &fileName)
 {
-    makeStoreCurrent(s);
     platform::FileSystem &fs = s.sys.fs;
-    const QString directory = s.CurrentUserId + u'\\';
+    const QString relativeDirectory = s.CurrentUserId + u'\\';
+    const QString directory = po.path(relativeDirectory);
     const QString newName = fileName.left(fileName.size() - 3) + QStringLiteral("YMM");
 
     const QString claimed = claim(fs, directory, fileName);
@@ -213,7 +208,7 @@ QString PickUpMessage(Session &s, const QString &fileName)
         if (e.kind() == ErrorKind::FileExists) {
             QString published;
             try {
-                published = publishUnderFreeNumber(s, directory, claimed);
+                published = publishUnderFreeNumber(s, po, relativeDirectory, claimed);
             } catch (const SystemError &) {
                 // Tried again at the next tick, as any failed pick-up.
             }

@@ -26,6 +26,8 @@
 // no help: a rename keeps the message's time, and clocks differ.
 #pragma once
 
+#include "store/PostOffice.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -37,13 +39,11 @@ namespace parcelo::store {
 
 // Every CurrentUserId\*.YMS file, in directory order, from one listing:
 // regular files only, and only names that are one component of the
-// directory (FileSystem::list).
-// Makes HomeDrive and then PostOfficeDir current first. Throws SystemError
-// (the drive, the post office or the directory missing).
-QStringList ListNewMessages(Session &s);
+// directory (FileSystem::list). Throws SystemError (the directory missing).
+QStringList ListNewMessages(Session &s, const PostOffice &po);
 
 // The first of ListNewMessages, or an empty string when there is none.
-QString FindNewMessage(Session &s);
+QString FindNewMessage(Session &s, const PostOffice &po);
 
 // Extension of a pick-up's claim, followed by its random part. It begins with
 // Y like every name of the program's own and no listing of messages shows it;
@@ -56,11 +56,11 @@ inline constexpr qint64 kStalePickUpClaimSeconds = 10 * 60;
 // takes in as well): its stem, a dot, YTP and eight hex digits; or such a
 // claim as an earlier version made it, NOTE.YMSYTP and eight hex digits.
 bool IsPickUpClaimName(const QString &name);
-// Gives a stale claim (in directory, with its trailing backslash) back as the
-// new message of its stem (EMAILnnn.YMS, NOTE.YMS), claiming it anew first so
-// that two workstations doing so at once cannot meet. Nothing when it is gone
-// already. Throws SystemError.
-void GiveBackStaleClaim(Session &s, const QString &directory, const QString &claimName);
+// Gives a stale claim (in directory, with its trailing backslash, below the
+// post office) back as the new message of its stem (EMAILnnn.YMS, NOTE.YMS),
+// claiming it anew first so that two workstations doing so at once cannot
+// meet. Nothing when it is gone already. Throws SystemError.
+void GiveBackStaleClaim(Session &s, const PostOffice &po, const QString &directory, const QString &claimName);
 
 // Steps 1-2 above: renames CurrentUserId\fileName to the same name with the
 // extension YMM, never replacing an existing file, and returns the new file
@@ -69,8 +69,7 @@ void GiveBackStaleClaim(Session &s, const QString &directory, const QString &cla
 // message already (two deliveries met on one number), the message becomes a
 // mailbox message under the first free number instead, and that name is
 // returned; with no number free it stays new, and the FileExists error is
-// thrown. Makes HomeDrive and PostOfficeDir current first. Throws
-// SystemError.
-QString PickUpMessage(Session &s, const QString &fileName);
+// thrown. Throws SystemError.
+QString PickUpMessage(Session &s, const PostOffice &po, const QString &fileName);
 
 } // namespace parcelo::store

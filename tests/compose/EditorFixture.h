@@ -1,9 +1,9 @@
 // A logged-in user (Miller, John) with the main window open over a post
 // office of five users, the address book loaded and filled as start-up fills
-// it, delivery able to ask for a recipient, and a script of modal shows: each
-// modal dialog shown (address book, distribution window) runs the next step
-// of the script, which plays the user. A modal show with no step left fails
-// the test. Shared by the editor, send-command and distribution tests.
+// it, and a script of modal shows: each modal dialog shown (address book,
+// distribution window) runs the next step of the script, which plays the
+// user. A modal show with no step left fails the test. Shared by the editor,
+// send-command and distribution tests.
 #pragma once
 
 #include "compose/AddrBook.h"
@@ -37,7 +37,6 @@ struct EditorFixture : MailBoxFixture
             QFAIL(qPrintable(file + QStringLiteral(": ") + error));
         });
         book->FillFromRegistry();
-        s().PickRecipient = [this] { PickRecipientInAddressBook(s()); };
         windows.modalHook = [this](QDialog &d) {
             modalsShown << d.objectName();
             if (modalSteps.empty()) {

@@ -975,7 +975,6 @@ private slots:
         Session &s = f.s();
         s.NoConfirmOption = true;
         s.AttachOption = true;
-        s.PickRecipient = [&s] { PickRecipientInAddressBook(s); };
         int addressBookShown = 0;
         f.windows.modalHook = [&](QDialog &) {
             ++addressBookShown;

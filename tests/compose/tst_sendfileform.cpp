@@ -565,17 +565,14 @@ private slots:
         f.s().DistributionMode = editorDistributes;
         OpenReplyForSelectedMessage(f.s());
         QVERIFY(f.windows.reply);
-        if (unknownSender)
-            f.s().PickRecipient = [&] {
-                f.s().PickedUserName = "Müller, Mary";
-                f.s().PickedUserId = "MARY";
-            };
         f.onModal([&](QDialog &dialog) {
             auto &d = static_cast<SendFileForm &>(dialog);
             f.po.dialogs().expectMessage("Diese Datei wurde gesendet an Müller, Mary.");
             test::clickFile(d, "notiz.txt");
             QTest::mouseClick(d.AttachFileButton, Qt::LeftButton);
         });
+        if (unknownSender)
+            f.pickInAddressBook("MARY");
         ShowAttachFileDialog(f.s(), AttachCaller::Reply);
         QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
         QCOMPARE(f.po.readFile("MARY/notiz.txt"), QByteArray("Notiz"));

@@ -46,7 +46,6 @@ struct Workstation
         s.CurrentUserId = id;
         s.PostOfficeDir = QStringLiteral("P:\\");
         s.FastMode = true;
-        s.PickRecipient = [this] { PickRecipientInAddressBook(s); };
         book = std::make_unique<AddrBook>(s);
         windows.addrBook = book.get();
         store::ScanRegistry(s, store::EnterPostOffice(s), [](const QString &file, const QString &error) {

@@ -23,6 +23,7 @@
 #include "store/Outgoing.h"
 #include "store/PickUp.h"
 #include "store/PostOffice.h"
+#include "store/Recipient.h"
 #include "store/Registry.h"
 #include "support/DriverWorkstation.h"
 
@@ -51,6 +52,14 @@ store::PostOffice logIn(Session &s)
     return po;
 }
 
+// Whether the store did it; what it refused or what failed goes to standard error.
+bool done(const store::Outcome &outcome)
+{
+    if (!outcome.isDone())
+        std::fprintf(stderr, "guide_user_driver: %s\n", qPrintable(outcome.text()));
+    return outcome.isDone();
+}
+
 int run(Session &s, const QStringList &args)
 {
     const QString command = args.at(3);
@@ -66,9 +75,9 @@ int run(Session &s, const QStringList &args)
         return 0;
     }
     if (command == u"pickup" && rest.isEmpty()) {
-        logIn(s);
-        for (const QString &name : store::ListNewMessages(s)) {
-            const QString picked = store::PickUpMessage(s, name);
+        const store::PostOffice po = logIn(s);
+        for (const QString &name : store::ListNewMessages(s, po)) {
+            const QString picked = store::PickUpMessage(s, po, name);
             if (picked.isEmpty())
                 return 1;
             std::printf("picked %s\n", qPrintable(picked));
@@ -89,20 +98,22 @@ int run(Session &s, const QStringList &args)
         return 0;
     }
     if (command == u"attach" && rest.size() == 2) {
-        logIn(s);
-        const QString recipient = store::GetUserName(s, rest.at(1));
-        if (recipient.isEmpty()) {
+        // The file is named where the user stands, before the post office is entered.
+        const QString source = s.sys.fs.absolute(rest.at(0));
+        const store::PostOffice po = logIn(s);
+        const std::optional<store::RegisteredUser> to = store::ResolveRecipient(s, rest.at(1), QString());
+        if (!to) {
             std::fprintf(stderr, "guide_user_driver: %s is not registered\n", qPrintable(rest.at(1)));
             return 1;
         }
-        if (!store::SendAttachment(s, rest.at(0), recipient, rest.at(1)))
+        if (!done(store::SendAttachment(s, po, source, *to)))
             return 1;
         std::printf("attached %s\n", qPrintable(rest.at(0)));
         return 0;
     }
     if (command == u"wan" && rest.size() == 2) {
-        logIn(s);
-        if (!store::SendWAN(s, rest.at(0), rest.at(1), QStringLiteral("Gruss von ") + s.CurrentUserId))
+        const store::PostOffice po = logIn(s);
+        if (!done(store::SendWAN(s, po, rest.at(0), rest.at(1), QStringLiteral("Gruss von ") + s.CurrentUserId)))
             return 1;
         std::printf("wan %s\n", qPrintable(rest.at(0)));
         return 0;

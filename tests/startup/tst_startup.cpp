@@ -56,6 +56,8 @@ public:
         startup::ReadOptionsFile(s, store::EnterPostOffice(s));
     }
     void UnloadOptionsWindow() override { steps << "UnloadOptionsWindow"; }
+    // No address book to pick from: the choice stays empty, as on a cancel.
+    void PickRecipient() override {}
     void PreloadWindows() override { steps << "PreloadWindows"; }
     // As the main window does: its load makes HomeDrive current, and its list
     // is the user's *.YMM of the post office.

@@ -13,6 +13,7 @@
 // leak check at the end would report the kill). A box CopyFile shows is
 // printed on standard error, and the driver then ends with status 1.
 #include "support/DriverWorkstation.h"
+#include "support/ShownOutcome.h"
 
 #include "store/Attachment.h"
 
@@ -35,7 +36,7 @@ int main(int argc, char **argv)
 
     std::printf("ready\n");
     std::fflush(stdout);
-    if (!store::CopyFile(workstation.s, args.at(2), args.at(3)))
+    if (!test::CopyFileShown(workstation.s, args.at(2), args.at(3)))
         return 1;
     std::printf("copied\n");
     std::fflush(stdout);

@@ -15,6 +15,7 @@
 // been confirmed, so that a test that kills it knows which ones were.
 #include "DeliveryDriverBody.h"
 #include "support/DriverWorkstation.h"
+#include "support/ShownOutcome.h"
 
 #include "platform/SystemError.h"
 #include "store/Delivery.h"
@@ -114,9 +115,8 @@ int main(int argc, char **argv)
     }
 
     for (int i = 1; i <= count; ++i) {
-        int editorFlag = 0;
         const int confirmedBefore = dialogs.confirmed;
-        store::SendMail(s, recipient, test::DriverSubject(sender, i), test::DriverBody(sender, i), editorFlag);
+        test::SendMailShown(s, {}, recipient, test::DriverSubject(sender, i), test::DriverBody(sender, i));
         if (each && dialogs.confirmed > confirmedBefore) {
             std::printf("sent %d\n", i);
             std::fflush(stdout);

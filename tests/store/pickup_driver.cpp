@@ -52,7 +52,7 @@ int main(int argc, char **argv)
     for (int emptyListings = 0; emptyListings < 10;) {
         QStringList waiting;
         try {
-            waiting = store::ListNewMessages(s);
+            waiting = store::ListNewMessages(s, store::EnterPostOffice(s));
         } catch (const platform::SystemError &e) {
             std::fprintf(stderr, "pickup_driver: listing: %s\n", qPrintable(e.text()));
             return 1;
@@ -65,7 +65,7 @@ int main(int argc, char **argv)
         emptyListings = 0;
         for (const QString &name : waiting) {
             try {
-                const QString picked = store::PickUpMessage(s, name);
+                const QString picked = store::PickUpMessage(s, store::EnterPostOffice(s), name);
                 if (!picked.isEmpty())
                     std::printf("picked %s\n", qPrintable(picked));
             } catch (const platform::SystemError &e) {

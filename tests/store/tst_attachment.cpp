@@ -12,6 +12,7 @@
 #include "store/Attachment.h"
 #include "store/Delivery.h"
 #include "store/Registry.h"
+#include "support/ShownOutcome.h"
 #include "support/TestPostOffice.h"
 
 #include <QElapsedTimer>
@@ -132,6 +133,8 @@ private slots:
     void sendableNames();
     void refusedFilesAreNotSent_data();
     void refusedFilesAreNotSent();
+    void sendAttachmentOutcome_data();
+    void sendAttachmentOutcome();
     void sweepTakesAStoppedCopyAway_data();
     void sweepTakesAStoppedCopyAway();
 };
@@ -160,11 +163,11 @@ void TestAttachment::blocks()
     po.writeFile("JOHN/REPORT.DOC", pattern(100000, 1));
 
     QList<qint64> done;
-    const bool copied =
-        CopyFile(po.session(), "H:\\DOCS\\REPORT.DOC", "F:\\JOHN\\REPORT.DOC", [&](qint64 bytes, qint64 total) {
-            QCOMPARE(total, length);
-            done.append(bytes);
-        });
+    const bool copied = test::CopyFileShown(po.session(), "H:\\DOCS\\REPORT.DOC", "F:\\JOHN\\REPORT.DOC",
+                                            [&](qint64 bytes, qint64 total) {
+                                                QCOMPARE(total, length);
+                                                done.append(bytes);
+                                            });
 
     QVERIFY(copied);
     QCOMPARE(done, told);
@@ -277,7 +280,7 @@ void TestAttachment::copyErrors()
 
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(!CopyFile(po.session(), source, destination));
+    QVERIFY(!test::CopyFileShown(po.session(), source, destination));
 
     QVERIFY2(timer.elapsed() < 10000, "the copy waited");
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
@@ -298,10 +301,11 @@ void TestAttachment::sourceShrinksDuringTheCopy()
     const QString host = po.hostPath("drive-h/DOCS/REPORT.DOC");
     po.dialogs().expectMessage("Error in CopyFile: Die Quelldatei ist während des Kopierens kürzer geworden.");
 
-    QVERIFY(!CopyFile(po.session(), "H:\\DOCS\\REPORT.DOC", "F:\\JOHN\\REPORT.DOC", [&](qint64 done, qint64) {
-        if (done == 2 * 32000)
-            QVERIFY(QFile::resize(host, 3 * 32000 - 5));
-    }));
+    QVERIFY(
+        !test::CopyFileShown(po.session(), "H:\\DOCS\\REPORT.DOC", "F:\\JOHN\\REPORT.DOC", [&](qint64 done, qint64) {
+            if (done == 2 * 32000)
+                QVERIFY(QFile::resize(host, 3 * 32000 - 5));
+        }));
 
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
     QCOMPARE(po.readFile("JOHN/REPORT.DOC"), QByteArray("earlier copy"));
@@ -327,7 +331,8 @@ void TestAttachment::longNames()
     po.writeFile("drive-h/DOCS/" + name, source);
     po.writeFile("JOHN/" + name, pattern(100, 1)); // an earlier copy
 
-    QVERIFY2(CopyFile(po.session(), "H:\\DOCS\\" + name, "F:\\JOHN\\" + name), qPrintable(po.dialogs().report()));
+    QVERIFY2(test::CopyFileShown(po.session(), "H:\\DOCS\\" + name, "F:\\JOHN\\" + name),
+             qPrintable(po.dialogs().report()));
 
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
     QCOMPARE(po.readFile("JOHN/" + name), source);
@@ -435,13 +440,15 @@ void TestAttachment::sendAttachment()
     s.PickedUserName = QStringLiteral("Miller, John");
     s.PickedUserId = QStringLiteral("JOHN");
     bool opened = false;
-    s.PickRecipient = [&] {
-        opened = true;
-        s.PickedUserName = pickName;
-        s.PickedUserId = pickId;
-    };
+    // The address book of the editor's dialog, whose pick goes into MsgTo.
     QStringList intoEditor;
-    s.SetEditorRecipient = [&](const QString &name) { intoEditor.append(name); };
+    const test::AddressBook book = [&]() -> std::optional<RegisteredUser> {
+        opened = true;
+        if (pickName.isEmpty())
+            return std::nullopt;
+        intoEditor.append(pickName);
+        return RegisteredUser{pickName, pickId};
+    };
     InsertRegistryLine(s.Registry, RegistryLine("Sonder, Fall", ".."));
     const QByteArray file = pattern(70000, 3);
     po.writeFile("drive-h/DOCS/Report.doc", file);
@@ -453,7 +460,8 @@ void TestAttachment::sendAttachment()
 
     QList<qint64> done;
     // The path as the dialog gives it: relative to where the program stands.
-    QCOMPARE(SendAttachment(s, "Report.doc", recipient, id, [&](qint64 bytes, qint64) { done.append(bytes); }),
+    QCOMPARE(test::SendAttachmentShown(
+                 s, "Report.doc", recipient, id, [&](qint64 bytes, qint64) { done.append(bytes); }, false, book),
              !directory.isEmpty());
 
     QCOMPARE(opened, bookOpens);
@@ -482,11 +490,11 @@ void TestAttachment::resendReplacesWithExactlyTheNewContent()
     Session &s = po.session();
     s.DistributionMode = true;
     po.writeFile("drive-h/DOCS/REPORT.DOC", pattern(64001, 1));
-    QVERIFY(SendAttachment(s, "H:\\DOCS\\REPORT.DOC", "Miller, John"));
+    QVERIFY(test::SendAttachmentShown(s, "H:\\DOCS\\REPORT.DOC", "Miller, John"));
     QCOMPARE(po.readFile("JOHN/REPORT.DOC"), pattern(64001, 1));
     // A shorter version, sent again under the name in another case.
     po.writeFile("drive-h/DOCS/report.doc", pattern(31999, 2));
-    QVERIFY(SendAttachment(s, "H:\\DOCS\\report.doc", "Miller, John"));
+    QVERIFY(test::SendAttachmentShown(s, "H:\\DOCS\\report.doc", "Miller, John"));
     QCOMPARE(po.readFile("JOHN/REPORT.DOC"), pattern(31999, 2));
     QCOMPARE(QDir(po.hostPath("JOHN")).entryList(QDir::Files | QDir::Hidden), QStringList{"REPORT.DOC"});
 }
@@ -587,14 +595,16 @@ void TestAttachment::refusedFilesAreNotSent()
     setUpOffice(po);
     Session &s = po.session();
     bool opened = false;
-    s.PickRecipient = [&] { opened = true; };
-    s.SetEditorRecipient = [&](const QString &) { QFAIL("the editor was changed"); };
+    const test::AddressBook book = [&]() -> std::optional<RegisteredUser> {
+        opened = true;
+        return std::nullopt;
+    };
     if (!fileName.isEmpty())
         po.writeFile("drive-h/DOCS/" + fileName, "\"-1\",\"-1\"\r\n");
     const TreeSnapshot before = po.snapshot();
     po.dialogs().expectMessage("Die Datei \"" + shownName + "\" wird nicht gesendet: ");
 
-    QVERIFY(!SendAttachment(s, fullPath, "Unbekannt"));
+    QVERIFY(!test::SendAttachmentShown(s, fullPath, "Unbekannt", {}, {}, false, book));
 
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
     QCOMPARE(po.dialogs().shown().size(), 1);
@@ -602,6 +612,61 @@ void TestAttachment::refusedFilesAreNotSent()
     QCOMPARE(po.dialogs().shown().at(0).icon, MsgIcon::Exclamation);
     QVERIFY(!opened);
     QCOMPARE(po.snapshot(), before);
+}
+
+// What SendAttachment itself reports, with no window around it: the name
+// refused whatever the recipient, an id that is no valid id and a missing
+// source failed with the system's text (a progress display told to close),
+// and done with the file in place.
+void TestAttachment::sendAttachmentOutcome_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("kind"); // Outcome::Kind
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("landed"); // where the file is then; empty: nowhere
+    QTest::addColumn<QList<qint64>>("told");
+
+    const int done = int(Outcome::Kind::Done), refused = int(Outcome::Kind::Refused),
+              failed = int(Outcome::Kind::Failed);
+    QTest::newRow("done") << "H:\\DOCS\\REPORT.DOC"
+                          << "JOHN" << done << ""
+                          << "JOHN/REPORT.DOC" << QList<qint64>{4};
+    QTest::newRow("a name of the program's own")
+        << "H:\\DOCS\\pref.ymp"
+        << "JOHN" << refused << NotSendableFileText("pref.ymp") << "" << QList<qint64>{};
+    QTest::newRow("an id that is no valid id") << "H:\\DOCS\\REPORT.DOC"
+                                               << ".." << failed << errnoText(ENOENT) << "" << QList<qint64>{-1};
+    QTest::newRow("no such source") << "H:\\DOCS\\GONE.DOC"
+                                    << "JOHN" << failed << errnoText(ENOENT) << "" << QList<qint64>{-1};
+}
+
+void TestAttachment::sendAttachmentOutcome()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, id);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, landed);
+    QFETCH(QList<qint64>, told);
+    TestPostOffice po(u'F', {u'H'});
+    setUpOffice(po);
+    Session &s = po.session();
+    po.writeFile("drive-h/DOCS/REPORT.DOC", "Text");
+    po.writeFile("drive-h/DOCS/pref.ymp", "\"-1\",\"-1\"\r\n");
+    TreeSnapshot expected = po.snapshot();
+    if (!landed.isEmpty())
+        expected.insert(landed, "Text");
+
+    QList<qint64> progress;
+    const Outcome outcome = SendAttachment(s, EnterPostOffice(s), source, RegisteredUser{"Miller, John", id},
+                                           [&](qint64 bytes, qint64) { progress.append(bytes); });
+
+    QCOMPARE(int(outcome.kind()), kind);
+    QCOMPARE(outcome.text(), text);
+    QCOMPARE(progress, told);
+    QVERIFY2(po.dialogs().shown().isEmpty(), qPrintable(po.dialogs().report()));
+    QCOMPARE(po.snapshot(), expected);
 }
 
 // A copy stopped dead leaves its temporary file in the recipient's
@@ -637,11 +702,11 @@ void TestAttachment::sweepTakesAStoppedCopyAway()
     const TreeSnapshot withTemporary = po.snapshot();
 
     po.setAge("JOHN/" + temporary, kStaleReservationSeconds - 60);
-    RemoveStaleReservations(john);
+    RemoveStaleReservations(john, store::EnterPostOffice(john));
     QCOMPARE(po.snapshot(), withTemporary);
 
     po.setAge("JOHN/" + temporary, kStaleReservationSeconds + 60);
-    RemoveStaleReservations(john);
+    RemoveStaleReservations(john, store::EnterPostOffice(john));
     TreeSnapshot swept = withTemporary;
     swept.remove("JOHN/" + temporary);
     QCOMPARE(po.snapshot(), swept);

@@ -191,7 +191,7 @@ void TestCopyKillTrials::sweep()
     test::FakeDialogs dialogs;
     test::LaterWorkstation john(m_office, dialogs, QStringLiteral("JOHN"));
     try {
-        store::RemoveStaleReservations(john.s);
+        store::RemoveStaleReservations(john.s, store::EnterPostOffice(john.s));
     } catch (const platform::SystemError &e) {
         QFAIL(qPrintable("the sweep: " + e.text()));
     }

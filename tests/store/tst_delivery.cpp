@@ -9,6 +9,7 @@
 #include "store/PickUp.h"
 #include "store/Records.h"
 #include "store/Registry.h"
+#include "support/ShownOutcome.h"
 #include "support/TestPostOffice.h"
 
 #include <QFileInfo>
@@ -85,7 +86,7 @@ void stopPickUpAfterTheClaim(TestPostOffice &po, const QString &message)
 {
     po.fs().setFault(platform::FileSystem::Fault{platform::FileSystem::FaultStep::Rename, 0, 2, false, true});
     try {
-        PickUpMessage(po.session(), message);
+        PickUpMessage(po.session(), store::EnterPostOffice(po.session()), message);
         QFAIL("the pick-up did not stop");
     } catch (const platform::FileSystem::Stopped &) {
     } catch (const SystemError &e) {
@@ -169,11 +170,9 @@ void TestDelivery::numberSearch()
     expected.insert("JOHN/" + delivered, TestPostOffice::messageRecord("07-03-95", "Mary", "Hallo", "Text"));
 
     po.dialogs().expectMessage(kConfirmation);
-    int flag = -1;
-    SendMail(po.session(), "Miller, John", "Hallo", "Text", flag);
+    test::SendMailShown(po.session(), {}, "Miller, John", "Hallo", "Text");
 
     QCOMPARE(po.snapshot(), expected);
-    QCOMPARE(flag, -1);
     QCOMPARE(po.dialogs().shown().at(0).title, QStringLiteral("Parcelo"));
     QCOMPARE(po.dialogs().shown().at(0).icon, MsgIcon::None);
 }
@@ -198,8 +197,7 @@ void TestDelivery::fullMailbox()
     const TreeSnapshot before = po.snapshot();
 
     po.dialogs().expectMessage("miller, john 's Mailbox is Full");
-    int flag = -1;
-    SendMail(po.session(), "miller, john ", "Hallo", "Text", flag);
+    test::SendMailShown(po.session(), {}, "miller, john ", "Hallo", "Text");
 
     QCOMPARE(po.snapshot(), before);
     QCOMPARE(po.dialogs().shown().size(), 1);
@@ -244,56 +242,46 @@ void TestDelivery::deliverAgainstOlderListing()
     if (!published.isEmpty())
         expected.insert("JOHN/" + published, record);
 
-    QCOMPARE(DeliverRecord(po.session(), "JOHN\\", record, listed), published);
+    QCOMPARE(DeliverRecord(po.session(), store::EnterPostOffice(po.session()), "JOHN\\", record, listed), published);
     QCOMPARE(po.snapshot(), expected);
 }
 
 void TestDelivery::recipientLookup_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("flagIn");
     QTest::addColumn<bool>("bookInstalled");
     QTest::addColumn<QString>("pickName"); // what the address book answers; empty: cancel
     QTest::addColumn<QString>("pickId");
     QTest::addColumn<bool>("bookOpens");
     QTest::addColumn<QString>("directory"); // where the message lands; empty: nowhere
-    QTest::addColumn<int>("flagOut");
-    QTest::addColumn<QStringList>("editorGot"); // names put into the editor's recipient field
 
-    const QStringList none;
-    QTest::newRow("as registered") << "Miller, John" << -1 << true << ""
-                                   << "" << false << "JOHN" << -1 << none;
-    QTest::newRow("lower case") << "miller, john" << 0 << true << ""
-                                << "" << false << "JOHN" << 0 << none;
-    QTest::newRow("trailing blanks") << "Schmidt, Anna   " << -1 << true << ""
-                                     << "" << false << "ANNA" << -1 << none;
-    QTest::newRow("umlauts in another case") << QStringLiteral("MÜLLER, JÖRG") << 0 << true << ""
-                                             << "" << false << "JMUE" << 0 << none;
-    QTest::newRow("leading blank, picked, from the editor")
-        << " Miller, John" << -1 << true << "Miller, John"
-        << "JOHN" << true << "JOHN" << -1 << QStringList{"Miller, John"};
-    QTest::newRow("unknown, picked, not from the editor") << "Anna" << 0 << true << "Schmidt, Anna"
-                                                          << "ANNA" << true << "ANNA" << 0 << none;
-    QTest::newRow("unknown, cancelled, from the editor") << "Anna" << -1 << true << ""
-                                                         << "" << true << "" << 0 << none;
-    QTest::newRow("unknown, cancelled, not from the editor") << "Anna" << 0 << true << ""
-                                                             << "" << true << "" << 0 << none;
+    QTest::newRow("as registered") << "Miller, John" << true << ""
+                                   << "" << false << "JOHN";
+    QTest::newRow("lower case") << "miller, john" << true << ""
+                                << "" << false << "JOHN";
+    QTest::newRow("trailing blanks") << "Schmidt, Anna   " << true << ""
+                                     << "" << false << "ANNA";
+    QTest::newRow("umlauts in another case") << QStringLiteral("MÜLLER, JÖRG") << true << ""
+                                             << "" << false << "JMUE";
+    QTest::newRow("leading blank, picked") << " Miller, John" << true << "Miller, John"
+                                           << "JOHN" << true << "JOHN";
+    QTest::newRow("unknown, picked") << "Anna" << true << "Schmidt, Anna"
+                                     << "ANNA" << true << "ANNA";
+    QTest::newRow("unknown, cancelled") << "Anna" << true << ""
+                                        << "" << true << "";
     // The choice left from before (a user without a directory) must not be taken.
-    QTest::newRow("no address book to show") << "Anna" << -1 << false << ""
-                                             << "" << false << "" << 0 << none;
+    QTest::newRow("no address book to show") << "Anna" << false << ""
+                                             << "" << false << "";
 }
 
 void TestDelivery::recipientLookup()
 {
     QFETCH(QString, typed);
-    QFETCH(int, flagIn);
     QFETCH(bool, bookInstalled);
     QFETCH(QString, pickName);
     QFETCH(QString, pickId);
     QFETCH(bool, bookOpens);
     QFETCH(QString, directory);
-    QFETCH(int, flagOut);
-    QFETCH(QStringList, editorGot);
     TestPostOffice po;
     setUpOffice(po);
     Session &s = po.session();
@@ -301,19 +289,14 @@ void TestDelivery::recipientLookup()
     s.PickedUserName = QStringLiteral("Geist, Gustav");
     s.PickedUserId = QStringLiteral("GHOST");
     bool opened = false;
+    test::AddressBook book;
     if (bookInstalled)
-        s.PickRecipient = [&] {
+        book = [&]() -> std::optional<RegisteredUser> {
             opened = true;
-            if (!pickName.isEmpty()) {
-                s.PickedUserName = pickName;
-                s.PickedUserId = pickId;
-            } else {
-                s.PickedUserName.clear();
-                s.PickedUserId.clear();
-            }
+            if (pickName.isEmpty())
+                return std::nullopt;
+            return RegisteredUser{pickName, pickId};
         };
-    QStringList intoEditor;
-    s.SetEditorRecipient = [&](const QString &name) { intoEditor.append(name); };
     TreeSnapshot expected = po.snapshot();
     if (!directory.isEmpty()) {
         expected.insert(directory + "/EMAIL001.YMS",
@@ -321,12 +304,9 @@ void TestDelivery::recipientLookup()
         po.dialogs().expectMessage(kConfirmation);
     }
 
-    int flag = flagIn;
-    SendMail(s, typed, "Hallo", "Text", flag);
+    test::SendMailShown(s, {}, typed, "Hallo", "Text", book);
 
     QCOMPARE(opened, bookOpens);
-    QCOMPARE(flag, flagOut);
-    QCOMPARE(intoEditor, editorGot);
     QCOMPARE(po.snapshot(), expected);
 }
 
@@ -404,8 +384,7 @@ void TestDelivery::deliveryById()
                         TestPostOffice::messageRecord("07-03-95", "Mary", "Hallo", "Text"));
     po.dialogs().expectMessage(box);
 
-    int flag = 0;
-    QCOMPARE(SendMailById(s, id, name, "Hallo", "Text", flag), !directory.isEmpty());
+    QCOMPARE(test::SendMailShown(s, id, name, "Hallo", "Text"), !directory.isEmpty());
 
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
     QCOMPARE(po.dialogs().messages(), QStringList{box});
@@ -449,8 +428,7 @@ void TestDelivery::recordBytes()
     const QString callersBody = body;
 
     po.dialogs().expectMessage(kConfirmation);
-    int flag = 0;
-    SendMail(po.session(), "Miller, John", subject, body, flag);
+    test::SendMailShown(po.session(), {}, "Miller, John", subject, body);
 
     QCOMPARE(body, callersBody);
     QCOMPARE(po.readFile("JOHN/EMAIL001.YMS"), bytes);
@@ -467,9 +445,8 @@ void TestDelivery::distributionModeHasNoConfirmation()
     TestPostOffice po;
     setUpOffice(po);
     po.session().DistributionMode = true;
-    int flag = -1;
-    SendMail(po.session(), "Miller, John", "Rundschreiben", "An alle", flag);
-    SendMail(po.session(), "Schmidt, Anna", "Rundschreiben", "An alle", flag);
+    test::SendMailShown(po.session(), {}, "Miller, John", "Rundschreiben", "An alle");
+    test::SendMailShown(po.session(), {}, "Schmidt, Anna", "Rundschreiben", "An alle");
     QCOMPARE(po.dialogs().shown().size(), 0);
     QVERIFY(po.exists("JOHN/EMAIL001.YMS"));
     QVERIFY(po.exists("ANNA/EMAIL001.YMS"));
@@ -520,8 +497,7 @@ void TestDelivery::errors()
 
     const QString text = "Error in SendMail: " + SystemError::fromErrno(errnoValue).text();
     po.dialogs().expectMessage(text);
-    int flag = -1;
-    SendMail(po.session(), recipient, "Hallo", "Text", flag);
+    test::SendMailShown(po.session(), {}, recipient, "Hallo", "Text");
 
     QCOMPARE(po.dialogs().messages(), QStringList{text}); // and no confirmation
     QCOMPARE(po.dialogs().shown().at(0).title, QStringLiteral("Email"));
@@ -604,7 +580,7 @@ void TestDelivery::staleReservations()
     // The sweep works wherever the program stands.
     po.fs().changeDirectory("F:\\JOHN");
 
-    RemoveStaleReservations(po.session());
+    RemoveStaleReservations(po.session(), store::EnterPostOffice(po.session()));
 
     QCOMPARE(po.snapshot(), expected);
 }
@@ -661,7 +637,7 @@ void TestDelivery::sweepNeverFollowsALink()
 
     QString error;
     try {
-        RemoveStaleReservations(po.session());
+        RemoveStaleReservations(po.session(), store::EnterPostOffice(po.session()));
     } catch (const platform::SystemError &e) {
         error = e.text();
     }
@@ -699,12 +675,12 @@ void TestDelivery::findNewMessage()
     po.fs().changeDirectory("F:\\JOHN");
     po.fs().changeDrive(u'C');
 
-    QCOMPARE(FindNewMessage(po.session()), found);
+    QCOMPARE(FindNewMessage(po.session(), store::EnterPostOffice(po.session())), found);
     QCOMPARE(po.fs().currentDirectory(), QStringLiteral("F:\\"));
 
     po.session().CurrentUserId = QStringLiteral("NOBODY");
     try {
-        FindNewMessage(po.session());
+        FindNewMessage(po.session(), store::EnterPostOffice(po.session()));
         QFAIL("a missing directory was not reported");
     } catch (const SystemError &e) {
         QCOMPARE(e.kind(), ErrorKind::PathNotFound);
@@ -723,14 +699,16 @@ void TestDelivery::pickUpMessage()
     po.writeFile("Mary/EMAIL002.YMM", "a message already in the mailbox\r\n");
     po.fs().changeDirectory("F:\\ANNA");
 
-    QCOMPARE(PickUpMessage(po.session(), "email001.yms"), QStringLiteral("email001.YMM"));
+    QCOMPARE(PickUpMessage(po.session(), store::EnterPostOffice(po.session()), "email001.yms"),
+             QStringLiteral("email001.YMM"));
     QCOMPARE(po.readFile("Mary/email001.YMM"), first);
     QCOMPARE(QDir(po.hostPath("Mary")).entryList(QDir::Files, QDir::Name),
              (QStringList{"EMAIL002.YMM", "EMAIL002.YMS", "email001.YMM"}));
 
     // The number's mailbox message is never replaced: a delivery that met
     // it (its listing missed the entry) gets the first free number.
-    QCOMPARE(PickUpMessage(po.session(), "EMAIL002.YMS"), QStringLiteral("EMAIL003.YMM"));
+    QCOMPARE(PickUpMessage(po.session(), store::EnterPostOffice(po.session()), "EMAIL002.YMS"),
+             QStringLiteral("EMAIL003.YMM"));
     QCOMPARE(po.readFile("Mary/EMAIL003.YMM"), second);
     QCOMPARE(po.readFile("Mary/EMAIL002.YMM"), QByteArray("a message already in the mailbox\r\n"));
     QCOMPARE(QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
@@ -750,7 +728,7 @@ void TestDelivery::pickUpOntoTakenNumberOfFullMailbox()
     po.writeFile("Mary/EMAIL501.YMS", waiting); // EMAIL501.YMM is there
 
     try {
-        PickUpMessage(po.session(), "EMAIL501.YMS");
+        PickUpMessage(po.session(), store::EnterPostOffice(po.session()), "EMAIL501.YMS");
         QFAIL("a message was taken in with no number free");
     } catch (const SystemError &e) {
         QCOMPARE(e.kind(), ErrorKind::FileExists);
@@ -759,7 +737,8 @@ void TestDelivery::pickUpOntoTakenNumberOfFullMailbox()
     QCOMPARE(QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 1000);
 
     QVERIFY(QFile::remove(po.hostPath("Mary/EMAIL777.YMM")));
-    QCOMPARE(PickUpMessage(po.session(), "EMAIL501.YMS"), QStringLiteral("EMAIL777.YMM"));
+    QCOMPARE(PickUpMessage(po.session(), store::EnterPostOffice(po.session()), "EMAIL501.YMS"),
+             QStringLiteral("EMAIL777.YMM"));
     QCOMPARE(po.readFile("Mary/EMAIL777.YMM"), waiting);
     QVERIFY(!QFile::exists(po.hostPath("Mary/EMAIL501.YMS")));
     QCOMPARE(QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 999);
@@ -790,7 +769,7 @@ void TestDelivery::pickUpOntoTakenNumberWhenTheClaimStays()
     po.fs().setFault(platform::FileSystem::Fault{platform::FileSystem::FaultStep::Remove, EIO, 1, removedAfterAll});
 
     try {
-        const QString picked = PickUpMessage(po.session(), "EMAIL001.YMS");
+        const QString picked = PickUpMessage(po.session(), store::EnterPostOffice(po.session()), "EMAIL001.YMS");
         QVERIFY2(removedAfterAll, qPrintable("taken in as " + picked));
         QCOMPARE(picked, QStringLiteral("EMAIL002.YMM"));
     } catch (const SystemError &e) {
@@ -812,7 +791,8 @@ void TestDelivery::pickUpOntoTakenNumberOfLargeMessage()
     QByteArray large = head.left(head.size() - 3) + QByteArray(24 * 1024 * 1024, 'x') + "\"\r\n";
     po.writeFile("Mary/EMAIL001.YMS", large);
 
-    QCOMPARE(PickUpMessage(po.session(), "EMAIL001.YMS"), QStringLiteral("EMAIL002.YMM"));
+    QCOMPARE(PickUpMessage(po.session(), store::EnterPostOffice(po.session()), "EMAIL001.YMS"),
+             QStringLiteral("EMAIL002.YMM"));
     QVERIFY(po.readFile("Mary/EMAIL002.YMM") == large);
     QCOMPARE(QDir(po.hostPath("Mary")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              (QStringList{"EMAIL001.YMM", "EMAIL002.YMM"}));
@@ -866,12 +846,12 @@ void TestDelivery::pickUpClaims()
     };
 
     try {
-        QCOMPARE(PickUpMessage(po.session(), "EMAIL005.YMS"), picked);
+        QCOMPARE(PickUpMessage(po.session(), store::EnterPostOffice(po.session()), "EMAIL005.YMS"), picked);
         QCOMPARE(entries(), QStringList{picked.isEmpty() ? start : picked});
-        RemoveStaleReservations(po.session());
+        RemoveStaleReservations(po.session(), store::EnterPostOffice(po.session()));
         if (sweepGap > 0) {
             po.clock().advanceSeconds(sweepGap);
-            RemoveStaleReservations(po.session());
+            RemoveStaleReservations(po.session(), store::EnterPostOffice(po.session()));
         }
     } catch (const SystemError &e) {
         QFAIL(qPrintable(e.text()));
@@ -943,10 +923,10 @@ void TestDelivery::earlierVersionsClaims()
     };
 
     try {
-        RemoveStaleReservations(po.session());
+        RemoveStaleReservations(po.session(), store::EnterPostOffice(po.session()));
         QCOMPARE(entries(), QStringList{claim});
         po.clock().advanceSeconds(11 * 60);
-        RemoveStaleReservations(po.session());
+        RemoveStaleReservations(po.session(), store::EnterPostOffice(po.session()));
     } catch (const SystemError &e) {
         QFAIL(qPrintable(e.text()));
     }
@@ -979,9 +959,9 @@ void TestDelivery::claimGivenBackOntoATakenName()
 
     QString error;
     try {
-        RemoveStaleReservations(po.session());
+        RemoveStaleReservations(po.session(), store::EnterPostOffice(po.session()));
         po.clock().advanceSeconds(11 * 60);
-        RemoveStaleReservations(po.session());
+        RemoveStaleReservations(po.session(), store::EnterPostOffice(po.session()));
     } catch (const SystemError &e) {
         error = e.text();
     }
@@ -991,10 +971,11 @@ void TestDelivery::claimGivenBackOntoATakenName()
     QCOMPARE(po.readFile("Mary/" + claim), record);
 
     try {
-        QCOMPARE(PickUpMessage(po.session(), shorter), shorter.chopped(3) + "YMM");
-        RemoveStaleReservations(po.session());
+        QCOMPARE(PickUpMessage(po.session(), store::EnterPostOffice(po.session()), shorter),
+                 shorter.chopped(3) + "YMM");
+        RemoveStaleReservations(po.session(), store::EnterPostOffice(po.session()));
         po.clock().advanceSeconds(11 * 60);
-        RemoveStaleReservations(po.session());
+        RemoveStaleReservations(po.session(), store::EnterPostOffice(po.session()));
     } catch (const SystemError &e) {
         QFAIL(qPrintable(e.text()));
     }
@@ -1022,8 +1003,8 @@ void TestDelivery::pickUpOfTheLongestNames()
     const QString mailboxName = message.chopped(3) + "YMM";
 
     try {
-        QCOMPARE(ListNewMessages(po.session()), QStringList{message});
-        QCOMPARE(PickUpMessage(po.session(), message), mailboxName);
+        QCOMPARE(ListNewMessages(po.session(), store::EnterPostOffice(po.session())), QStringList{message});
+        QCOMPARE(PickUpMessage(po.session(), store::EnterPostOffice(po.session()), message), mailboxName);
     } catch (const SystemError &e) {
         QFAIL(qPrintable(e.text()));
     }
@@ -1053,17 +1034,17 @@ void TestDelivery::pickUpStoppedAfterTheClaim()
     QVERIFY2(IsPickUpClaimName(left.at(0)), qPrintable(left.at(0)));
 
     try {
-        RemoveStaleReservations(po.session());
+        RemoveStaleReservations(po.session(), store::EnterPostOffice(po.session()));
         QCOMPARE(entries(), left);
         po.clock().advanceSeconds(11 * 60);
-        RemoveStaleReservations(po.session());
+        RemoveStaleReservations(po.session(), store::EnterPostOffice(po.session()));
     } catch (const SystemError &e) {
         QFAIL(qPrintable(e.text()));
     }
     QCOMPARE(entries(), QStringList{givenBack});
     QCOMPARE(po.readFile("Mary/" + givenBack), record);
     // And polling takes it in as it would have.
-    QCOMPARE(ListNewMessages(po.session()), QStringList{givenBack});
+    QCOMPARE(ListNewMessages(po.session(), store::EnterPostOffice(po.session())), QStringList{givenBack});
 }
 
 QTEST_GUILESS_MAIN(TestDelivery)

@@ -185,10 +185,10 @@ void TestDeliveryLoad::concurrentDeliveries()
     QStringList pickUpErrors;
     auto pickUpOne = [&] {
         try {
-            const QString found = store::FindNewMessage(s);
+            const QString found = store::FindNewMessage(s, store::EnterPostOffice(s));
             if (found.isEmpty())
                 return false;
-            store::PickUpMessage(s, found);
+            store::PickUpMessage(s, store::EnterPostOffice(s), found);
             return true;
         } catch (const SystemError &e) {
             pickUpErrors.append(e.text());
@@ -225,7 +225,7 @@ void TestDeliveryLoad::concurrentDeliveries()
             continue;
         bool more = true;
         try {
-            more = !store::FindNewMessage(s).isEmpty();
+            more = !store::FindNewMessage(s, store::EnterPostOffice(s)).isEmpty();
         } catch (const SystemError &) {
         }
         if (!more)

@@ -451,17 +451,18 @@ void TestKillTrials::deliveryRound(int round, int kills)
         const QStringList holdings = fs.list(kRecipientId + QStringLiteral("\\EMAIL???.YT*"));
         for (const QString &name : holdings)
             ++(store::IsPickUpClaimName(name) ? m_figures.claimsLeft : m_figures.reservationsLeft);
-        store::RemoveStaleReservations(s);
+        store::RemoveStaleReservations(s, store::EnterPostOffice(s));
         clock.advanceSeconds(store::kStalePickUpClaimSeconds + 60);
-        store::RemoveStaleReservations(s);
-        const QStringList waiting = store::ListNewMessages(s);
+        store::RemoveStaleReservations(s, store::EnterPostOffice(s));
+        const QStringList waiting = store::ListNewMessages(s, store::EnterPostOffice(s));
         for (const QString &name : waiting) {
-            const QString picked = store::PickUpMessage(s, name);
+            const QString picked = store::PickUpMessage(s, store::EnterPostOffice(s), name);
             QVERIFY2(!picked.isEmpty(), qPrintable(where(round) + name + " could not be picked up"));
             pickedAtEnd.append(picked);
         }
-        QVERIFY2(store::ListNewMessages(s).isEmpty(), qPrintable(where(round) + "new messages after the last pick-up"));
-        store::RemoveStaleReservations(s);
+        QVERIFY2(store::ListNewMessages(s, store::EnterPostOffice(s)).isEmpty(),
+                 qPrintable(where(round) + "new messages after the last pick-up"));
+        store::RemoveStaleReservations(s, store::EnterPostOffice(s));
     } catch (const SystemError &e) {
         QFAIL(qPrintable(where(round) + "the last pick-up or the sweep: " + e.text()));
     }

@@ -5,6 +5,7 @@
 #include "store/Delivery.h"
 #include "store/Outgoing.h"
 #include "store/Records.h"
+#include "support/ShownOutcome.h"
 #include "support/TestPostOffice.h"
 
 #include <QFile>
@@ -119,7 +120,7 @@ void TestOutgoing::fileBytes()
 
     TestPostOffice po;
     logIn(po, sender);
-    QVERIFY(SendWAN(po.session(), to, subject, text));
+    QVERIFY(test::SendWANShown(po.session(), to, subject, text));
 
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
     QVERIFY(po.dialogs().shown().isEmpty());
@@ -161,7 +162,7 @@ void TestOutgoing::numberSearch()
     makeEntries(po, directory, entries);
     const auto before = po.snapshot();
 
-    SendWAN(po.session(), "a@b", "s", "t");
+    test::SendWANShown(po.session(), "a@b", "s", "t");
 
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
     auto after = po.snapshot();
@@ -193,7 +194,9 @@ void TestOutgoing::publishAgainstOlderListing()
     po.makeDirectory("outgoing");
     makeEntries(po, "outgoing", meanwhile);
 
-    QCOMPARE(PublishNumberedFile(po.session(), "outgoing\\", "OGM", 0, "An: me\r\n", QStringList{}), published);
+    QCOMPARE(PublishNumberedFile(po.session(), store::EnterPostOffice(po.session()), "outgoing\\", "OGM", 0,
+                                 "An: me\r\n", QStringList{}),
+             published);
     QCOMPARE(po.readFile("outgoing/" + published), QByteArray("An: me\r\n"));
     // Our own reservations are all given back; the other workstation's stay.
     for (const QString &name : QDir(po.hostPath("outgoing")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
@@ -222,7 +225,7 @@ void TestOutgoing::fullDirectory()
     const auto before = po.snapshot();
 
     po.dialogs().expectMessage("OUTGOING directory is Full");
-    QVERIFY(!SendWAN(po.session(), "a@b", "s", "t"));
+    QVERIFY(!test::SendWANShown(po.session(), "a@b", "s", "t"));
 
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
     QCOMPARE(po.dialogs().shown().at(0).text, QString("OUTGOING directory is Full"));
@@ -254,7 +257,7 @@ void TestOutgoing::failures()
     const auto before = po.snapshot();
 
     po.dialogs().expectMessage("Error in SendWAN: ");
-    QVERIFY(!SendWAN(po.session(), "a@b", "s", "t"));
+    QVERIFY(!test::SendWANShown(po.session(), "a@b", "s", "t"));
 
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
     const test::ShownBox box = po.dialogs().shown().at(0);
@@ -280,7 +283,7 @@ void TestOutgoing::postOfficeMadeCurrent()
     po.fs().changeDrive(u'C');
     po.session().HomeDrive = "F";
 
-    SendWAN(po.session(), "a@b", "s", "t");
+    test::SendWANShown(po.session(), "a@b", "s", "t");
 
     QVERIFY2(po.dialogs().ok(), qPrintable(po.dialogs().report()));
     QVERIFY(po.exists("outgoing/EMAIL002.OGM"));

@@ -18,6 +18,7 @@
 #include "store/PostOffice.h"
 #include "store/Records.h"
 #include "store/Registry.h"
+#include "support/ShownOutcome.h"
 #include "support/TestPostOffice.h"
 
 #include <QFile>
@@ -109,9 +110,9 @@ void TestPlantedNames::plantedNamesLeadNowhere_data()
     QTest::addColumn<QStringList>("added"); // to ANNA's directory
 
     QTest::newRow("pick-up") << StoreOperation([](Session &s) {
-        const QStringList found = ListNewMessages(s);
+        const QStringList found = ListNewMessages(s, store::EnterPostOffice(s));
         for (const QString &name : found)
-            PickUpMessage(s, name);
+            PickUpMessage(s, store::EnterPostOffice(s), name);
         return found;
     }) << QStringList{"EMAIL006.YMS"}
                              << QStringList{"EMAIL006.YMS"} << QStringList{"EMAIL006.YMM"};
@@ -132,13 +133,12 @@ void TestPlantedNames::plantedNamesLeadNowhere_data()
     }) << QStringList{"EMAIL005.YMM"} << QStringList{"EMAIL005.YMM"}
                                                        << QStringList{"EMAIL005.YMF"};
     QTest::newRow("a delivery") << StoreOperation([](Session &s) {
-        int editorFlag = 0;
-        SendMail(s, "Adams, Anna", "Hallo", "Text", editorFlag);
+        test::SendMailShown(s, {}, "Adams, Anna", "Hallo", "Text");
         return QStringList{};
     }) << QStringList{} << QStringList{}
                                 << QStringList{"EMAIL001.YMS"};
     QTest::newRow("the hourly sweep") << StoreOperation([](Session &s) {
-        RemoveStaleReservations(s);
+        RemoveStaleReservations(s, store::EnterPostOffice(s));
         return QStringList{};
     }) << QStringList{} << QStringList{".Pref.yma.1a2b.YTW"}
                                       << QStringList{};
@@ -209,7 +209,8 @@ void TestPlantedNames::linkedUserDirectoryIsNotRead_data()
     QTest::addColumn<StoreOperation>("operation");
     QTest::newRow("the main list") << StoreOperation(
         [](Session &s) { return ListMessageFiles(s, EnterPostOffice(s), "YMM"); });
-    QTest::newRow("new messages") << StoreOperation([](Session &s) { return ListNewMessages(s); });
+    QTest::newRow("new messages") << StoreOperation(
+        [](Session &s) { return ListNewMessages(s, store::EnterPostOffice(s)); });
     QTest::newRow("waiting mail at start-up") << StoreOperation(
         [](Session &s) { return HasMailboxMessages(s, EnterPostOffice(s)) ? QStringList{"waiting"} : QStringList{}; });
     QTest::newRow("a list line") << StoreOperation(

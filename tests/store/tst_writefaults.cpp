@@ -20,6 +20,7 @@
 #include "store/PickUp.h"
 #include "store/PostOffice.h"
 #include "store/Registry.h"
+#include "support/ShownOutcome.h"
 #include "support/TestPostOffice.h"
 
 #include <QRegularExpression>
@@ -151,23 +152,24 @@ void TestWriteFaults::everyStepFails_data()
     const Prepare nothing = [](Office &) {};
 
     QTest::newRow("delivery") << nothing << Run([](Office &o) {
-        int editorFlag = 0;
-        store::SendMail(o.s, "Müller, Mary", "Betreff", "Hallo Mary", editorFlag);
+        test::SendMailShown(o.s, {}, "Müller, Mary", "Betreff", "Hallo Mary");
         return o.errorBox("Error in SendMail: ");
     });
     QTest::newRow("remote mail") << nothing << Run([](Office &o) {
-        store::SendWAN(o.s, "mary@example.org", "Betreff", "Hallo Mary");
+        test::SendWANShown(o.s, "mary@example.org", "Betreff", "Hallo Mary");
         return o.errorBox("Error in SendWAN: ");
     });
     const Prepare asMary = [](Office &o) { o.s.CurrentUserId = "MARY"; };
     QTest::newRow("pick-up") << asMary << Run([](Office &o) {
-        return thrown([&] { store::PickUpMessage(o.s, "EMAIL002.YMS"); });
+        return thrown([&] { store::PickUpMessage(o.s, store::EnterPostOffice(o.s), "EMAIL002.YMS"); });
     });
     // The message's number is taken already: it goes under a free one.
     QTest::newRow("pick-up onto a taken number") << Prepare([](Office &o) {
         o.s.CurrentUserId = "MARY";
         o.po.writeFile("MARY/EMAIL002.YMM", "stray\r\n");
-    }) << Run([](Office &o) { return thrown([&] { store::PickUpMessage(o.s, "EMAIL002.YMS"); }); });
+    }) << Run([](Office &o) {
+        return thrown([&] { store::PickUpMessage(o.s, store::EnterPostOffice(o.s), "EMAIL002.YMS"); });
+    });
     QTest::newRow("archive") << asMary << Run([](Office &o) {
         return thrown(
             [&] { store::ArchiveMessageFile(o.s, store::EnterPostOffice(o.s), "MARY\\EMAIL001.YMM", "YMM"); });
@@ -194,7 +196,7 @@ void TestWriteFaults::everyStepFails_data()
         o.po.writeFile("JOHN/BERICHT.DOC", bytes);
     };
     const Run sendTheFile = [](Office &o) {
-        store::SendAttachment(o.s, "F:\\JOHN\\BERICHT.DOC", "Müller, Mary");
+        test::SendAttachmentShown(o.s, "F:\\JOHN\\BERICHT.DOC", "Müller, Mary");
         return o.errorBox("Error in CopyFile: ");
     };
     QTest::newRow("attachment copy") << johnsFile << sendTheFile;
@@ -246,13 +248,13 @@ void TestWriteFaults::everyStepFails()
             o.po.clock().set(QDateTime::currentDateTime().addSecs(37 * 3600));
             for (const char *user : {"JOHN", "MARY"}) {
                 o.s.CurrentUserId = QString::fromLatin1(user);
-                const QString swept = thrown([&] { store::RemoveStaleReservations(o.s); });
+                const QString swept = thrown([&] { store::RemoveStaleReservations(o.s, store::EnterPostOffice(o.s)); });
                 QVERIFY2(swept.isEmpty(), qPrintable(where + ": " + swept));
             }
             QString swept = thrown([&] {
                 const store::PostOffice office = store::EnterPostOffice(o.s);
                 store::RemoveStaleRegistrations(o.s, office);
-                store::RemoveStaleReservationsIn(o.s, "outgoing\\", o.po.fs().list("outgoing\\EMAIL*.*"));
+                store::RemoveStaleReservationsIn(o.s, office, "outgoing\\", o.po.fs().list("outgoing\\EMAIL*.*"));
             });
             QVERIFY2(swept.isEmpty(), qPrintable(where + ": " + swept));
             const Snapshot left = snapshot(o.po, false);
