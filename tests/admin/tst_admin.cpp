@@ -754,6 +754,14 @@ private slots:
         po.setAge("JOHN/EMAIL008.YTP0a1b2c3d", 40 * 3600);
         po.makeDirectory("PETER.YTU");
         po.setAge("PETER.YTU", 2 * 3600);
+        // The outgoing directory, which no workstation's sweep looks at: a
+        // stale reservation goes, a fresh one and a message stay.
+        po.writeFile("outgoing/EMAIL001.OGM", "An: x\r\n");
+        po.writeFile("outgoing/EMAIL000.YTM/EMAIL000.OGM", "An: y\r\n");
+        po.setAge("outgoing/EMAIL000.YTM/EMAIL000.OGM", 37 * 3600);
+        po.setAge("outgoing/EMAIL000.YTM", 37 * 3600);
+        po.makeDirectory("outgoing/EMAIL002.YTM");
+        po.setAge("outgoing/EMAIL002.YTM", 3600);
         // A link under a reservation's name, old itself, to a directory of
         // old files outside the post office.
         QTemporaryDir outside;
@@ -777,6 +785,7 @@ private slots:
                                 "removed\tJOHN\\.Pref.yma.k3j9.YTW\n"
                                 "removed\tJOHN\\EMAIL005.YTM\n"
                                 "linked-directory\tLINKED\n"
+                                "removed\toutgoing\\EMAIL000.YTM\n"
                                 "removed\tPETER.YTU\n"));
         QCOMPARE(r.code, int(admin::ExitFinding));
         QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
@@ -787,6 +796,9 @@ private slots:
         QVERIFY(po.exists("JOHN/EMAIL006.YTM"));
         QVERIFY(po.exists("JOHN/EVIL.YMM"));
         QVERIFY(po.exists("JOHN/EMAIL001.YMM"));
+        QVERIFY(!po.exists("outgoing/EMAIL000.YTM"));
+        QVERIFY(po.exists("outgoing/EMAIL002.YTM"));
+        QCOMPARE(po.readFile("outgoing/EMAIL001.OGM"), QByteArray("An: x\r\n"));
         // The claim holds a message out of its user's sight, but only its
         // owner can tell when it is left over.
         QVERIFY(po.exists("JOHN/EMAIL008.YTP0a1b2c3d"));
