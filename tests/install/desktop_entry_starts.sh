@@ -18,7 +18,7 @@ DESTDIR=$stage cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 
     cat "$work/install.log" >&2
     fail "cmake --install"
 }
-entry=$stage/usr/share/applications/parcelo.desktop
+entry=$stage/usr/share/applications/org.example.parcelo.desktop
 [[ -f "$entry" ]] || fail "no desktop entry installed"
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 [[ -n "$exec_line" ]] || fail "the desktop entry has no Exec line"
