@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that Parcelo needs, only those that are missing.
 #   scripts/setup.sh          what building and running the program needs
 #   scripts/setup.sh --test   also what the tests need (Xvfb, a window manager, xdotool,
@@ -17,10 +18,11 @@ packages=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev qt6-translations-l1
 case "${1:-}" in
     "") ;;
     --test)
-        # desktop-file-validate and dpkg-deb check the installed files and the
-        # package; at-spi2-core and pyatspi read what a screen reader gets.
+        # desktop-file-validate, appstreamcli, dpkg-deb and lintian check the
+        # installed files and the package; at-spi2-core and pyatspi read what
+        # a screen reader gets.
         packages+=(xvfb xauth xdotool openbox x11-utils poppler-utils desktop-file-utils dpkg-dev
-            at-spi2-core python3-pyatspi dbus groff-base libxml2-utils clang-format)
+            appstream lintian binutils git at-spi2-core python3-pyatspi dbus groff-base libxml2-utils clang-format)
         ;;
     --bench) packages+=(xvfb xauth xdotool openbox x11-utils mblaze time) ;;
     --fuzz) packages+=(clang libclang-rt-dev) ;;

@@ -186,6 +186,18 @@ diff "$work/staged" "$work/deb" >"$work/diff" || {
     fail "the package's files differ from the installed ones (< installed, > package)"
 }
 
+# A sanitizer build is for testing, never packaged: its binaries are built
+# without _FORTIFY_SOURCE and carry the sanitizers' runtime.
+if grep -q '^PARCELO_SANITIZE:BOOL=ON$' "$build/CMakeCache.txt"; then
+    echo "SKIPPED: hardening, lintian and installing with apt-get: $build is a sanitizer build"
+    if ((failures)); then
+        echo "install_and_package: $failures failed" >&2
+        exit 1
+    fi
+    echo "install_and_package: passed"
+    exit 0
+fi
+
 echo "-- the binaries are hardened"
 unpacked=$work/unpacked
 dpkg-deb -x "$deb" "$unpacked"
