@@ -12,8 +12,8 @@
 void QGuiApplication::setDesktopFileName(const QString &name)
 {
     using Setter = void (*)(const QString &);
-    static const auto qts = reinterpret_cast<Setter>(
-        dlsym(RTLD_NEXT, "_ZN15QGuiApplication18setDesktopFileNameERK7QString"));
+    static const auto qts =
+        reinterpret_cast<Setter>(dlsym(RTLD_NEXT, "_ZN15QGuiApplication18setDesktopFileNameERK7QString"));
     QFile log(qEnvironmentVariable("PARCELO_DESKTOP_FILE_NAME_LOG"));
     if (log.open(QIODevice::WriteOnly | QIODevice::Append))
         log.write(name.toUtf8() + '\n');
