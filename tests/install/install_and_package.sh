@@ -178,6 +178,8 @@ done
 for pkg in fonts-liberation2 qt6-translations-l10n; do
     has_dep "$pkg" || fail "Depends lacks $pkg: $depends"
 done
+# Workstations mount the post office's share with mount.cifs.
+[[ "$(field Recommends)" == cifs-utils ]] || fail "Recommends: $(field Recommends), expected cifs-utils"
 # The package holds the files cmake --install installs, with the same modes.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\.\//, "", $6); print substr($1, 2), $6}' | sort >"$work/deb"
 (cd "$stage" && find . -type f -printf '%M %P\n' | sed 's/^.//' | sort) >"$work/staged"
@@ -258,7 +260,14 @@ else
     else
         # shellcheck source=../../scripts/packages.bash
         source "$src/scripts/packages.bash"
+        # The package above is the older one where this build is of the
+        # clone's first commit.
+        if [[ "$older" == "$version" ]]; then
+            mkdir "$work/pkg-$older"
+            ln -s "$deb" "$work/pkg-$older/"
+        fi
         for v in "$older" "$newer"; do
+            [[ -e "$work/pkg-$v" ]] && continue
             cpack --config "$build/CPackConfig.cmake" -G DEB -R "$v" -B "$work/pkg-$v" >"$work/cpack-$v.log" 2>&1 ||
                 { cat "$work/cpack-$v.log" >&2; fail "cpack -R $v"; }
         done
