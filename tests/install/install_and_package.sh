@@ -152,9 +152,14 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/pkg" >"$work/cpack.lo
     echo "FAIL: cpack -G DEB" >&2
     exit 1
 }
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
-deb=$work/pkg/parcelo_${version}_$(dpkg --print-architecture).deb
-[[ -f "$deb" ]] || { ls "$work/pkg" >&2; echo "FAIL: no $(basename "$deb")" >&2; exit 1; }
+# The version is the one of the configuring that made CPackConfig.cmake
+# (cpack's own build step may configure again after a commit).
+debs=("$work"/pkg/parcelo_*_"$(dpkg --print-architecture)".deb)
+[[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || { ls "$work/pkg" >&2; echo "FAIL: not one package made" >&2; exit 1; }
+deb=${debs[0]}
+version=$(dpkg-deb -f "$deb" Version)
+[[ "$(basename "$deb")" == "parcelo_${version}_$(dpkg --print-architecture).deb" ]] ||
+    fail "the package of version $version is named $(basename "$deb")"
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Package)" == parcelo ]] || fail "Package: $(field Package)"
 [[ "$(field Section)" == mail ]] || fail "Section: $(field Section)"
