@@ -224,11 +224,10 @@ done
 
 echo "-- lintian"
 # The overrides, if any, are in the package (usr/share/lintian/overrides).
-lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || {
+if ! lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || grep -qE '^[EW]: ' "$work/lintian.log"; then
     cat "$work/lintian.log" >&2
     fail "lintian reports errors or warnings"
-}
-grep -E '^[EW]: ' "$work/lintian.log" >&2 && fail "lintian reports errors or warnings"
+fi
 
 echo "-- a package of a later commit installs over this one"
 # The version of a commit is what configuring a checkout of it gives: a clone
