@@ -60,10 +60,15 @@ wait_window '^Parcelo Log-in$' >/dev/null
 expect_staged_program
 stop_program
 
-echo "-- with USR it opens the main window on the post office EMAH names"
+echo "-- with USR it opens the main window on the post office EMAH names, of the entry's window class"
 USR=JOHN start_from_entry
 wid=$(wait_window --any '^Sie Haben Alte Post$')
 expect_staged_program
+# A desktop whose entry is named by the program's id finds the program's
+# windows by their class, which the entry names.
+wm_class=$(xprop -id "$wid" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
+[[ "$wm_class" == "$(sed -n 's/^StartupWMClass=//p' "$entry")" ]] ||
+    fail "the window's class is '$wm_class', the entry's StartupWMClass '$(sed -n 's/^StartupWMClass=//p' "$entry")'"
 restore_window "$wid"
 wait_title "$wid" '^Mailbox \(John Miller\)$'
 stop_program
