@@ -18,15 +18,18 @@ packages=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev qt6-translations-l1
 case "${1:-}" in
     "") ;;
     --test)
-        # desktop-file-validate, appstreamcli, dpkg-deb and lintian check the
-        # installed files and the package; at-spi2-core and pyatspi read what
-        # a screen reader gets.
+        # desktop-file-validate and dpkg-deb check the installed files and the
+        # package; at-spi2-core and pyatspi read what a screen reader gets.
         packages+=(xvfb xauth xdotool openbox x11-utils poppler-utils desktop-file-utils dpkg-dev
-            appstream lintian binutils git at-spi2-core python3-pyatspi dbus groff-base libxml2-utils clang-format)
+            at-spi2-core python3-pyatspi dbus groff-base libxml2-utils clang-format)
         ;;
     --bench) packages+=(xvfb xauth xdotool openbox x11-utils mblaze time) ;;
     --fuzz) packages+=(clang libclang-rt-dev) ;;
     *) echo "usage: $0 [--test | --fuzz | --bench]" >&2; exit 2 ;;
 esac
+
+# The package's checks: appstreamcli its metainfo, lintian the package,
+# readelf its hardening; git makes a checkout of a later commit.
+[[ ${1:-} == --test ]] && packages+=(appstream lintian binutils git)
 
 install_packages "${packages[@]}"
