@@ -235,6 +235,8 @@ echo "-- a package of a later commit installs over this one"
 # reconfigured by the build as after any commit. Both packages hold this
 # build's files, which an empty commit does not change.
 version_of() { sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$1/CPackConfig.cmake"; }
+# The program's own number, the one it shows.
+number=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 clone=$work/clone
 if ! command -v git >/dev/null || ! git -C "$src" rev-parse HEAD >/dev/null 2>&1; then
     echo "SKIPPED: $src is not a git checkout, the package version is the fallback"
@@ -247,14 +249,14 @@ else
     cmake --build "$clone/build" --target parcelo_compressed_docs >"$work/clone-build.log" 2>&1 ||
         { cat "$work/clone-build.log" >&2; fail "building the clone's changelog"; }
     newer=$(version_of "$clone/build")
-    [[ "$older" == "${version%%+*}"+git* ]] || fail "package version $older, expected the program's number and git's"
+    [[ "$older" == "$number"+git* ]] || fail "package version $older, expected the program's number and git's"
     dpkg --compare-versions "$newer" gt "$older" || fail "the later commit's version $newer is not newer than $older"
     gzip -dc "$clone/build/data/gz/changelog.gz" | head -n1 | grep -qF "parcelo ($newer) " ||
         fail "the changelog's entry is not $newer"
     # Without git's history the version is the program's number alone.
     mkdir "$work/nogit"
-    fallback=$(cmake -DSOURCE_DIR="$work/nogit" -DNUMBER="${version%%+*}" -P "$src/cmake/PackageVersion.cmake")
-    [[ "$fallback" == "${version%%+*}" ]] || fail "without git the version is $fallback, expected ${version%%+*}"
+    fallback=$(cmake -DSOURCE_DIR="$work/nogit" -DNUMBER="$number" -P "$src/cmake/PackageVersion.cmake")
+    [[ "$fallback" == "$number" ]] || fail "without git the version is $fallback, expected $number"
     dpkg --compare-versions "$older" gt "$fallback" || fail "$older is not newer than the fallback $fallback"
 
     if [[ $(id -u) -ne 0 ]]; then
@@ -285,7 +287,7 @@ else
             { cat "$work/apt.log" >&2; fail "apt-get install of $newer"; }
         [[ "$(installed)" == "$newer" ]] || fail "after installing $newer over $older, $(installed) is installed"
         # The installed program still shows its own number.
-        [[ "$(/usr/bin/parcelo --version)" == "parcelo ${version%%+*}" ]] ||
+        [[ "$(/usr/bin/parcelo --version)" == "parcelo $number" ]] ||
             fail "the installed program says $(/usr/bin/parcelo --version)"
         # Software centres find it by its id.
         appstreamcli refresh-cache --force >"$work/appstream-cache.log" 2>&1 || true
