@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # parcelo-admin list against mblaze's mscan: one mailbox of 999 messages,
 # once as a Parcelo post office (5000 registry files, the user's directory
 # with EMAIL001.YMM to EMAIL999.YMM, a few attached files beside them) and

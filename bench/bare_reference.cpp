@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor that start-up is measured against: a bare Qt Widgets program,
 // none of the project's code, that does the least start-up must do. It lists
 // the post office's registry files and reads each one (one quoted name,

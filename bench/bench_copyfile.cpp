@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attachment copy against the system's cp, on one disk, in one run:
 // a 1 GB file (PARCELO_BENCH_MB sets another size) copied with CopyFile,
 // with `cp`, and with `cp` followed by `sync FILE` (CopyFile syncs its copy

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Delivery and the store side of polling on a post office of realistic size:
 // 5000 registered users, a recipient whose mailbox is empty, one with 998
 // messages, and a user with 999 messages of which one is new. Delivery lists

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Listing a full mailbox and loading a large registry, on a post office of
 // realistic size: 5000 registry files, and two users with 999 messages each,
 // one with short bodies and one whose every body is about 2 MB. Listing reads

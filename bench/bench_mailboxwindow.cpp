@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's list over a full mailbox: 999 messages from senders in a
 // registry of 5000 users. Building the list reads three fields per message
 // and shows two messages (the first line, then the last); removing lines one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up on a post office of realistic size: 5000 registry files and a
 // mailbox of 999 messages. Measures start-up from the first step to the main
 // window being shown (registry scan, address book, options, main window with

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 # Writes a post office of realistic size for the start-up measurement, in the
 # program's byte format: <ID>.USR registry files (one quoted name, CR LF,
 # Windows-1252), one directory per user, and for one user a mailbox of

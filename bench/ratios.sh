@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every ratio of start-up and listing in one run: the program's start-up
 # against the bare reference program (startup_vs_bare.sh: wall time, CPU
 # time, peak memory on 5,000 users and 999 messages), then parcelo-admin list

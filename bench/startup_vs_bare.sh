@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Start-up of the program against its floor, the bare reference program
 # (bare_reference.cpp), as whole processes side by side: both read a post
 # office of 5,000 users and show the list of a mailbox of 999 messages. Each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A device over a byte array that hands out at most a few bytes per read, as
 // a file on a network share may. The record reader pulls its data in chunks
 // and must read the same fields however the data arrives, so the record

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check by which a fuzz target stops a run when a reader breaks one of
 // its promises: a wrong answer is a finding as much as a crash, and aborting
 // makes libFuzzer keep the input that caused it.

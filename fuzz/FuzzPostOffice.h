@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The post office of the fuzz targets whose readers take a path: a temporary
 // directory mapped as drive F, current at its root, with a session wired over
 // the real file system. The readers that take a path read a file the target

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for the options file, <id>\Pref.yma, read as start-up and the
 // options window read it: through the file system from the user's directory.
 // The first byte gives the options the session holds before the read (bits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for the password file, <id>\pref.ymp, read as the log-in reads
 // it: through the file system from the user's directory. Each input is the
 // whole file. The reader's promises, checked for each input:

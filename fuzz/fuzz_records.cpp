@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for the record reader that every reader of the post office
 // shares, and for the message view's bounded reader. Any bytes may sit in a
 // shared directory: the readers must answer with fields or with SystemError,

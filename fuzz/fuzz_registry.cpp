@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for the registry scan, as start-up runs it over a post office
 // that holds one registry file: both the file's name and its bytes come from
 // the input, since anyone with access to the share can plant either. The

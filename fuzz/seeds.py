@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 # Writes the hand-made seeds of every fuzz target into DIR/<target>/ (one file
 # per seed): the files as the program writes them, and the near misses that a
 # shared directory holds after a cut copy, a foreign editor or a planted file

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds Parcelo and starts it on the demo post office
 # (written on first use into demo-postoffice/ at the top of this checkout; what
 # the program does there - new users, read, archived and deleted messages - is

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Formats every C++ file of the project with its own .clang-format.
 #   scripts/format.sh           rewrites the files that differ
 #   scripts/format.sh --check   changes nothing; lists each file that differs

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Writes a small demo post office into DIR: three registered users (one with a
 # comma name, "Miller, John"), messages in mailboxes and an archive, with
 # umlauts (Windows-1252) and double quotes (stored as character 127 in bodies).

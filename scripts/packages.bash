@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs Debian packages for the scripts: only those that are missing, as
 # root or through sudo, and without failing at once when another package
 # manager (an unattended upgrade at boot, a second script) holds apt's locks.

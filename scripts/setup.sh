@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that Parcelo needs, only those that are missing.
 #   scripts/setup.sh          what building and running the program needs
 #   scripts/setup.sh --test   also what the tests need (Xvfb, a window manager, xdotool,
@@ -29,5 +30,9 @@ case "${1:-}" in
     --fuzz) packages+=(clang libclang-rt-dev) ;;
     *) echo "usage: $0 [--test | --fuzz | --bench]" >&2; exit 2 ;;
 esac
+
+# The package's checks: appstreamcli its metainfo, lintian the package,
+# readelf its hardening; git makes a checkout of a later commit.
+[[ ${1:-} == --test ]] && packages+=(appstream lintian binutils git)
 
 install_packages "${packages[@]}"

@@ -143,6 +143,7 @@ int main(int argc, char **argv)
     passHeldMessagesOn();
     const bool exitWhenShown = qEnvironmentVariable("PARCELO_EXIT_WHEN_SHOWN") == u"1";
     QApplication::setApplicationName(QStringLiteral("Parcelo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(PARCELO_APP_ID));
     // The program ends when its main window closes or its exit command is
     // chosen; hidden windows such as the address book do not keep it alive.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,8 +1,12 @@
+// SPDX-License-Identifier: MIT
 // The installed icons are the picture the program draws as its main window's
 // icon while mail is waiting (the envelope with a letter and the raised flag):
 // each PNG, sampled at the middle of every one of the picture's 32 x 32 grid
-// cells, must give the program's own pixel there. A changed drawing in the
-// program, or a PNG not made again from the SVG, shows here.
+// cells, must give the program's own pixel there. A PNG smaller than that has
+// fewer pixels than the picture has cells: each of its pixels must be the
+// program's pixel under its middle, as the SVG's sharp edges draw it. A
+// changed drawing in the program, or a PNG not made again from the SVG, shows
+// here.
 #include "dialogs/WindowHelpers.h"
 #include "mainwindow/Icons.h"
 
@@ -43,9 +47,8 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("size");
-        QTest::newRow("32") << "parcelo-32.png" << 32;
-        QTest::newRow("48") << "parcelo-48.png" << 48;
-        QTest::newRow("256") << "parcelo-256.png" << 256;
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+            QTest::newRow(qPrintable(QString::number(size))) << QStringLiteral("parcelo-%1.png").arg(size) << size;
     }
 
     void pngMatchesTheProgramsPicture()
@@ -59,12 +62,15 @@ private slots:
         const QImage want = parcelo::icons::IsMailImage().convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(want.size(), QSize(32, 32));
 
-        const double step = size / 32.0;
+        // The middles of a grid of n x n cells, in the PNG and in the picture.
+        const int n = qMin(size, 32);
+        const auto inPng = [&](int i) { return int((i + 0.5) * size / n); };
+        const auto inPicture = [&](int i) { return int((i + 0.5) * 32 / n); };
         QStringList wrong;
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x) {
-                const QRgb got = png.pixel(int(x * step + step / 2), int(y * step + step / 2));
-                const QRgb exp = want.pixel(x, y);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const QRgb got = png.pixel(inPng(x), inPng(y));
+                const QRgb exp = want.pixel(inPicture(x), inPicture(y));
                 const bool same = qAlpha(got) == 0 ? qAlpha(exp) == 0 : got == exp;
                 if (!same)
                     wrong << QStringLiteral("(%1,%2) %3 != %4")
