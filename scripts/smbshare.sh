@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A real SMB network share on this machine, for the tests that must show that
 # delivery stays safe where post offices actually live.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds Parcelo and runs every test; builds and runs
 # them again with AddressSanitizer and UndefinedBehaviorSanitizer; fuzzes the
 # file readers for a minute. As root the tests of delivery and registration
@@ -151,6 +152,13 @@ if bash scripts/format.sh --check; then
     stage_end 0 "passed: every C++ file as .clang-format says"
 else
     stage_end 1 "FAILED: files differ from .clang-format (scripts/format.sh formats them)"
+fi
+
+stage_begin "Licence lines"
+if bash scripts/spdx.sh --check; then
+    stage_end 0 "passed: every source file names its licence"
+else
+    stage_end 1 "FAILED: files without the SPDX line (scripts/spdx.sh adds it)"
 fi
 
 run_suite "Build and test" "$top/build" "$share_tests"

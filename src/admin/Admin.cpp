@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The subcommands of parcelo-admin. Each one finds the post office as
 // start-up finds it, then does its work through the store: the records, the
 // registry, delivery and the sweeps are the store's, so that the tool can

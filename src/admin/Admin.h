@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // parcelo-admin: the tool of whoever keeps the post office. It sets
 // passwords, sends messages from scripts, lists a mailbox and checks the
 // post office for what a stopped workstation or a hand edit left behind,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // parcelo-admin's entry: the real drives (PARCELO_DRIVES and the directory
 // it was started in; a malformed entry is a usage error), clock and
 // environment, standard input and output, and the terminal for a password

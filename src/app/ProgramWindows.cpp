@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up's window steps carried out on the real windows.
 #include "app/ProgramWindows.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The windows of one running program: created by start-up through the
 // StartupWindows steps, owned here, and published to the other windows
 // through the Session's WindowSet.

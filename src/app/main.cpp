@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's entry: wires the real outside world (drives, Qt dialogs,
 // clock, environment, program launcher, printer) into one Session and runs
 // start-up. PARCELO_DRIVES maps drive letters onto host directories, for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The address book and the two start-up steps that use it; see AddrBook.h.
 // Positions and sizes are in twips; the list has no frame of its own, the
 // window paints the frames around its two control groups and the list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The address book AddrBook: the one window that shows the registered users,
 // and the registry itself (its list UserName mirrors Session::Registry line
 // for line). It is loaded once at start-up and never unloaded; OK and cancel

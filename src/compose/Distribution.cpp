@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The distribution window; see Distribution.h. Positions and sizes are in
 // twips; the lists have no frame of their own, the window paints the frames
 // around its two control groups and the lists. Both lists keep their names

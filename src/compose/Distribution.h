@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The distribution window Distribution ("Verteiler Liste"): a list of
 // registered users put together by hand, to whom the editor sends one message
 // each. The list lives in the window only, in DistribList, kept in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editor Editor ("Email Editor"): where a new message is written. A
 // recipient field, a subject field, the message text, four check boxes that
 // choose how the message travels (to a distribution list, with a file, kept

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reply window; see Reply.h. Layout in twips on a surface below the menu
 // bar; the text fields have no frame of their own, the surface paints the
 // frames around the groups and fields. The window is sizable, but the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reply window Reply ("Email Antwort"): answers the message shown in the
 // main window. It shows that message's date, sender, subject and text
 // read-only, takes the answer in ReplyText, can send a file along, and after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The send command; see SendCommand.h. The steps are numbered as the command
 // runs them. "Stop" ends the command with the normal pointer back.
 //

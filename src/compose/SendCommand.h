@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editor's send command (SendButton "Senden", ID_SEND, Ctrl+S): turns what
 // the editor holds into deliveries. Remote mail (WANCheck) goes to the
 // outgoing directory; otherwise the message goes to the one recipient in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attach-file dialog; see SendFileForm.h. Positions and sizes are in
 // twips; the lists and the pattern field have no frame of their own, the
 // dialog paints the frames around its two control groups and around each of

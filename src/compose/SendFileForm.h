@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attach-file dialog SendFileForm ("Datei verbinden"): the user picks a
 // file on any mapped drive and it is sent at once, before the message, to the
 // message's recipient or to every entry of the distribution list. The send

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared controls; see Controls.h.
 #include "dialogs/Controls.h"
 

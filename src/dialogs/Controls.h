@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controls every window is built from, made one way: labels, check boxes,
 // push buttons, text fields and lists in the look of the classic dialogs
 // (Windows fonts by name, no borders of their own, the grey surface behind

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress dialog of long copies; see CopyProgress.h. The bar moves in
 // thousandths, so that a big copy updates (and processes events) at most a
 // thousand times, not once per block.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress of a long copy, for the user to watch: the windows that copy
 // files (the attach-file dialog, the attachment viewer) hand CopyFile the
 // callback of a CopyProgressDialog. A copy of more than kWatchedCopyBytes

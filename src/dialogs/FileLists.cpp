@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive, directory and file lists; see FileLists.h. Every change of
 // path reads the directory once through the FileSystem; nothing here keeps
 // host paths.

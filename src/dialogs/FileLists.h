@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three lists through which a window lets the user pick a drive, a
 // directory and a file on any mapped drive: DriveList (a drop-down of the
 // mapped drives), DirList (the path of one directory, from the drive's root

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modal seam; see Modal.h.
 #include "dialogs/Modal.h"
 

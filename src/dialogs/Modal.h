@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one seam every modal show goes through. A modal dialog reports its
 // result through the Session or the calling window, never through a return
 // value, so the seam returns nothing; tests replace the nested event loop by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options window; see OptionsForm.h. Positions and sizes are in twips.
 // The controls map one to one onto the options, except "Schwarz/Weiß
 // Monitor", which stands for colour scheme 1: unticking it returns to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options window OptionsForm ("Email Optionen"): the user's options as
 // option buttons and check boxes. Loading it reads the options file into the
 // program-wide options, which is why start-up loads it, hidden, before the

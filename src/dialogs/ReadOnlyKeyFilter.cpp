@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The read-only pane's key handling; see ReadOnlyKeyFilter.h.
 #include "dialogs/ReadOnlyKeyFilter.h"
 

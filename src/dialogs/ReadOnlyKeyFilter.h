@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The read-only message panes of the main window and the reply window: the
 // user can scroll, select and copy (Ctrl+Insert), but nothing typed reaches
 // the text. ReadOnlyKeyFilter is the key-down rule; ReadOnlyPane applies it,

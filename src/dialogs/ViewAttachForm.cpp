@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attachment viewer; see ViewAttachForm.h. Positions and sizes are in
 // twips; the lists have no frame of their own, the window paints the frames
 // around its three control groups and the lists. The two invisible labels

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attachment viewer ViewAttachForm ("Dateiverbindungen"): the files that
 // others have sent along with their messages, as they lie in the user's
 // directory, and the two things to do with one: delete it, or move it to a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared window helpers; see WindowHelpers.h. The geometry is kept apart
 // from the drawing so that the corners can be checked in twips, where the
 // windows' layouts are given.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every window shares: the classic 16-colour palette its colour tables
 // speak in, the thin 3D frames it paints on its surface around control groups
 // and fields (its lists and text fields have no border of their own), its

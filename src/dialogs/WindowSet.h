@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The windows of one running program that are loaded at the moment, and what
 // each window offers the others. A window reaches another one only through
 // this file: the pointers name the windows by forward declaration, and the

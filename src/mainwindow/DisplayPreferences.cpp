@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Display preferences of the main window; see DisplayPreferences.h.
 #include "mainwindow/DisplayPreferences.h"
 

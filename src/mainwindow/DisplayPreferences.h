@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's display settings: the colour scheme (applied once when
 // the window is created, chosen in the colour menu for the next start), the
 // fonts for an 8514 display, and the fixed-pitch toggle of the message pane

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three window icons, drawn with QPainter in the 16 palette colours only
 // (no antialiasing, which would mix in other colours).
 #include "mainwindow/Icons.h"

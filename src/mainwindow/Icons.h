@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's three icons, which tell at a glance on the desktop what
 // the program holds: IsMail (messages are waiting: an envelope with a letter
 // and a red flag), NoMail (a plain closed envelope) and MailFiles (the archive

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The about box, help and the bulletin board. The post office is untrusted:
 // the bulletin-board program is only the entry that the directory listing
 // returns as exactly "TAVLA.EXE", it gets one argument and no shell, and a

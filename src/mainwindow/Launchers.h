@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The information and launcher commands of the main window: the about box
 // (HelpAbout), help (HelpIndex) and the bulletin board (ViewBB). None of them
 // changes the program's state, except that a started bulletin board minimizes

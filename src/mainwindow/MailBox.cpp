@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window; see MailBox.h. Layout in twips on a surface of 7470 x 6135
 // twips below the menu bar; the list and the pane have no frame of their own,
 // the surface paints the frames around the groups and fields.

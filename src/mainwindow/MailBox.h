@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window MailBox: the list of the mailbox or the archive, the pane
 // with the selected message, four command buttons and the menu bar. It lives
 // from log-in to exit and is never unloaded; start-up creates it, fills its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // New-mail polling: the main window's Timer1. While the window is open each
 // new message (.YMS) is renamed to .YMM and listed, one per tick, the next
 // tick following after 100 ms; while it is minimized the file is left alone

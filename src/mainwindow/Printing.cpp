@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Printing the shown message; see Printing.h.
 #include "mainwindow/Printing.h"
 

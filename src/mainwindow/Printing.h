@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Printing the shown message (FilePrint): two bold heading lines, the list
 // line, an empty line and the message text, on the default printer. Lines of
 // more than 80 characters are wrapped into pieces of at most 72 that break at

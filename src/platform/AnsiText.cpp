@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows-1252 by a table of our own, so that the result never depends on
 // which codecs the host's libraries happen to carry. Only 0x80-0x9F differ
 // from Latin-1; the five bytes the code page leaves undefined decode to the C1

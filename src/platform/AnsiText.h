@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows-1252 ("ANSI") text, the character set of every file in the post
 // office. Decoding accepts every byte value (the five bytes that the code page
 // leaves undefined map to the C1 controls of the same value, so they survive a

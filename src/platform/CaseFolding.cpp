@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Case folding and the listings' order; see CaseFolding.h.
 #include "platform/CaseFolding.h"
 

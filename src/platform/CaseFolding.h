@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names compared without regard to letter case, as the shares that hold post
 // offices compare them. ASCII, nearly every name in the post office, folds
 // A-Z only, which is done without Qt's tables; other names fold through Qt.

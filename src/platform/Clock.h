@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clock as an interface, so that tests can set the date and the time of day
 // (the notice box's 20-second rule counts seconds since midnight).
 #pragma once

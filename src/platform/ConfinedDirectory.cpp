@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The confined post office directory and the parents opened in it; see
 // ConfinedDirectory.h.
 #include "platform/ConfinedDirectory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The post office's directory, below which no symbolic link is followed
 // (FileSystem::confineTo), and the directory that holds an entry, opened.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Creating and removing entries; see CreateRemove.h.
 #include "platform/CreateRemove.h"
 

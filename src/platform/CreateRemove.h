@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Creating and removing entries in a directory held open (ParentDir): a new
 // file that must not exist yet, written whole or not at all; a directory
 // made or removed; a file removed. Each acts relative to the descriptor, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialog services: the message box, the input box and the beep. Windows and
 // store procedures ask the user only through this interface; the real one
 // (GuiDialogs) uses Qt's dialogs with German standard buttons, tests use a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The directory sync shared by every write of the file layer; see
 // DirectorySync.h.
 #include "platform/DirectorySync.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes the names in a directory (a file just created or renamed into it)
 // survive a crash of the machine that holds the directory. Best effort:
 // shares that cannot open or sync a directory refuse it, and the file's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS path parsing; see DosPath.h.
 #include "platform/DosPath.h"
 

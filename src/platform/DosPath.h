@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS paths taken apart: a drive letter and the components below its root,
 // with ".", ".." and repeated backslashes resolved against the drive's
 // current directory, letter case kept as given. Nothing here touches the

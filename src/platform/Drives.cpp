@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive table and the current directories; see Drives.h.
 #include "platform/Drives.h"
 

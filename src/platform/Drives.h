@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive table and the current directories: which host directory each
 // drive letter stands for, each drive's current directory and the one
 // current drive, as under DOS. A native absolute path is found on the drive

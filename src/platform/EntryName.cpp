@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stored names decoded and checked; see EntryName.h.
 #include "platform/EntryName.h"
 

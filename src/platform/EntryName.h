@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names as a directory stores them (bytes), turned into the names the
 // program works with, and the check that each is one component of its
 // directory: anyone who writes to the share can plant "..\BERND\EMAIL001.YMS",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The environment as Windows programs see it: variable names match without
 // regard to case, the strings keep their order, and the command line is one
 // string (the arguments joined by single blanks, so an empty first argument

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The workstation's environment and command line as an interface, so that
 // tests can give the program any settings without touching the real process.
 #pragma once

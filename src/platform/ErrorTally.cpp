@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tally of one pass's failures; see ErrorTally.h.
 #include "platform/ErrorTally.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failures of one pass over many files (the registry scan at start-up, a fill
 // of the main list), gathered by kind so that the pass reports each kind
 // once, at its end: anyone who writes the share can plant thousands of broken

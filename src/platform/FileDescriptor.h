@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A descriptor the file layer owns: closed, through the system-call seam,
 // when it goes, whichever way the code leaves its scope. Moved, it passes
 // the ownership on. And the checked write of a whole buffer through one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The faults a test makes the file layer meet: a full disk, a broken share,
 // a file held open elsewhere, or a machine that stops in the middle of a
 // write. They are told to FileSystem (FileSystem::setFault, which spells

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The front door of the file layer: FileSystem turns DOS paths into host
 // paths and hands each operation to the piece that does that job.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The post office speaks DOS: drive letters, backslashes, names that match
 // without regard to letter case. FileSystem is the only place that turns such
 // paths into host paths; nothing else touches host paths, chdir or

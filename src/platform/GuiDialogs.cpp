@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real dialog services over Qt's QMessageBox and QInputDialog. Each box is
 // a top-level window of its own with the given caption, so that it can be
 // found by its title from outside the program. Texts are shown as plain text

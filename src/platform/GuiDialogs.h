@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real dialog services: Qt's message box and input box with German
 // standard buttons ("OK", "Ja", "Nein", "Abbrechen"), and the system beep.
 #pragma once

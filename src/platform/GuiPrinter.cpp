@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Printing through Qt Print Support: the default printer, or a PDF file made
 // in memory, written whole under a temporary name through FileSystem and
 // renamed into place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real printer: Qt Print Support on the system's default printer. Where
 // the system has no default printer (a desktop without CUPS queues), the
 // document goes into a new PDF file in a directory given at construction (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Twips and Windows font names on this host. Twips are converted at the
 // primary screen's logical resolution (96 dots per inch where there is no
 // screen); rectangles are converted edge by edge, so that controls that touch

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Twips and Windows fonts. Layouts are given in twips (1440 to the inch) at the
 // screen's logical resolution; fonts by their Windows names. Arial and Courier
 // New reach the metric-compatible Liberation faces through fontconfig;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window frames through the window manager's hints; see GuiWindowFrame.h.
 #include "platform/GuiWindowFrame.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame of a top-level window as the window system is asked for it: the
 // border (fixed single, fixed dialog or sizable) and the boxes of the caption
 // (control menu with its close box, minimize, maximize).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host paths and the errors that name them; see HostPath.h.
 #include "platform/HostPath.h"
 

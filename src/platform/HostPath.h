@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host paths as the file layer builds them from DOS paths: '/'-separated,
 // absolute, encoded for the system in the locale's encoding. And the errors
 // that name what a path failed on, which tell a missing file from a missing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real launcher and the recording fake.
 #include "platform/Launcher.h"
 

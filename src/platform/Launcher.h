@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting another program: the help viewer and the bulletin-board program.
 // The program is named by its host path and gets an argument list and a
 // working directory; it is never run through a shell (an argument is passed

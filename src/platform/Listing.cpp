@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wildcard listings; see Listing.h.
 #include "platform/Listing.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wildcard listings of one directory: one read of the directory, the names
 // that match a DOS pattern sorted by name without regard to case, only names
 // that are one component of the directory (EntryName.h), and, for a typed

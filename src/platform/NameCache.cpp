@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The case-insensitive lookup and its remembered listings; see NameCache.h.
 //
 // Every entry created, removed or renamed in a directory sets its mtime (and

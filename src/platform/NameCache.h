@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lookup of names without regard to letter case, and the names it
 // remembers. The post office lives on shares that compare names without
 // regard to case, while the host file system compares them exactly; a path

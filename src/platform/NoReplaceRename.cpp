@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rename that never replaces; see NoReplaceRename.h for the ladder.
 #include "platform/NoReplaceRename.h"
 

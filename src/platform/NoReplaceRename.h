@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A rename that never replaces an existing target, on every kind of share.
 // The ways, strongest first:
 //  1. renameat2(RENAME_NOREPLACE): atomic; local file systems and NFS have it.

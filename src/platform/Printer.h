@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer as an interface: a page in scalable units, bold on and off, a
 // line of text at the current position with automatic page breaks, and the
 // end of the document. The real one (GuiPrinter) prints through Qt on the

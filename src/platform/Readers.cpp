@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The readers of the file layer; see Readers.h. The public reader classes
 // (DirectoryReader, PositionedReader) are implemented here too.
 #include "platform/Readers.h"

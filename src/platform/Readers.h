@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading files: only a regular file is read. The open does not wait (a
 // FIFO would block it until a writer comes, which on a shared drive may be
 // never) and does not follow a symbolic link at the last component; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The replacing write; see ReplaceWriter.h. FileSystem's ReplaceWriter is
 // the handle of a ReplaceState and is implemented here too.
 #include "platform/ReplaceWriter.h"

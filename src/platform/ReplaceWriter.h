@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The replacing write (FileSystem::writeReplace, FileSystem::beginReplace):
 // the content goes into a temporary file of its own in the destination's
 // directory (TemporaryFile.h), every write, the sync and the close checked,

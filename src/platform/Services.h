@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The outside world as the program sees it, handed around inside the Session:
 // file system, dialogs, clock, environment, the program launcher and the
 // printer. main() wires the real ones, tests wire fakes.

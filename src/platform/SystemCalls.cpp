@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system-call seam of the file layer; see SystemCalls.h. Each function
 // is the call it names, wrapped in the one loop that asks the faults of its
 // site and makes an interrupted call again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one seam between the file layer and the system: every call the file
 // layer makes on files and directories goes through these functions, so that
 // two things happen in one place only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns an errno value into the program's one error type: the kind lets
 // handlers filter expected conditions, the text is the operating system's own
 // message in the user's locale.

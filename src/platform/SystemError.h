@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one error type of the program. Every failing operation of the platform
 // layer throws it with the operating system's own wording, so that handlers
 // can show "Error in <procedure>: " + text() as the program prescribes, and

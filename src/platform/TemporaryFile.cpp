@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Temporary files and their names; see TemporaryFile.h.
 #include "platform/TemporaryFile.h"
 

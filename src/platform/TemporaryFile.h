@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Temporary files: a new file written whole under a temporary name in its
 // destination's directory and then renamed into place, so that a crash
 // midway leaves nothing under the real name. The name has a dot first, so

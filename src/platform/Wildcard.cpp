@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS wildcard matching. A pattern with a dot matches name part and
 // extension part separately (each split at its last dot, a name without a
 // dot having an empty extension), which is what makes "*.*" match every name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS wildcard matching, without regard to letter case. '*' matches any run of
 // characters, '?' one character. A pattern with a dot is matched as name part
 // and extension part separately, and a name without an extension has an empty

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program-wide state: one Session per running program, owned by main()
 // and handed by reference to every window and store call. It holds values
 // only; every layer may include it (it includes nothing above the platform

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and writing <id>\Pref.yma. The file is taken as a whole or not at
 // all: every field is read and converted into temporaries, and only a record
 // with all eleven fields changes the options. Writing replaces the file atomically, so a reader on another

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options file <id>\Pref.yma: one record of eleven quoted fields. Read when
 // the options window loads (start-up does that before the password check),
 // written whole by the options dialog and by the colour menu. Both writers use

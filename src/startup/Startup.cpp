@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up in the order the program has always run it; see Startup.h. Every
 // step that can fail throws SystemError, and one handler at the end shows
 // "Error in Main " with the registry file being read and ends the program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: the procedure Main runs once before any window is shown. It reads
 // the workstation's settings and the command line, makes the post office
 // current, loads the registry, logs the user in (registering a new id), reads

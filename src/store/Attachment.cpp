@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CopyFile and SendAttachment (see Attachment.h). The copy reads the source
 // in blocks at their positions and streams them into FileSystem's replacing
 // write, so that neither a big file is ever held in memory nor a torn one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Attachment transfer: a file sent along with a message travels beside it,
 // copied straight into the recipient's directory under its own name, where
 // the recipient's attachment viewer finds it. SendAttachment delivers to one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SendMail and the steps of a safe delivery (see Delivery.h for the protocol).
 // The number search trusts the one listing it was given and never lists again:
 // a number that another workstation takes in the meantime shows up as a taken

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Delivery: SendMail writes one message into the recipient's directory as
 // EMAILnnn.YMS, with nothing locked and any number of workstations doing the
 // same at the same moment. The outgoing directory of remote mail

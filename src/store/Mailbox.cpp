@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main list's data: the message files of one kind in the user's
 // directory, and one fixed-column line per file. Every column is padded or
 // cut to its width, so that the file name always starts at column 61 however

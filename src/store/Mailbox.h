@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's messages as the main list shows them: which files there are, the
 // fixed-column list line of each, and moving a message between the mailbox
 // and the archive or deleting it. The list itself is the main window's; this

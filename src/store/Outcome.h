@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a store procedure that writes for the user reports back: done;
 // refused, with the text the user is to read (a full mailbox, a full
 // outgoing directory, a file that may not be sent); or failed, with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SendWAN; see Outgoing.h. The directory is listed once: the number search and
 // the sweep of reservations that a stopped workstation left behind both work
 // on that one listing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Remote mail: a message for a recipient outside the network goes as a plain
 // text file into the directory "outgoing" of the post office, where a gateway
 // program of its own collects it. The recipient is whatever the user typed;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Polling's store side. Each call works in the post office it is handed,
 // which the tick enters first: another window may have changed drive or
 // directory since the last one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The store side of new-mail polling: finding a message that a sender has
 // published in the user's directory (EMAILnnn.YMS) and taking it into the
 // mailbox by renaming it to .YMM. The rename is the only signal there is: a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EnterPostOffice; see PostOffice.h.
 #include "store/PostOffice.h"
 

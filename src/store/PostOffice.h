@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the store works. Every store procedure that touches the post office
 // takes a PostOffice, and EnterPostOffice is the only way to get one: it
 // makes the home drive current (HomeDrive, when one is set) and then the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FindRegisteredUser and ResolveRecipient; see Recipient.h.
 #include "store/Recipient.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Who a message or a file goes to. A sender names the recipient by an id
 // (an entry picked in the address book or in a distribution list, the sender
 // of an answered message, the user's own account) and by a name (what the

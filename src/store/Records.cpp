@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record reader every part of the store shares, and the writers of the
 // quoted form. The reader pulls the file in small chunks and stops the moment
 // the requested fields are complete: the list reads three fields of each

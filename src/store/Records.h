@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message records and the reading rule that every reader of the post office
 // shares. A record is a line of fields; a field that begins with a double
 // quote runs to the next double quote (commas and line breaks inside belong to

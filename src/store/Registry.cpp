@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry list and its lookups. The list is fixed-column text (name in
 // 22 columns, then the id) because the address book shows it as it stands and
 // every caller takes name and id back from those columns. Lookups walk it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry: one file <id>.USR per user in the post office, holding the
 // user's name as one quoted field. At start-up the files are read into the
 // registry list (Session::Registry): one line per file, the name padded or cut

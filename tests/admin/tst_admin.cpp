@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // parcelo-admin on byte-exact post offices: each subcommand's output, exit
 // code and errors; the bytes passwd and send write, against what start-up
 // reads and what the editor's send writes; check on every kind of fault and

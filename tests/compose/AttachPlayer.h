@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plays the user of the attach-file dialog for the tests of the send paths:
 // it takes the modal show of SendFileForm (every other modal show goes on to
 // the hook that was set before it) and picks a file with the real controls,

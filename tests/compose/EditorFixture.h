@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A logged-in user (Miller, John) with the main window open over a post
 // office of five users, the address book loaded and filled as start-up fills
 // it, and a script of modal shows: each modal dialog shown (address book,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Typing into the composing windows as a keyboard does: one key event per
 // character, carrying the character as its text, so that characters beyond
 // Latin-1 ("€", "…") arrive as typed (QTest::keyClicks narrows each one to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The address book: its list is the registry as start-up loads it, picking
 // and cancelling leave their results in the session, the log-in dialog and
 // the start-up preparation, and its colour table.

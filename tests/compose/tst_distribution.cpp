@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The distribution window: as it is loaded (layout, colours of both tables,
 // the users it offers), choosing names with mouse and keyboard, clearing,
 // confirming and cancelling with what each does to the editor, the window's

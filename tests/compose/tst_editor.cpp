@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editor window: its layout, menus and colours as it is loaded, the date
 // line, the remote-mail box by EMAW, the keys of its one-line fields, the rules
 // of its check boxes (also when the program changes a box), the edit menu and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reply window over a real post office with a logged-in user (JOHN) and
 // his main window: how the reply command fills and opens it, the read-only
 // answered text, the edit menu that follows the focus, the archive and delete

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editor's send command over a real post office: what is delivered where
 // (byte for byte where the body matters), which boxes the user sees, and the
 // state the editor is left in, for every way the command can go: one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attach-file dialog over a real post office, its drives mapped onto
 // small directories of the test: C: with a few files (two of them named as
 // the program's own files), a subdirectory with files and an empty one; D:

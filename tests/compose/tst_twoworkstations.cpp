@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two workstations on one post office, each with its own session and its own
 // windows, in one process: John writes to Anna in his editor, Anna's polling
 // lists the message, she answers it from her reply window and archives it,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a screen reader gets from every window: each control a person can
 // reach has a name it can say, and each list and read-only pane says what it
 // holds. Every window and dialog the program builds is loaded as the program

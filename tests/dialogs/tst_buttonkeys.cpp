@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Enter, Return and Space press the focused push button in every window, as
 // users of the platform the program comes from expect (Qt takes Enter on a
 // button only in dialogs, and there only when the button asks for it). Each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive, directory and file lists on drives mapped onto temporary
 // directories: which entries each shows, the patterns of the file list
 // (several parts, and parts that could reach another directory), the lines

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options window through its controls, as a user drives it from the main
 // window's "&weitere Optionen...": what each showing offers, what "OK" and
 // "Abbrechen" leave in the options and in the bytes of Pref.yma, the monitor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The read-only message pane: the key-down rule itself, and the main window's
 // pane under real keystrokes: nothing typed, cut, pasted or deleted changes
 // the text or the clipboard, while the cursor keys, selecting and Ctrl+Insert

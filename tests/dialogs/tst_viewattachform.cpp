@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attachment viewer: the window as it is loaded (layout, colours of each
 // scheme, focus order, place), the files it offers, deleting and moving with
 // and without their questions and the selection after each, moves that fail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared window helpers: frame corners and colours in twips, the lines on
 // real pixels, centring (frame included), the window frames every window asks
 // the window manager for, the address-book font fit and the modal seam.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A file sent along, the whole road through the built program as two users
 # see it: John ticks "Verbinde Datei" in the editor, picks REPORT.DOC on
 # another mapped drive in "Datei verbinden" by the keyboard (a drive letter

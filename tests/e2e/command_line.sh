@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The built program and parcelo-admin before any window: --help and
 # --version print and end (without a display too) and register nobody; a
 # program that finds no display says so in one line and ends with status 1;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A message delivered by another workstation (the delivery driver, a separate
 # process) reaches the running program as a person sees it: while the main
 # window is minimized the icon title reads "Sie Haben Neue Post", the notice

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The README's first commands in its order: scripts/demo.sh, then the
 # README's password command on the demo post office. demo.sh runs in a copy
 # of the checkout whose package setup does nothing and whose cmake builds by

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Ctrl+C in the editor is its "Abbrechen", and a person who selects text and
 # presses it to copy must not lose the message: through the X keyboard and
 # the window manager, John types a message, selects its text and presses

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Enter on the focused push button presses it, through the X keyboard and the
 # window manager as a person types it: after restoring the main window the
 # focus is on "Antworten", and Enter opens the reply window for the message.

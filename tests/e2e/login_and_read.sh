@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the built program as a person would: under Xvfb with a window manager,
 # on a temporary post office, typing with xdotool and reading window titles
 # from outside. Covers registration at the id prompt (and the files it

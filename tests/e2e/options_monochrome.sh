@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The options window through the built program: "&weitere Optionen..." from
 # the main window's menu by its access keys, "Schwarz/Weiß Monitor" ticked
 # with the mouse, "OK": the monitor message comes, and Pref.yma holds the new

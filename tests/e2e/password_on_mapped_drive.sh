@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A protected mailbox on a mapped drive keeps its password however the post
 # office is named: with EMAH on drive P and a command line that names C:\ (a
 # drive that is not current, so the mailbox is still read from P), the

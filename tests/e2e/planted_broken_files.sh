@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Broken files planted by the thousand in the shared post office, against the
 # built program under Xvfb: two thousand empty registry files and five
 # hundred empty messages in the user's mailbox cost one box for the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Names planted in a user's directory by anyone who writes to the share, on
 # a post office on a local directory: a backslash is an ordinary character
 # in a Linux name, so "..\BERND\EMAIL001.YMS" in ANNA's directory, read as a

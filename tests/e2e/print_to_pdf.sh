@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Prints a message through the built program on a system without a default
 # printer: Ctrl+P in the main window writes a PDF into the user's documents
 # directory and a box says where it is; pdftotext reads the printout back.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 # What a screen reader gets from the running program, read from the
 # accessibility bus with pyatspi: the windows of the application "Parcelo",
 # the roles, names and states of what they show. Used by

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What a screen reader gets from the built program: it runs under Xvfb with a
 # window manager on a temporary post office, on a session bus of its own with
 # the accessibility bus started and Qt's bridge switched on, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The frames the built program asks the window manager for, read back from
 # the X server: each window's _MOTIF_WM_HINTS (flags, functions, decorations)
 # as its design gives its border and boxes, a fixed dialog that a minimize

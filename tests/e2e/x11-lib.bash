@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared pieces of the end-to-end tests: an Xvfb display with the openbox
 # window manager, the program under test started in the background, and
 # xdotool helpers that wait for windows by title. Sourced, not run.

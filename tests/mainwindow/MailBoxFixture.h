@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A logged-in user with a main window over a temporary post office, built the
 // way start-up builds it: the registry scanned, the address book loaded and
 // filled, the main window created. Shared by the main-window tests.

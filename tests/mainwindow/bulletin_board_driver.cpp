@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stands in for the bulletin-board program in the launcher tests: writes its
 // arguments, one a line, and then its working directory into TAVLA.RUN in
 // the working directory, through a temporary name, so that the test reads

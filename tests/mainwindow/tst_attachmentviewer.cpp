@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attachment viewer's places in the main window and in start-up: the menu
 // item that opens it on the user's directory, minimizing and restoring the
 // main window with and without fast mode, and the viewer preloaded hidden in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Display preferences of the main window: the colour table applied at
 // creation, the 8514 fonts, the fixed-font toggle and the colour menu, which
 // writes the options file and answers with its box.

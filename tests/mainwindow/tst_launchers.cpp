@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The about box, help and the bulletin board. The bulletin board is a small
 // program built with the tests that records its arguments and working
 // directory, started by the real launcher; help runs against the recording

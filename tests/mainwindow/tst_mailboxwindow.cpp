@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window over real post offices: the layout and menus it is created
 // with, the list it builds (columns, order, bad files), reading, delete and
 // archive with the neighbour that gets selected, the two views, the captions

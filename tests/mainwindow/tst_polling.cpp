@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // New-mail polling through the main window's Timer1, tick by tick: what a new
 // message does to the list, the files, the caption and the timer while the
 // window is open, minimized, busy behind the editor or showing the archive;

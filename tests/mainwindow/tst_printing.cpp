@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Printing the shown message: the wrapping rules against a recording
 // printer, the print command's steps and its errors, one printout into a
 // real PDF read back with pdftotext, and the PDFs that cannot be written (a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the file layer's tests share: the includes, the helpers that build
 // a case (a socket, set times, a directory's host entries) and the check that
 // an operation threw SystemError of a kind. Each tst_<job>.cpp beside it tests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows-1252 both ways: the bytes where the code page differs from Latin-1,
 // the undefined bytes and character 127 that must survive a round trip, and
 // what becomes '?' on the way out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The post office as a confined directory: below it no link on the way is
 // followed by anything that reads, writes, removes or renames; outside it a
 // path is what it names.

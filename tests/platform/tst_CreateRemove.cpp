@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Creating and removing: a new file claims its name exclusively and is written
 // whole or not at all; directories made and removed; what each refuses.
 // Each case builds a small tree in a temporary post office and checks what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS paths in full form: relative paths, a drive without a root, ".", ".."
 // and repeated backslashes resolved, letter case kept.
 // Each case builds a small tree in a temporary post office and checks what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive table and the current directories: the setting that maps drives,
 // the directory the program starts in, each drive's current directory and
 // native paths taken to the drive that covers them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Environment variables as Windows programs look them up (any letter case,
 // first one wins) and the command line as one string.
 #include "platform/Environment.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted dialogs every other test relies on: a box that was expected is
 // answered from the queue; one that was not, or an expectation never met,
 // must fail the running test (seen here as an expected failure).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The front door's own questions about an entry: whether two paths name one
 // entry, and when an entry last changed.
 // Each case builds a small tree in a temporary post office and checks what

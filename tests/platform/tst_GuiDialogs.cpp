@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real message and input boxes, driven offscreen: caption, text, icon,
 // German button texts, the answer for each button, the hidden input mode.
 #include "platform/GuiDialogs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Twips at the screen's resolution and Windows font names on this host: the
 // faces must be the metric twins (or the fixed-pitch face for 8514oem), at
 // fractional sizes, because every layout is given in twips for those fonts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wildcard listings: DOS patterns, the order by name without regard to case,
 // names of no component passed over, and a missing directory.
 // Each case builds a small tree in a temporary post office and checks what

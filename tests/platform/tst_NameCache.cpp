@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names found without regard to letter case, component by component, and the
 // remembered listings behind that lookup: what they may answer, and that a
 // change after a listing is seen.

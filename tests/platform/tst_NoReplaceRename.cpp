@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rename that never replaces: every way of the ladder, started at each
 // step as the shares force it, moves the file and refuses a taken name.
 // Each case builds a small tree in a temporary post office and checks what

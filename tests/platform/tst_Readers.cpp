@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading files: the error of each way a read fails, what is not a regular
 // file refused at once, and the bytes read exactly as stored.
 // Each case builds a small tree in a temporary post office and checks what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The replacing write, whole (writeReplace) and piece by piece
 // (beginReplace): the new content or the old, never a short file; a link
 // replaced, never written through; the temporary file gone after a failure,

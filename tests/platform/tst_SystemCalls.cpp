@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system-call seam of the file layer: an interrupted call is made again
 // until it runs (close() excepted, which is never made twice), and a fault
 // set at a step reaches the caller of FileSystem as the SystemError the

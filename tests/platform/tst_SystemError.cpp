@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error kinds that handlers filter on, and the system's own text.
 #include "platform/SystemError.h"
 

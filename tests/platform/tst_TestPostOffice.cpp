@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The post office's snapshot sees every kind of entry a test can leave
 // behind, and reads none of them through a link or by opening a FIFO: a
 // leftover FIFO, socket or dangling link shows as a difference, and a link to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS wildcards as the program's listings use them: stems with any extension,
 // extension filters, and names with no or several dots.
 #include "platform/Wildcard.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The office of docs/DEPLOY.md, set up by the guide's own lines and used by two
 # real users. The lines are read out of the guide (its indented blocks, section
 # by section), so that this test breaks when the guide and the test part:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One user's workstation on the share set up as docs/DEPLOY.md says, for the
 // two-user test (guide_two_users_share.sh): the test runs it as that user's
 // Linux account, on that user's own mount, and it does through the store

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the options driver writes as its record number n, shared by the driver
 // and the kill trial that checks the options file against it. The colour
 // scheme carries the number itself (a scheme outside 0-4 is stored as it is),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options driver: one workstation that saves the options again and again,
 // for the kill trial that stops it in the middle of a save. It builds a session
 // the way the program does (drive P on the given directory) and writes

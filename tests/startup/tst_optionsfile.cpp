@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options file read as a whole or not at all, and written byte for byte
 // in the form other copies of the program read: flags as "-1" and " 0", the
 // colour scheme with its leading blank, the four unused fields empty.

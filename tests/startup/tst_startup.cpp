@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up from the workstation's point of view: which settings and command
 // lines lead to which user, post office and state, what a registration writes,
 // and which boxes a person sees on the way. The windows are a recorder, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the delivery driver sends, shared by the driver and the load test that
 // checks every delivered message against it. Each message names its sender
 // and sequence number in its first line, and its size depends on the number,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The copy driver: one workstation that sends a file along, for the kill
 // trial that stops it in the middle of the copy. It builds a session the way
 // the program does (drive P on the given directory, confined to it) and

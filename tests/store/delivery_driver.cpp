@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The delivery driver: one workstation that sends a run of messages to one
 // recipient, for the load test that starts several of them against one post
 // office at once. It builds a session the way the program does (drive P on

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The long form of the kill trials (tests/store/tst_kill_trials.cpp), which CI
 # runs only in its short form: 1,000 kills of delivery and pick-up and 200 of
 # the options write on a local directory, then, as root, 200 and 200 on a

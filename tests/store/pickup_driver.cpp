@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pick-up driver: one workstation of a user who is logged in on two at
 // once, for the load test that lets two of them take the same new messages
 // into the mailbox at the same moment. It builds a session the way the

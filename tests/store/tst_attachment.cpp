@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Attachment transfer, one post office per case: CopyFile's bytes at the
 // block boundaries, every way a copy can fail (each leaving the earlier
 // copy as it was and no temporary file), SendAttachment's choice of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Kill trials of the attachment copy: a workstation that stops dead (SIGKILL,
 // a machine switched off) while it copies a 200 MB file into a user's
 // directory, again and again at random moments, alternating two sources of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Delivery and the store side of polling, one post office per case: which
 // number a message gets, what the file holds byte for byte, who is asked
 // what, and that nothing is written where nothing may be. Other workstations

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Delivery under load: eight workstations (driver processes) deliver a
 // hundred messages each (forty on a network share) into one mailbox at the
 // same moment, while the recipient picks new messages up as its polling does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Kill trials: workstations that stop dead (SIGKILL, a machine switched off, a
 // process ended by the task manager) in the middle of a delivery, a pick-up or
 // a save of the options, again and again at random moments, while the others

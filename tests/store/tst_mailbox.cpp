@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main list's store side: list lines whose file name column never moves,
 // listing of one kind of message in directory order, reading a line from a
 // message file and failing cleanly on every kind of broken one, and moving a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The outgoing directory of remote mail, one post office per case: the bytes
 // of a file, which number it gets (other workstations played by fixture
 // entries, some appearing between the listing and the publishing), the full

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names planted in a user's directory by anyone who writes to the share. On a
 // Linux directory a backslash is an ordinary character, so a file named
 // "..\BERND\EMAIL001.YMS" in ANNA's directory, joined to that directory as a

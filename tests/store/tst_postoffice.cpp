@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entering the post office: which drive and directory the entry leaves
 // current, which directory the store then works in (under DOS rules the
 // current drive's, also where PostOfficeDir names another drive), the full

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The resolver every sender goes through: an id decides when it is valid and
 // names a registry entry or the user's own account, else the name decides
 // (the first entry of it), else no one is named. The registry holds two

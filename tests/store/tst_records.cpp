@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record reader on the inputs it meets in a shared post office: message
 // files with commas and line breaks in the body, bare password-file fields,
 // half-written records, foreign bytes. Each input is read both from memory and

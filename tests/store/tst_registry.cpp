@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry: the fixed-column lines and their German order, the three
 // lookups every recipient search relies on, the scan of a shared directory
 // that holds broken files and unsafe ids among good ones, and registration's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every operation that writes in the post office, failed at every step it
 // takes: each call of each writing step of the file system (create, write,
 // sync, close, rename, remove, make or remove a directory) in turn fails with

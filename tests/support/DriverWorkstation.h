@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One workstation as a test driver process builds it: drive P on the post
 // office's host directory (also the start directory), drive C on /, the
 // system's clock and environment, a session with P:\ as post office and home

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scripted dialog services: records, answers from the queue, fails the test
 // on anything it was not told to expect.
 #include "support/FakeDialogs.h"

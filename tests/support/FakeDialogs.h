@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scripted dialog services for tests. Every box the code under test shows is
 // recorded; message and input boxes are answered from a queue of
 // expectations, in order. A box that was not expected (queue empty, or its

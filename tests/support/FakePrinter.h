@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A printer that records every call as a line of text ("line <text>",
 // "bold 1", "end", ...) and can be told to fail an operation, for the tests
 // of the printout. onLine runs inside each printed line, as other window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Acting on a modal box of Qt's own dialogs (QMessageBox, QInputDialog)
 // from a test: their exec() blocks the caller, so the test hands over what
 // to do with the box before it calls the code that shows it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // See PermissionsBind.h. The capability calls go to the kernel directly: the
 // few bits needed do not warrant a library.
 #include "support/PermissionsBind.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Permission checks that bind the superuser too, for the tests of what a
 // refused read or write does. The suite runs as root in CI, where a file
 // without read permission reads all the same and a read-only directory takes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a test meant for the network share finds it: PARCELO_SHARE_DIR, and
 // PARCELO_SHARE_DIR2 for the same share through a second mount (another
 // workstation). Both come from scripts/smbshare.sh; scripts/test.sh sets them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The store's sending procedures with the boxes the sending windows show for
 // their outcomes, for the store's tests and drivers: they state what the user
 // reads after each delivery, as they did when the store showed the boxes

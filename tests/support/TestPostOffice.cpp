@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-test post office: a temporary directory behind a drive letter, and
 // fixture helpers that write the stored formats byte for byte.
 #include "support/TestPostOffice.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A post office for one test: a temporary directory mapped as drive F (or
 // another letter), with a file system, scripted dialogs, a clock that stands
 // still, a fixed environment and a Session wired over them. The drive table is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tree snapshot: a walk with lstat, readlink and openat, never following a
 // link and never opening anything but a regular file.
 #include "support/TreeSnapshot.h"

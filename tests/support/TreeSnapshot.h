@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a directory tree holds, to show that an operation changed nothing else:
 // every entry below a directory, by its path relative to it ("JOHN/EMAIL001.YMM"),
 // with its kind and content. A regular file stands as its bytes; every other

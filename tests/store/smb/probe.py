@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Measures how a mounted share behaves where delivery depends on it.
 
     python3 tests/store/smb/probe.py OFFICE [SECOND [SERVERDIR]]
