@@ -15,17 +15,21 @@ namespace parcelo::platform::fileio {
 void renameWithoutReplacingAt(int fromDir, const QByteArray &f, int toDir, const QByteArray &t, NoReplaceRename start,
                               FaultSite site)
 {
+    // A test's fault at this step is the failure of the rename as a whole,
+    // with its error, whichever rung of the ladder would have met it: an
+    // EINVAL there must not pass for a share that lacks the first rung.
+    if (site.faults && site.faults->failsBefore(site.step))
+        throw SystemError::fromErrno(errno);
     if (start == NoReplaceRename::RenameAt2) {
-        if (sys::renameat2(fromDir, f.constData(), toDir, t.constData(), RENAME_NOREPLACE, site) == 0)
+        if (sys::renameat2(fromDir, f.constData(), toDir, t.constData(), RENAME_NOREPLACE) == 0)
             return;
         const int err = errno;
         if (err != EINVAL && err != ENOSYS)
             throw SystemError::fromErrno(err);
         start = NoReplaceRename::LinkUnlink;
-        site = {};
     }
     if (start == NoReplaceRename::LinkUnlink) {
-        if (sys::linkat(fromDir, f.constData(), toDir, t.constData(), 0, site) == 0) {
+        if (sys::linkat(fromDir, f.constData(), toDir, t.constData(), 0) == 0) {
             if (sys::unlinkat(fromDir, f.constData(), 0) != 0) {
                 const int err = errno;
                 sys::unlinkat(toDir, t.constData(), 0); // leave the file under one name only
@@ -36,12 +40,11 @@ void renameWithoutReplacingAt(int fromDir, const QByteArray &f, int toDir, const
         const int err = errno;
         if (err != EPERM && err != EOPNOTSUPP && err != ENOSYS)
             throw SystemError::fromErrno(err);
-        site = {};
     }
     struct stat st;
     if (sys::fstatat(toDir, t.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         throw SystemError::fromErrno(EEXIST);
-    if (sys::renameat(fromDir, f.constData(), toDir, t.constData(), site) != 0)
+    if (sys::renameat(fromDir, f.constData(), toDir, t.constData()) != 0)
         throw SystemError::fromErrno(errno);
 }
 

@@ -75,16 +75,42 @@ template <typename Call> int status(const FaultSite &site, Call call)
     return retried<int>(site, -1, true, call);
 }
 
+// A call that changes the directory tree (creates, renames, links, removes)
+// is made once: on a network share an interrupted request may have been
+// carried out all the same, and made again it would meet its own result (a
+// link or directory of its own taken for another workstation's, a removed
+// name not found). Its EINTR goes back to the caller as an error.
+template <typename Result, typename Call> Result once(const FaultSite &site, Result failed, bool checkAfter, Call call)
+{
+    if (site.faults && site.faults->failsBefore(site.step))
+        return failed;
+    Result r = call();
+    if (checkAfter && r != failed && site.faults && site.faults->failsAfter(site.step))
+        r = failed;
+    return r;
+}
+
+template <typename Call> int change(const FaultSite &site, Call call)
+{
+    return once<int>(site, -1, true, call);
+}
+
+// An open that may create a file changes the tree; any other open only reads.
+template <typename Call> int opening(int flags, const FaultSite &site, Call call)
+{
+    return (flags & O_CREAT) ? once<int>(site, -1, false, call) : retried<int>(site, -1, false, call);
+}
+
 } // namespace
 
 int open(const char *path, int flags, mode_t mode, FaultSite site)
 {
-    return retried<int>(site, -1, false, [&] { return ::open(path, flags, mode); });
+    return opening(flags, site, [&] { return ::open(path, flags, mode); });
 }
 
 int openat(int dirFd, const char *name, int flags, mode_t mode, FaultSite site)
 {
-    return retried<int>(site, -1, false, [&] { return ::openat(dirFd, name, flags, mode); });
+    return opening(flags, site, [&] { return ::openat(dirFd, name, flags, mode); });
 }
 
 int openat2(int dirFd, const char *path, std::uint64_t flags, std::uint64_t resolve, FaultSite site)
@@ -92,8 +118,8 @@ int openat2(int dirFd, const char *path, std::uint64_t flags, std::uint64_t reso
     struct open_how how = {};
     how.flags = flags;
     how.resolve = resolve;
-    return retried<int>(site, -1, false,
-                        [&] { return static_cast<int>(::syscall(SYS_openat2, dirFd, path, &how, sizeof how)); });
+    return opening(static_cast<int>(flags), site,
+                   [&] { return static_cast<int>(::syscall(SYS_openat2, dirFd, path, &how, sizeof how)); });
 }
 
 int close(int fd, FaultSite site)
@@ -171,27 +197,27 @@ int faccessat(int dirFd, const char *name, int mode, int flags, FaultSite site)
 
 int renameat(int fromDir, const char *from, int toDir, const char *to, FaultSite site)
 {
-    return status(site, [&] { return ::renameat(fromDir, from, toDir, to); });
+    return change(site, [&] { return ::renameat(fromDir, from, toDir, to); });
 }
 
 int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int flags, FaultSite site)
 {
-    return status(site, [&] { return ::renameat2(fromDir, from, toDir, to, flags); });
+    return change(site, [&] { return ::renameat2(fromDir, from, toDir, to, flags); });
 }
 
 int linkat(int fromDir, const char *from, int toDir, const char *to, int flags, FaultSite site)
 {
-    return status(site, [&] { return ::linkat(fromDir, from, toDir, to, flags); });
+    return change(site, [&] { return ::linkat(fromDir, from, toDir, to, flags); });
 }
 
 int unlinkat(int dirFd, const char *name, int flags, FaultSite site)
 {
-    return status(site, [&] { return ::unlinkat(dirFd, name, flags); });
+    return change(site, [&] { return ::unlinkat(dirFd, name, flags); });
 }
 
 int mkdirat(int dirFd, const char *name, mode_t mode, FaultSite site)
 {
-    return status(site, [&] { return ::mkdirat(dirFd, name, mode); });
+    return change(site, [&] { return ::mkdirat(dirFd, name, mode); });
 }
 
 bool realPath(const char *path, QByteArray *resolved)

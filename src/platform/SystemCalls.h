@@ -3,11 +3,15 @@
 // layer makes on files and directories goes through these functions, so that
 // two things happen in one place only.
 //
-// EINTR: a call interrupted by a signal before it did anything is made
-// again, here and nowhere else. close() is the exception: Linux has closed
-// the descriptor even when it reports EINTR, and a second close() could close
-// a descriptor another thread has just been given; its EINTR goes back to the
-// caller, which takes the descriptor as closed.
+// EINTR: a call that reads, writes into an open file, syncs or asks is
+// made again when a signal interrupts it, here and nowhere else. Two kinds
+// are made once, their EINTR going back to the caller: close(), since Linux
+// has closed the descriptor even when it reports EINTR and a second close()
+// could close a descriptor another thread has just been given (the caller
+// takes it as closed); and every call that changes the directory tree
+// (an open that may create, mkdirat, renameat, renameat2, linkat, unlinkat),
+// since on a network share an interrupted request may have been carried out
+// all the same, and made again it would meet its own result.
 //
 // Faults: a call site that is one of the steps a test can fail (FaultSite,
 // FileFaults.h) hands the site along; the fault then fires here, in place of

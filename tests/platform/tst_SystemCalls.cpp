@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The system-call seam of the file layer: an interrupted call is made again
-// until it runs (close() excepted, which is never made twice), and a fault
-// set at a step reaches the caller of FileSystem as the SystemError the
-// system's own error would give, with the system's text.
+// The system-call seam of the file layer: an interrupted call that reads,
+// writes, syncs or asks is made again until it runs; close() and the calls
+// that change the directory tree are made once and report the interruption;
+// and a fault set at a step reaches the caller of FileSystem as the
+// SystemError the system's own error would give, with the system's text.
 #include "FileLayerTest.h"
 #include "platform/FileDescriptor.h"
 #include "platform/SystemCalls.h"
@@ -52,7 +53,11 @@ class TestSystemCalls : public QObject
 private slots:
     void interruptedCallIsMadeAgain_data();
     void interruptedCallIsMadeAgain();
+    void interruptedChangeIsMadeOnce_data();
+    void interruptedChangeIsMadeOnce();
     void interruptedCloseIsNotMadeAgain();
+    void interruptedChangeFails_data();
+    void interruptedChangeFails();
     void interruptedStepStillSucceeds_data();
     void interruptedStepStillSucceeds();
     void faultReachesTheCaller_data();
@@ -126,22 +131,6 @@ void TestSystemCalls::interruptedCallIsMadeAgain_data()
         const FileDescriptor fd(f.openA());
         return sys::syncFileRange(fd.get(), 0, 3, SYNC_FILE_RANGE_WRITE, s) == 0;
     });
-    row("renameat", [](Fixture &f, FaultSite s) {
-        return sys::renameat(f.dirFd.get(), "a", f.dirFd.get(), "b", s) == 0 && f.exists("b") && !f.exists("a");
-    });
-    row("renameat2", [](Fixture &f, FaultSite s) {
-        return sys::renameat2(f.dirFd.get(), "a", f.dirFd.get(), "b", RENAME_NOREPLACE, s) == 0 && f.exists("b");
-    });
-    row("linkat", [](Fixture &f, FaultSite s) {
-        return sys::linkat(f.dirFd.get(), "a", f.dirFd.get(), "b", 0, s) == 0 && f.exists("a") && f.exists("b");
-    });
-    row("unlinkat",
-        [](Fixture &f, FaultSite s) { return sys::unlinkat(f.dirFd.get(), "a", 0, s) == 0 && !f.exists("a"); });
-    row("unlinkat a directory", [](Fixture &f, FaultSite s) {
-        return sys::unlinkat(f.dirFd.get(), "d", AT_REMOVEDIR, s) == 0 && !f.exists("d");
-    });
-    row("mkdirat",
-        [](Fixture &f, FaultSite s) { return sys::mkdirat(f.dirFd.get(), "e", 0777, s) == 0 && f.exists("e"); });
     row("opendir", [](Fixture &f, FaultSite s) {
         DIR *dir = sys::opendir(f.path("d").constData(), s);
         return dir && sys::closedir(dir) == 0;
@@ -153,6 +142,79 @@ void TestSystemCalls::interruptedCallIsMadeAgain_data()
             fd.release();
         return dir && sys::closedir(dir) == 0;
     });
+}
+
+void TestSystemCalls::interruptedChangeIsMadeOnce_data()
+{
+    QTest::addColumn<SeamCall>("call");
+    QTest::addColumn<QByteArray>("untouched"); // an entry that the call, not made, leaves
+
+    const auto row = [](const char *name, SeamCall call, const char *untouched) {
+        QTest::newRow(name) << call << QByteArray(untouched);
+    };
+    row(
+        "open creating",
+        [](Fixture &f, FaultSite s) {
+            const FileDescriptor fd(
+                sys::open(f.path("n").constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600, s));
+            return fd.isOpen() && f.exists("n");
+        },
+        "a");
+    row(
+        "openat creating",
+        [](Fixture &f, FaultSite s) {
+            const FileDescriptor fd(sys::openat(f.dirFd.get(), "n", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600, s));
+            return fd.isOpen() && f.exists("n");
+        },
+        "a");
+    row(
+        "renameat",
+        [](Fixture &f, FaultSite s) {
+            return sys::renameat(f.dirFd.get(), "a", f.dirFd.get(), "b", s) == 0 && f.exists("b") && !f.exists("a");
+        },
+        "a");
+    row(
+        "renameat2",
+        [](Fixture &f, FaultSite s) {
+            return sys::renameat2(f.dirFd.get(), "a", f.dirFd.get(), "b", RENAME_NOREPLACE, s) == 0 && f.exists("b");
+        },
+        "a");
+    row(
+        "linkat",
+        [](Fixture &f, FaultSite s) {
+            return sys::linkat(f.dirFd.get(), "a", f.dirFd.get(), "b", 0, s) == 0 && f.exists("a") && f.exists("b");
+        },
+        "a");
+    row(
+        "unlinkat",
+        [](Fixture &f, FaultSite s) { return sys::unlinkat(f.dirFd.get(), "a", 0, s) == 0 && !f.exists("a"); }, "a");
+    row(
+        "unlinkat a directory",
+        [](Fixture &f, FaultSite s) {
+            return sys::unlinkat(f.dirFd.get(), "d", AT_REMOVEDIR, s) == 0 && !f.exists("d");
+        },
+        "d");
+    row(
+        "mkdirat",
+        [](Fixture &f, FaultSite s) { return sys::mkdirat(f.dirFd.get(), "e", 0777, s) == 0 && f.exists("e"); }, "a");
+}
+
+// A call that changes the directory tree, interrupted, is not made again:
+// the caller meets EINTR, and the call, never made, changed nothing.
+void TestSystemCalls::interruptedChangeIsMadeOnce()
+{
+    QFETCH(SeamCall, call);
+    QFETCH(QByteArray, untouched);
+    Fixture f;
+    QVERIFY(f.dirFd.isOpen());
+    Faults faults;
+    faults.interruptNext(2);
+    errno = 0;
+    QVERIFY(!call(f, faults.anywhere()));
+    QCOMPARE(errno, EINTR);
+    QCOMPARE(faults.interruptionsLeft(), 1);
+    QVERIFY(f.exists(untouched.constData()));
+    QVERIFY(!f.exists("b") && !f.exists("e") && !f.exists("n"));
 }
 
 // Each call, interrupted three times before it runs, still runs once and
@@ -203,23 +265,54 @@ void TestSystemCalls::interruptedStepStillSucceeds_data()
     const FileOperation create = [](FileSystem &fs) { fs.createNew("F:\\MARY\\NEW.TXT", "neu"); };
     const FileOperation replace = [](FileSystem &fs) { fs.writeReplace("F:\\MARY\\OLD.TXT", "neu"); };
     const QStringList both{"NEW.TXT", "OLD.TXT"};
-    QTest::newRow("create") << FileSystem::FaultStep::Create << create << both << "NEW.TXT" << QByteArray("neu");
     QTest::newRow("write") << FileSystem::FaultStep::Write << replace << QStringList{"OLD.TXT"} << "OLD.TXT"
                            << QByteArray("neu");
     QTest::newRow("sync") << FileSystem::FaultStep::Sync << create << both << "NEW.TXT" << QByteArray("neu");
     // The close has happened; the interruption is no error of the write.
     QTest::newRow("close") << FileSystem::FaultStep::Close << replace << QStringList{"OLD.TXT"} << "OLD.TXT"
                            << QByteArray("neu");
+}
+
+// An EINTR at a step that changes the directory tree (the creation of a new
+// file, a rename, a removal, a new directory) is the operation's failure, as
+// the system's own would be: the call is not made again, and the tree is as
+// it was, but for what the operation had done before that step and took
+// back.
+void TestSystemCalls::interruptedChangeFails_data()
+{
+    QTest::addColumn<FileSystem::FaultStep>("step");
+    QTest::addColumn<FileOperation>("operation");
+
+    QTest::newRow("create") << FileSystem::FaultStep::Create
+                            << FileOperation([](FileSystem &fs) { fs.createNew("F:\\MARY\\NEW.TXT", "neu"); });
     QTest::newRow("rename") << FileSystem::FaultStep::Rename << FileOperation([](FileSystem &fs) {
         fs.rename("F:\\MARY\\OLD.TXT", "F:\\MARY\\NEW.TXT");
-    }) << QStringList{"NEW.TXT"}
-                            << "NEW.TXT" << QByteArray("alt");
+    });
+    QTest::newRow("rename of a replacing write")
+        << FileSystem::FaultStep::Rename
+        << FileOperation([](FileSystem &fs) { fs.writeReplace("F:\\MARY\\OLD.TXT", "neu"); });
     QTest::newRow("remove") << FileSystem::FaultStep::Remove
-                            << FileOperation([](FileSystem &fs) { fs.remove("F:\\MARY\\OLD.TXT"); }) << QStringList{}
-                            << QString() << QByteArray();
+                            << FileOperation([](FileSystem &fs) { fs.remove("F:\\MARY\\OLD.TXT"); });
     QTest::newRow("make directory") << FileSystem::FaultStep::MakeDirectory
-                                    << FileOperation([](FileSystem &fs) { fs.makeDirectory("F:\\MARY\\SUB"); })
-                                    << QStringList{"OLD.TXT", "SUB"} << "OLD.TXT" << QByteArray("alt");
+                                    << FileOperation([](FileSystem &fs) { fs.makeDirectory("F:\\MARY\\SUB"); });
+}
+
+void TestSystemCalls::interruptedChangeFails()
+{
+    QFETCH(FileSystem::FaultStep, step);
+    QFETCH(FileOperation, operation);
+    TestPostOffice po;
+    po.writeFile("mary/OLD.TXT", "alt");
+    po.fs().setFault(FileSystem::Fault{step, EINTR});
+    try {
+        operation(po.fs());
+        QFAIL("the interrupted change was reported done");
+    } catch (const SystemError &e) {
+        QCOMPARE(e.text(), SystemError::fromErrno(EINTR).text());
+    }
+    QVERIFY(!po.fs().faultPending());
+    QCOMPARE(hostEntries(po.hostPath("mary")), QStringList{"OLD.TXT"});
+    QCOMPARE(po.readFile("mary/OLD.TXT"), QByteArray("alt"));
 }
 
 // An EINTR set at a step of FileSystem is met as a real one: the call is made
@@ -256,6 +349,12 @@ void TestSystemCalls::faultReachesTheCaller_data()
     QTest::newRow("rename") << FileSystem::FaultStep::Rename << int(EACCES) << FileOperation([](FileSystem &fs) {
         fs.rename("F:\\MARY\\OLD.TXT", "F:\\MARY\\NEW.TXT");
     });
+    QTest::newRow("rename refused as the first rung is")
+        << FileSystem::FaultStep::Rename << int(EINVAL)
+        << FileOperation([](FileSystem &fs) { fs.rename("F:\\MARY\\OLD.TXT", "F:\\MARY\\NEW.TXT"); });
+    QTest::newRow("rename the system lacks")
+        << FileSystem::FaultStep::Rename << int(ENOSYS)
+        << FileOperation([](FileSystem &fs) { fs.rename("F:\\MARY\\OLD.TXT", "F:\\MARY\\NEW.TXT"); });
     QTest::newRow("rename of a replacing write") << FileSystem::FaultStep::Rename << int(EBUSY) << replace;
     QTest::newRow("remove") << FileSystem::FaultStep::Remove << int(EROFS)
                             << FileOperation([](FileSystem &fs) { fs.remove("F:\\MARY\\OLD.TXT"); });
