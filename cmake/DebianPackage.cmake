@@ -38,4 +38,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/StripComment.cmake)
 set(CPACK_PARCELO_OBJCOPY ${CMAKE_OBJCOPY})
 
+configure_file(${PROJECT_SOURCE_DIR}/cmake/CheckPackageVersion.cmake.in ${PROJECT_BINARY_DIR}/CheckPackageVersion.cmake
+               @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CheckPackageVersion.cmake)
+
 include(CPack)

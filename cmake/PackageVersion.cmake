@@ -1,11 +1,13 @@
 # SPDX-License-Identifier: MIT
 # The Debian package's version: the program's own number (the one its About
-# box and --version show) with the commit count and short hash of the checkout
-# after it, 2.83+git357.51486d0. Every commit raises the count, so apt and dpkg
-# take the package of a later commit for newer and install it over an older
-# one; the hash says which commit a package was built from. The count is that
-# of the whole history: a shallow clone counts less, so build packages from a
-# full clone.
+# box and --version show) with the commit's time (UTC, to the second) and
+# short hash after it, 2.83+git20270103.021500.51486d0. A later commit has a
+# later time, so apt and dpkg take the package of a later commit for newer
+# and install it over an older one, also where two commits have the same
+# number of ancestors (an amended or rebased commit, another branch) and in a
+# shallow clone, which knows only part of the history; the hash says which
+# commit a package was built from. A rebuild of the same commit has the same
+# version (apt leaves the installed package).
 #
 # Without git (a source tree copied without .git, or git not installed) the
 # version is the program's number alone, 2.83, which is older than every
@@ -37,14 +39,15 @@ function(parcelo_package_version out number source_dir)
         endif()
     endif()
     if(GIT_FOUND AND top STREQUAL source_real)
-        execute_process(COMMAND ${GIT_EXECUTABLE} rev-list --count HEAD
-            WORKING_DIRECTORY ${source_dir} OUTPUT_VARIABLE count RESULT_VARIABLE count_failed
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${GIT_EXECUTABLE} log -1
+                --format=%cd --date=format-local:%Y%m%d.%H%M%S HEAD
+            WORKING_DIRECTORY ${source_dir} OUTPUT_VARIABLE stamp RESULT_VARIABLE stamp_failed
             OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
         execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --short HEAD
             WORKING_DIRECTORY ${source_dir} OUTPUT_VARIABLE hash RESULT_VARIABLE hash_failed
             OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-        if(NOT count_failed AND NOT hash_failed AND count MATCHES "^[0-9]+$" AND hash MATCHES "^[0-9a-f]+$")
-            set(version "${number}+git${count}.${hash}")
+        if(NOT stamp_failed AND NOT hash_failed AND stamp MATCHES "^[0-9]+\\.[0-9]+$" AND hash MATCHES "^[0-9a-f]+$")
+            set(version "${number}+git${stamp}.${hash}")
             execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct HEAD
                 WORKING_DIRECTORY ${source_dir} OUTPUT_VARIABLE time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
             # HEAD names the branch, the branch's log grows with each commit,

@@ -245,12 +245,37 @@ else
     cmake -S "$clone" -B "$clone/build" -DPARCELO_BUILD_TESTS=OFF -DPARCELO_BUILD_BENCH=OFF \
         >"$work/clone-configure.log" 2>&1 || { cat "$work/clone-configure.log" >&2; fail "configuring the clone"; }
     older=$(version_of "$clone/build")
-    git -C "$clone" -c user.name=test -c user.email=test@localhost commit -q --allow-empty -m "one commit more"
+    # A commit a minute later than the checkout's (an empty one changes no file).
+    later_commit() { # SECONDS_AFTER_HEAD GIT_COMMIT_ARGS...
+        local when=$(($(git -C "$clone" log -1 --format=%ct HEAD) + $1))
+        shift
+        GIT_COMMITTER_DATE="@$when +0000" git -C "$clone" -c user.name=test -c user.email=test@localhost \
+            commit -q --allow-empty "$@"
+    }
+    later_commit 60 -m "one commit more"
+    # cpack refuses a build whose checkout has moved on since it was made: it
+    # would pack the new commit under the old version, which apt takes for
+    # the one installed.
+    if cpack --config "$clone/build/CPackConfig.cmake" -G DEB -B "$work/stale" >"$work/stale.log" 2>&1; then
+        fail "cpack packed a build of $older after the checkout moved on"
+    fi
+    grep -q "build it first" "$work/stale.log" || { cat "$work/stale.log" >&2; fail "cpack's refusal of a stale build"; }
     cmake --build "$clone/build" --target parcelo_compressed_docs >"$work/clone-build.log" 2>&1 ||
         { cat "$work/clone-build.log" >&2; fail "building the clone's changelog"; }
     newer=$(version_of "$clone/build")
     [[ "$older" == "$number"+git* ]] || fail "package version $older, expected the program's number and git's"
     dpkg --compare-versions "$newer" gt "$older" || fail "the later commit's version $newer is not newer than $older"
+    # The same commit made again a minute later (amended, as a rebase or
+    # another branch makes one with as many ancestors) is newer again.
+    later_commit 60 --amend -m "one commit more, amended"
+    cmake --build "$clone/build" --target parcelo_compressed_docs >>"$work/clone-build.log" 2>&1 ||
+        { cat "$work/clone-build.log" >&2; fail "building the amended clone's changelog"; }
+    amended=$(version_of "$clone/build")
+    dpkg --compare-versions "$amended" gt "$newer" || fail "the amended commit's version $amended is not newer than $newer"
+    # A shallow clone of a commit gives it the version a full clone gives it.
+    git clone -q --depth 1 "file://$clone" "$work/shallow"
+    shallow=$(cmake -DSOURCE_DIR="$work/shallow" -DNUMBER="$number" -P "$src/cmake/PackageVersion.cmake")
+    [[ "$shallow" == "$amended" ]] || fail "a shallow clone's version is $shallow, the full clone's $amended"
     gzip -dc "$clone/build/data/gz/changelog.gz" | head -n1 | grep -qF "parcelo ($newer) " ||
         fail "the changelog's entry is not $newer"
     # Without git's history the version is the program's number alone.
