@@ -276,8 +276,8 @@ else
     git clone -q --depth 1 "file://$clone" "$work/shallow"
     shallow=$(cmake -DSOURCE_DIR="$work/shallow" -DNUMBER="$number" -P "$src/cmake/PackageVersion.cmake")
     [[ "$shallow" == "$amended" ]] || fail "a shallow clone's version is $shallow, the full clone's $amended"
-    gzip -dc "$clone/build/data/gz/changelog.gz" | head -n1 | grep -qF "parcelo ($newer) " ||
-        fail "the changelog's entry is not $newer"
+    gzip -dc "$clone/build/data/gz/changelog.gz" | head -n1 | grep -qF "parcelo ($amended) " ||
+        fail "the changelog's entry is not $amended"
     # Without git's history the version is the program's number alone.
     mkdir "$work/nogit"
     fallback=$(cmake -DSOURCE_DIR="$work/nogit" -DNUMBER="$number" -P "$src/cmake/PackageVersion.cmake")
