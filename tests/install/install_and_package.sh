@@ -221,6 +221,11 @@ done
 # parcelo-admin calls no function that _FORTIFY_SOURCE checks; parcelo does.
 [[ "$(readelf -sW --dyn-syms "$unpacked/usr/bin/parcelo")" =~ __[a-z]+_chk@ ]] ||
     fail "usr/bin/parcelo calls no fortified function: built without _FORTIFY_SOURCE"
+# The stack protector guards functions with arrays on the stack; both have some.
+for f in "$unpacked"/usr/bin/*; do
+    [[ "$(readelf -sW --dyn-syms "$f")" == *__stack_chk_fail@* ]] ||
+        fail "${f#"$unpacked"/} has no stack protector: built without -fstack-protector-strong"
+done
 
 echo "-- lintian"
 # The overrides, if any, are in the package (usr/share/lintian/overrides).
