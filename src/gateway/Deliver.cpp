@@ -101,9 +101,9 @@ bool walk(GMimeObject *root, Parsed &p)
             if (inner) {
                 char *text = g_mime_object_to_string(GMIME_OBJECT(inner), nullptr);
                 const char *subject = g_mime_message_get_subject(inner);
-                p.attachments.push_back({utf8(subject).isEmpty() ? QStringLiteral("nachricht.eml")
-                                                                 : utf8(subject) + QStringLiteral(".eml"),
-                                         QByteArray(text ? text : "")});
+                p.attachments.push_back(
+                    {utf8(subject).isEmpty() ? QStringLiteral("nachricht.eml") : utf8(subject) + QStringLiteral(".eml"),
+                     QByteArray(text ? text : "")});
                 g_free(text);
             }
             continue;
@@ -337,7 +337,8 @@ int Deliver(Context &c, const std::optional<QString> &to)
     Session &s = c.s;
     const QByteArray input = c.io.in.read(c.config.maxSize + 1);
     if (input.size() > c.config.maxSize)
-        throw Failure{EX_DATAERR, QStringLiteral("the message is over the size limit of %1 bytes").arg(c.config.maxSize)};
+        throw Failure{EX_DATAERR,
+                      QStringLiteral("the message is over the size limit of %1 bytes").arg(c.config.maxSize)};
 
     GMimeStream *stream = g_mime_stream_mem_new_with_buffer(input.constData(), size_t(input.size()));
     GMimeParser *parser = g_mime_parser_new_with_stream(stream);
@@ -346,8 +347,8 @@ int Deliver(Context &c, const std::optional<QString> &to)
     g_object_unref(parser);
     if (!parsed)
         throw Failure{EX_DATAERR, QStringLiteral("not a mail message")};
-    const std::unique_ptr<GMimeMessage, void (*)(GMimeMessage *)> message(
-        parsed, [](GMimeMessage *m) { g_object_unref(m); });
+    const std::unique_ptr<GMimeMessage, void (*)(GMimeMessage *)> message(parsed,
+                                                                          [](GMimeMessage *m) { g_object_unref(m); });
 
     Parsed p;
     if (!walk(g_mime_message_get_mime_part(message.get()), p))
@@ -377,7 +378,10 @@ int Deliver(Context &c, const std::optional<QString> &to)
                    QStringLiteral("\nAn: ") + oneLine(addresses(g_mime_message_get_to(message.get()))) +
                    QStringLiteral("\nDatum: ") +
                    oneLine(utf8(g_mime_object_get_header(GMIME_OBJECT(message.get()), "Date"))) +
-                   QStringLiteral("\n\n") + (p.havePlain ? p.plain : p.haveHtml ? htmlText(p.html) : QString());
+                   QStringLiteral("\n\n") +
+                   (p.havePlain  ? p.plain
+                    : p.haveHtml ? htmlText(p.html)
+                                 : QString());
 
     platform::FileSystem &fs = s.sys.fs;
     const QString directory = recipient.id + u'\\';

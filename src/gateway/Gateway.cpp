@@ -46,7 +46,8 @@ std::optional<QStringList> SplitCommand(const QString &command)
         } else if (c == u'"') {
             qsizetype j = i + 1;
             for (; j < command.size() && command.at(j) != u'"'; ++j) {
-                if (command.at(j) == u'\\' && j + 1 < command.size() && QStringView(u"\"\\$`").contains(command.at(j + 1)))
+                if (command.at(j) == u'\\' && j + 1 < command.size() &&
+                    QStringView(u"\"\\$`").contains(command.at(j + 1)))
                     ++j;
                 word += command.at(j);
             }
@@ -144,37 +145,36 @@ Submission RunSubmission(const QStringList &command, const QByteArray &message)
 
 QString HelpText()
 {
-    return QStringLiteral(
-        "usage: parcelo-gateway [OPTION...] send [--watch SECONDS]\n"
-        "       parcelo-gateway [OPTION...] deliver [--to ADDRESS]\n"
-        "\n"
-        "Connects the post office to internet mail.\n"
-        "  send      hands every message of outgoing\\ to the MTA (the sendmail\n"
-        "            interface); --watch SECONDS keeps doing so every SECONDS\n"
-        "  deliver   reads one message on standard input and delivers it into\n"
-        "            the mailbox of its recipient: --to ADDRESS, else\n"
-        "            $ORIGINAL_RECIPIENT or $RECIPIENT, else Delivered-To: or To:\n"
-        "\n"
-        "Options (they override the configuration file):\n"
-        "  --config FILE         the configuration file (default /etc/parcelo/gateway.conf)\n"
-        "  --domain DOMAIN       the office's mail domain\n"
-        "  --gateway-user ID     the id of the gateway's registered user\n"
-        "  --sendmail COMMAND    the submission command (default /usr/sbin/sendmail -oi),\n"
-        "                        split into words as a shell would, run without one\n"
-        "  --max-size BYTES      the size limit of an incoming message\n"
-        "  --help                this text\n"
-        "\n"
-        "The post office is found from EMAH and PARCELO_DRIVES, as for parcelo.\n"
-        "\n"
-        "Exit codes (sysexits.h):\n"
-        "  0   done\n"
-        "  64  bad command line (EX_USAGE)\n"
-        "  65  a message over the size limit or not readable as mail (EX_DATAERR)\n"
-        "  67  no user of that address (EX_NOUSER)\n"
-        "  74  a step in the post office failed (EX_IOERR)\n"
-        "  75  try again later: the post office unreachable, a full mailbox, a\n"
-        "      message the MTA did not take yet (EX_TEMPFAIL)\n"
-        "  78  the configuration is wrong or incomplete (EX_CONFIG)\n");
+    return QStringLiteral("usage: parcelo-gateway [OPTION...] send [--watch SECONDS]\n"
+                          "       parcelo-gateway [OPTION...] deliver [--to ADDRESS]\n"
+                          "\n"
+                          "Connects the post office to internet mail.\n"
+                          "  send      hands every message of outgoing\\ to the MTA (the sendmail\n"
+                          "            interface); --watch SECONDS keeps doing so every SECONDS\n"
+                          "  deliver   reads one message on standard input and delivers it into\n"
+                          "            the mailbox of its recipient: --to ADDRESS, else\n"
+                          "            $ORIGINAL_RECIPIENT or $RECIPIENT, else Delivered-To: or To:\n"
+                          "\n"
+                          "Options (they override the configuration file):\n"
+                          "  --config FILE         the configuration file (default /etc/parcelo/gateway.conf)\n"
+                          "  --domain DOMAIN       the office's mail domain\n"
+                          "  --gateway-user ID     the id of the gateway's registered user\n"
+                          "  --sendmail COMMAND    the submission command (default /usr/sbin/sendmail -oi),\n"
+                          "                        split into words as a shell would, run without one\n"
+                          "  --max-size BYTES      the size limit of an incoming message\n"
+                          "  --help                this text\n"
+                          "\n"
+                          "The post office is found from EMAH and PARCELO_DRIVES, as for parcelo.\n"
+                          "\n"
+                          "Exit codes (sysexits.h):\n"
+                          "  0   done\n"
+                          "  64  bad command line (EX_USAGE)\n"
+                          "  65  a message over the size limit or not readable as mail (EX_DATAERR)\n"
+                          "  67  no user of that address (EX_NOUSER)\n"
+                          "  74  a step in the post office failed (EX_IOERR)\n"
+                          "  75  try again later: the post office unreachable, a full mailbox, a\n"
+                          "      message the MTA did not take yet (EX_TEMPFAIL)\n"
+                          "  78  the configuration is wrong or incomplete (EX_CONFIG)\n");
 }
 
 namespace {
@@ -211,7 +211,8 @@ store::PostOffice EnterGatewayPostOffice(Session &s)
 {
     const QString emah = s.sys.env.value(QStringLiteral("EMAH"));
     if (!emah.isEmpty() && s.sys.fs.acceptUserPath(emah).isEmpty())
-        throw Failure{EX_TEMPFAIL, QStringLiteral("EMAH ") + emah + QStringLiteral(": on no mapped drive (PARCELO_DRIVES)")};
+        throw Failure{EX_TEMPFAIL,
+                      QStringLiteral("EMAH ") + emah + QStringLiteral(": on no mapped drive (PARCELO_DRIVES)")};
     try {
         startup::EnterEmahDirectory(s);
         return startup::SettlePostOffice(s);
@@ -231,8 +232,8 @@ void EnterAsGatewayUser(Context &c, const store::PostOffice &po)
             throw SystemError(platform::ErrorKind::FileNotFound, QStringLiteral("not a user id"));
         name = store::ReadRegistryName(s, po, id + QStringLiteral(".USR"));
     } catch (const SystemError &e) {
-        throw Failure{EX_CONFIG, QStringLiteral("the gateway user ") + id + QStringLiteral(" is not registered: ") +
-                                     e.text()};
+        throw Failure{EX_CONFIG,
+                      QStringLiteral("the gateway user ") + id + QStringLiteral(" is not registered: ") + e.text()};
     }
     if (!s.sys.fs.isDirectory(id))
         throw Failure{EX_CONFIG, QStringLiteral("the gateway user ") + id + QStringLiteral(" has no directory")};
@@ -284,8 +285,8 @@ int Run(const QStringList &arguments, platform::FileSystem &fs, platform::Clock 
         return EX_USAGE;
     }
     if ((to && *command != u"deliver") || (watch && *command != u"send")) {
-        message(io, (to ? QStringLiteral("--to") : QStringLiteral("--watch")) +
-                        QStringLiteral(" does not go with ") + *command);
+        message(io, (to ? QStringLiteral("--to") : QStringLiteral("--watch")) + QStringLiteral(" does not go with ") +
+                        *command);
         return EX_USAGE;
     }
 
@@ -337,7 +338,8 @@ int Run(const QStringList &arguments, platform::FileSystem &fs, platform::Clock 
         return EX_CONFIG;
     }
     if (config.gatewayUser.isEmpty()) {
-        message(io, QStringLiteral("no gateway user (gateway-user = in ") + path + QStringLiteral(", or --gateway-user)"));
+        message(io,
+                QStringLiteral("no gateway user (gateway-user = in ") + path + QStringLiteral(", or --gateway-user)"));
         return EX_CONFIG;
     }
 

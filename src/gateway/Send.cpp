@@ -149,12 +149,14 @@ QByteArray buildMessage(Context &c, const OutgoingMessage &m, const store::Regis
     Ref<GMimeMessage> message(g_mime_message_new(TRUE));
     const QByteArray name = store::DisplayName(sender.name).toUtf8();
     const QByteArray from = fromAddress.toUtf8();
-    internet_address_list_add(g_mime_message_get_from(message.get()),
-                              Ref<InternetAddress>(internet_address_mailbox_new(name.constData(), from.constData())).get());
+    internet_address_list_add(
+        g_mime_message_get_from(message.get()),
+        Ref<InternetAddress>(internet_address_mailbox_new(name.constData(), from.constData())).get());
     InternetAddressList *toList = g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_TO);
     for (const QString &address : to) {
         const QByteArray a = address.toUtf8();
-        internet_address_list_add(toList, Ref<InternetAddress>(internet_address_mailbox_new(nullptr, a.constData())).get());
+        internet_address_list_add(toList,
+                                  Ref<InternetAddress>(internet_address_mailbox_new(nullptr, a.constData())).get());
     }
     g_mime_message_set_subject(message.get(), m.subject.toUtf8().constData(), "UTF-8");
     const QDateTime now = c.s.sys.clock.now();
@@ -248,18 +250,17 @@ Result sendClaimed(Context &c, const store::PostOffice &po, const QString &claim
     platform::FileSystem &fs = c.s.sys.fs;
     const QByteArray bytes = fs.readAll(claimPath);
     const OutgoingMessage m = parseOutgoing(bytes);
-    const QString messageId =
-        QString::fromLatin1(
-            QCryptographicHash::hash(fileName.toUpper().toUtf8() + '\n' + bytes, QCryptographicHash::Sha256)
-                .toHex()
-                .left(32)) +
-        QStringLiteral(".parcelo@") + c.config.domain;
+    const QString messageId = QString::fromLatin1(QCryptographicHash::hash(fileName.toUpper().toUtf8() + '\n' + bytes,
+                                                                           QCryptographicHash::Sha256)
+                                                      .toHex()
+                                                      .left(32)) +
+                              QStringLiteral(".parcelo@") + c.config.domain;
 
     const store::RegisteredUser sender = senderOf(c, po, m.from);
     const auto fail = [&](const QString &reason) {
         if (sender.id.isEmpty())
-            c.message(fileName + QStringLiteral(": no registered user \"") + m.from +
-                      QStringLiteral("\" to tell: ") + reason);
+            c.message(fileName + QStringLiteral(": no registered user \"") + m.from + QStringLiteral("\" to tell: ") +
+                      reason);
         else
             notify(c, po, sender, m, reason);
         moveToFailed(fs, claimPath, fileName);

@@ -20,10 +20,11 @@ Read readBack(const QByteArray &bytes)
         r.messageId = QString::fromUtf8(g_mime_message_get_message_id(m));
         GMimeObject *part = g_mime_message_get_mime_part(m);
         char *ct = g_mime_content_type_get_mime_type(g_mime_object_get_content_type(part));
-        r.contentType = QString::fromUtf8(ct) + "; charset=" +
-                        QString::fromUtf8(g_mime_object_get_content_type_parameter(part, "charset"));
+        r.contentType = QString::fromUtf8(ct) +
+                        "; charset=" + QString::fromUtf8(g_mime_object_get_content_type_parameter(part, "charset"));
         g_free(ct);
-        r.encoding = QString::fromUtf8(g_mime_content_encoding_to_string(g_mime_part_get_content_encoding(GMIME_PART(part))));
+        r.encoding =
+            QString::fromUtf8(g_mime_content_encoding_to_string(g_mime_part_get_content_encoding(GMIME_PART(part))));
         char *text = g_mime_text_part_get_text(GMIME_TEXT_PART(part));
         r.text = QString::fromUtf8(text);
         g_free(text);
@@ -33,4 +34,3 @@ Read readBack(const QByteArray &bytes)
     g_object_unref(stream);
     return r;
 }
-

@@ -7,8 +7,8 @@
 #include "gateway/Gateway.h"
 #include "gateway/Internal.h"
 
-#include "platform/AnsiText.h"
 #include "gateway/ReadBack.h"
+#include "platform/AnsiText.h"
 #include "support/TestPostOffice.h"
 
 #include <QBuffer>
@@ -88,8 +88,8 @@ struct Office
     void addOutgoing(const QString &name, const QString &to, const QString &from, const QString &subject,
                      const QString &text)
     {
-        po.writeFile("outgoing/" + name, platform::toAnsi("An: " + to + "\r\nVon: " + from + "\r\nSubject: " +
-                                                            subject + "\r\n\r\n" + text + "\r\n"));
+        po.writeFile("outgoing/" + name, platform::toAnsi("An: " + to + "\r\nVon: " + from + "\r\nSubject: " + subject +
+                                                          "\r\n\r\n" + text + "\r\n"));
     }
     QStringList outgoing(const QString &sub = {}) const
     {
@@ -118,11 +118,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("valid");
         QTest::newRow("plain") << "/usr/sbin/sendmail -oi" << QStringList{"/usr/sbin/sendmail", "-oi"} << true;
         QTest::newRow("blanks") << "  a \t b  " << QStringList{"a", "b"} << true;
-        QTest::newRow("single quotes") << "msmtp -C '/etc/my conf' \"$x\"" << QStringList{"msmtp", "-C", "/etc/my conf", "$x"} << true;
+        QTest::newRow("single quotes") << "msmtp -C '/etc/my conf' \"$x\""
+                                       << QStringList{"msmtp", "-C", "/etc/my conf", "$x"} << true;
         QTest::newRow("double quotes escape") << "\"a\\\"b\\\\c\\n\"" << QStringList{"a\"b\\c\\n"} << true;
         QTest::newRow("backslash blank") << "a\\ b c" << QStringList{"a b", "c"} << true;
         QTest::newRow("joined") << "x'y'\"z\"" << QStringList{"xyz"} << true;
-        QTest::newRow("no shell") << "sendmail; rm -rf / | cat" << QStringList{"sendmail;", "rm", "-rf", "/", "|", "cat"} << true;
+        QTest::newRow("no shell") << "sendmail; rm -rf / | cat"
+                                  << QStringList{"sendmail;", "rm", "-rf", "/", "|", "cat"} << true;
         QTest::newRow("open quote") << "a 'b" << QStringList{} << false;
         QTest::newRow("trailing backslash") << "a \\" << QStringList{} << false;
     }
@@ -141,8 +143,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("error");
-        QTest::newRow("all") << QByteArray("# office\n\ndomain = Example.ORG\ngateway-user = POST\nsendmail = msmtp -t 'a b'\n"
-                                           "max-size = 1000\naddress Anna.S@example.org = ANNA\n")
+        QTest::newRow("all") << QByteArray(
+                                    "# office\n\ndomain = Example.ORG\ngateway-user = POST\nsendmail = msmtp -t 'a b'\n"
+                                    "max-size = 1000\naddress Anna.S@example.org = ANNA\n")
                              << "";
         QTest::newRow("no =") << QByteArray("domain example.org\n") << "line 1: no '='";
         QTest::newRow("unknown") << QByteArray("\ndomian = x\n") << "line 2: unknown setting: domian";
@@ -184,10 +187,13 @@ private Q_SLOTS:
         QTest::newRow("watch not a number") << QStringList{"send", "--watch", "soon"} << good << EX_USAGE;
         QTest::newRow("bad sendmail") << QStringList{"send", "--sendmail", "'"} << good << EX_USAGE;
         QTest::newRow("no domain") << QStringList{"send"} << QByteArray("gateway-user = POST\n") << EX_CONFIG;
-        QTest::newRow("domain given") << QStringList{"send", "--domain", "x.example"} << QByteArray("gateway-user = POST\n") << EX_OK;
+        QTest::newRow("domain given") << QStringList{"send", "--domain", "x.example"}
+                                      << QByteArray("gateway-user = POST\n") << EX_OK;
         QTest::newRow("no gateway user") << QStringList{"send"} << QByteArray("domain = x.example\n") << EX_CONFIG;
-        QTest::newRow("gateway user given") << QStringList{"send", "--gateway-user=POST"} << QByteArray("domain = x.example\n") << EX_OK;
-        QTest::newRow("gateway user unregistered") << QStringList{"send", "--gateway-user", "NOBODY"} << good << EX_CONFIG;
+        QTest::newRow("gateway user given")
+            << QStringList{"send", "--gateway-user=POST"} << QByteArray("domain = x.example\n") << EX_OK;
+        QTest::newRow("gateway user unregistered")
+            << QStringList{"send", "--gateway-user", "NOBODY"} << good << EX_CONFIG;
         QTest::newRow("broken file") << QStringList{"send"} << QByteArray("domain\n") << EX_CONFIG;
         QTest::newRow("help") << QStringList{"--help"} << QByteArray("nonsense\n") << EX_OK;
     }
@@ -219,12 +225,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("fromAddress");
         QTest::addColumn<QStringList>("to");
-        QTest::newRow("table address") << "Anna Schmidt" << "bob@example.com" << "Hallo" << "Zeile 1\r\nZeile 2"
+        QTest::newRow("table address") << "Anna Schmidt"
+                                       << "bob@example.com"
+                                       << "Hallo"
+                                       << "Zeile 1\r\nZeile 2"
                                        << "anna.schmidt@buero.example" << QStringList{"bob@example.com"};
-        QTest::newRow("id address, umlauts") << "Klaus-Dieter Oberbürgermeister" << "Bob <bob@example.com>, eve@x.example"
-                                            << "Grüße aus Köln – €" << "Schöne Grüße\r\n.\r\nEnde"
-                                            << "klaus@buero.example" << QStringList{"bob@example.com", "eve@x.example"};
-        QTest::newRow("typed list") << "Anna Schmidt" << "bob@example.com; eve@x.example" << "" << ""
+        QTest::newRow("id address, umlauts")
+            << "Klaus-Dieter Oberbürgermeister"
+            << "Bob <bob@example.com>, eve@x.example"
+            << "Grüße aus Köln – €"
+            << "Schöne Grüße\r\n.\r\nEnde"
+            << "klaus@buero.example" << QStringList{"bob@example.com", "eve@x.example"};
+        QTest::newRow("typed list") << "Anna Schmidt"
+                                    << "bob@example.com; eve@x.example"
+                                    << ""
+                                    << ""
                                     << "anna.schmidt@buero.example" << QStringList{"bob@example.com", "eve@x.example"};
     }
     void sendBuildsTheMessage()
@@ -291,11 +306,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("failed");
         QTest::addColumn<bool>("notice");
         QTest::newRow("taken") << true << 0 << EX_OK << QStringList{} << QStringList{} << false;
-        QTest::newRow("temporary") << true << EX_TEMPFAIL << EX_TEMPFAIL << QStringList{"EMAIL007.OGM"} << QStringList{} << false;
+        QTest::newRow("temporary") << true << EX_TEMPFAIL << EX_TEMPFAIL << QStringList{"EMAIL007.OGM"} << QStringList{}
+                                   << false;
         QTest::newRow("killed") << true << -1 << EX_TEMPFAIL << QStringList{"EMAIL007.OGM"} << QStringList{} << false;
-        QTest::newRow("not started") << false << -1 << EX_TEMPFAIL << QStringList{"EMAIL007.OGM"} << QStringList{} << false;
-        QTest::newRow("no such user") << true << EX_NOUSER << EX_OK << QStringList{} << QStringList{"EMAIL007.OGM"} << true;
-        QTest::newRow("data error") << true << EX_DATAERR << EX_OK << QStringList{} << QStringList{"EMAIL007.OGM"} << true;
+        QTest::newRow("not started") << false << -1 << EX_TEMPFAIL << QStringList{"EMAIL007.OGM"} << QStringList{}
+                                     << false;
+        QTest::newRow("no such user") << true << EX_NOUSER << EX_OK << QStringList{} << QStringList{"EMAIL007.OGM"}
+                                      << true;
+        QTest::newRow("data error") << true << EX_DATAERR << EX_OK << QStringList{} << QStringList{"EMAIL007.OGM"}
+                                    << true;
     }
     void whatTheMtaSaysDecides()
     {
@@ -319,7 +338,8 @@ private Q_SLOTS:
             QVERIFY(got.startsWith(record("Unzustellbar: Angebot", "x").left(34)));
             const QString text = platform::fromAnsi(got);
             QVERIFY(text.contains("Ihre Nachricht konnte nicht zugestellt werden."));
-            QVERIFY(text.contains(QStringLiteral("Grund: Der Mailserver hat die Nachricht abgewiesen (%1): sendmail said no").arg(exit)));
+            QVERIFY(text.contains(
+                QStringLiteral("Grund: Der Mailserver hat die Nachricht abgewiesen (%1): sendmail said no").arg(exit)));
             QVERIFY(text.contains("Der Text\r\nzweite Zeile"));
         }
     }
@@ -418,8 +438,8 @@ private Q_SLOTS:
                           "Anna Schmidt", "Runde", "Text");
             return ++rounds < 3;
         };
-        QCOMPARE(gateway::Run({"--config", o.config, "send", "--watch", "30"}, o.po.fs(), o.po.clock(), o.po.env(),
-                              io, outside),
+        QCOMPARE(gateway::Run({"--config", o.config, "send", "--watch", "30"}, o.po.fs(), o.po.clock(), o.po.env(), io,
+                              outside),
                  EX_OK);
         QCOMPARE(QString::fromUtf8(out).count("sent\t"), 2);
         QCOMPARE(o.outgoing(), QStringList{"EMAIL002.OGM"});
@@ -443,13 +463,21 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("user");
         const QByteArray to("To: klaus@buero.example\n");
-        QTest::newRow("--to") << QStringList{"--to", "anna@buero.example"} << QStringList{"RECIPIENT=klaus@x"} << to << EX_OK << "ANNA";
-        QTest::newRow("original recipient") << QStringList{} << QStringList{"ORIGINAL_RECIPIENT=Anna@Buero.Example", "RECIPIENT=klaus@x"} << to << EX_OK << "ANNA";
-        QTest::newRow("recipient") << QStringList{} << QStringList{"RECIPIENT=anna@elsewhere.example"} << to << EX_OK << "ANNA";
-        QTest::newRow("delivered-to") << QStringList{} << QStringList{} << QByteArray("Delivered-To: <ANNA@buero.example>\n") + to << EX_OK << "ANNA";
-        QTest::newRow("to") << QStringList{} << QStringList{} << QByteArray("To: Klaus <KLAUS@buero.example>, anna@buero.example\n") << EX_OK << "KLAUS";
-        QTest::newRow("table") << QStringList{"--to", "Anna.Schmidt@buero.example"} << QStringList{} << to << EX_OK << "ANNA";
-        QTest::newRow("unknown") << QStringList{"--to", "bernd@buero.example"} << QStringList{} << to << EX_NOUSER << "";
+        QTest::newRow("--to") << QStringList{"--to", "anna@buero.example"} << QStringList{"RECIPIENT=klaus@x"} << to
+                              << EX_OK << "ANNA";
+        QTest::newRow("original recipient")
+            << QStringList{} << QStringList{"ORIGINAL_RECIPIENT=Anna@Buero.Example", "RECIPIENT=klaus@x"} << to << EX_OK
+            << "ANNA";
+        QTest::newRow("recipient") << QStringList{} << QStringList{"RECIPIENT=anna@elsewhere.example"} << to << EX_OK
+                                   << "ANNA";
+        QTest::newRow("delivered-to") << QStringList{} << QStringList{}
+                                      << QByteArray("Delivered-To: <ANNA@buero.example>\n") + to << EX_OK << "ANNA";
+        QTest::newRow("to") << QStringList{} << QStringList{}
+                            << QByteArray("To: Klaus <KLAUS@buero.example>, anna@buero.example\n") << EX_OK << "KLAUS";
+        QTest::newRow("table") << QStringList{"--to", "Anna.Schmidt@buero.example"} << QStringList{} << to << EX_OK
+                               << "ANNA";
+        QTest::newRow("unknown") << QStringList{"--to", "bernd@buero.example"} << QStringList{} << to << EX_NOUSER
+                                 << "";
         QTest::newRow("not an id") << QStringList{"--to", "..@buero.example"} << QStringList{} << to << EX_NOUSER << "";
         QTest::newRow("none") << QStringList{} << QStringList{} << QByteArray() << EX_NOUSER << "";
     }
@@ -474,30 +502,34 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("mail");
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("body");
-        const QString head = "Von: Bob <bob@example.com>\r\nAn: anna@buero.example\r\nDatum: Mon, 6 Mar 1995 09:00:00 +0100\r\n\r\n";
-        const QByteArray h("From: Bob <bob@example.com>\nTo: anna@buero.example\nDate: Mon, 6 Mar 1995 09:00:00 +0100\n");
-        QTest::newRow("plain") << h + "Subject: Hallo\n\nZeile 1\nZeile 2\n" << "Hallo" << head + "Zeile 1\r\nZeile 2";
+        const QString head =
+            "Von: Bob <bob@example.com>\r\nAn: anna@buero.example\r\nDatum: Mon, 6 Mar 1995 09:00:00 +0100\r\n\r\n";
+        const QByteArray h(
+            "From: Bob <bob@example.com>\nTo: anna@buero.example\nDate: Mon, 6 Mar 1995 09:00:00 +0100\n");
+        QTest::newRow("plain") << h + "Subject: Hallo\n\nZeile 1\nZeile 2\n"
+                               << "Hallo" << head + "Zeile 1\r\nZeile 2";
         QTest::newRow("encoded words, latin-1 qp")
             << h + "Subject: =?ISO-8859-1?Q?Gr=FC=DFe?= aus =?UTF-8?B?S8O2bG4=?=\nMIME-Version: 1.0\n"
                    "Content-Type: text/plain; charset=ISO-8859-1\nContent-Transfer-Encoding: quoted-printable\n\n"
                    "Sch=F6n =\nhier \"da\"\n"
             << "Grüße aus Köln" << head + "Schön hier \"da\"";
         QTest::newRow("utf-8 base64, characters cp1252 lacks")
-            << h + "Subject: =?UTF-8?B?xZDDqeKCrA==?= \xef\xac\x81 \xe2\x9c\x93\nMIME-Version: 1.0\n"
+            << h +
+                   "Subject: =?UTF-8?B?xZDDqeKCrA==?= \xef\xac\x81 \xe2\x9c\x93\nMIME-Version: 1.0\n"
                    "Content-Type: text/plain; charset=UTF-8\nContent-Transfer-Encoding: base64\n\n" +
                    QByteArray("Łódź – 5 € ✓\r\n").toBase64() + "\n"
             << "Oé€ fi ?" << head + "Lódz – 5 € ?";
-        QTest::newRow("html only")
-            << h + "Subject: Html\nMIME-Version: 1.0\nContent-Type: text/html; charset=UTF-8\n\n"
-                   "<html><head><title>t</title><style>p{}</style></head><body><p>Erster &amp; <b>fett</b></p>Zweiter<br>Dritter</body></html>\n"
-            << "Html" << head + "Erster & fett\r\nZweiter\r\nDritter";
+        QTest::newRow("html only") << h + "Subject: Html\nMIME-Version: 1.0\nContent-Type: text/html; charset=UTF-8\n\n"
+                                          "<html><head><title>t</title><style>p{}</style></head><body><p>Erster &amp; "
+                                          "<b>fett</b></p>Zweiter<br>Dritter</body></html>\n"
+                                   << "Html" << head + "Erster & fett\r\nZweiter\r\nDritter";
         QTest::newRow("alternative prefers plain")
             << h + "Subject: Alt\nMIME-Version: 1.0\nContent-Type: multipart/alternative; boundary=b\n\n--b\n"
                    "Content-Type: text/html\n\n<p>html</p>\n--b\nContent-Type: text/plain\n\nplain\n--b--\n"
             << "Alt" << head + "plain";
-        QTest::newRow("controls and a folded subject")
-            << h + "Subject: eins\n zwei\x01\n\nA\x7f" "B\tC\rD\n"
-            << "eins zwei" << head + "A?B\tC\r\nD";
+        QTest::newRow("controls and a folded subject") << h + "Subject: eins\n zwei\x01\n\nA\x7f"
+                                                              "B\tC\rD\n"
+                                                       << "eins zwei" << head + "A?B\tC\r\nD";
     }
     void deliverWritesTheRecord()
     {
@@ -514,16 +546,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("saved");
-        QTest::newRow("plain") << "Bericht.pdf" << "Bericht.pdf";
-        QTest::newRow("taken") << "ALT.TXT" << "ALT-2.TXT";
-        QTest::newRow("dot dot") << "../../POST/pref.ymp" << "pref_ymp.dat";
-        QTest::newRow("backslash") << "..\\\\ANNA\\\\x.doc" << "x.doc";
-        QTest::newRow("slash") << "/etc/passwd" << "passwd.dat";
-        QTest::newRow("y extension") << "EMAIL002.YMS" << "EMAIL002_YMS.dat";
-        QTest::newRow("control characters") << "a\\x01b\\x1b[2J.txt" << "a_b_[2J.txt";
-        QTest::newRow("dots only") << ".." << "anhang.dat";
-        QTest::newRow("encoded") << "=?UTF-8?B?w5xiZXJzaWNodC54bHN4?=" << "Übersicht.xlsx";
-        QTest::newRow("no name") << "" << "anhang.octet-stream";
+        QTest::newRow("plain") << "Bericht.pdf"
+                               << "Bericht.pdf";
+        QTest::newRow("taken") << "ALT.TXT"
+                               << "ALT-2.TXT";
+        QTest::newRow("dot dot") << "../../POST/pref.ymp"
+                                 << "pref_ymp.dat";
+        QTest::newRow("backslash") << "..\\\\ANNA\\\\x.doc"
+                                   << "x.doc";
+        QTest::newRow("slash") << "/etc/passwd"
+                               << "passwd.dat";
+        QTest::newRow("y extension") << "EMAIL002.YMS"
+                                     << "EMAIL002_YMS.dat";
+        QTest::newRow("control characters") << "a\\x01b\\x1b[2J.txt"
+                                            << "a_b_[2J.txt";
+        QTest::newRow("dots only") << ".."
+                                   << "anhang.dat";
+        QTest::newRow("encoded") << "=?UTF-8?B?w5xiZXJzaWNodC54bHN4?="
+                                 << "Übersicht.xlsx";
+        QTest::newRow("no name") << ""
+                                 << "anhang.octet-stream";
     }
     void attachmentsArriveBesideTheMessage()
     {
@@ -531,12 +573,14 @@ private Q_SLOTS:
         QFETCH(QString, saved);
         Office o;
         o.po.writeFile("ANNA/ALT.TXT", "older");
-        const QByteArray disposition = name.isEmpty() ? QByteArray("Content-Disposition: attachment\n")
-                                                      : "Content-Disposition: attachment; filename=\"" + name.toUtf8() + "\"\n";
-        QByteArray mail = "From: bob@example.com\nTo: anna@buero.example\nSubject: Anhang\nMIME-Version: 1.0\n"
-                          "Content-Type: multipart/mixed; boundary=xx\n\n--xx\nContent-Type: text/plain\n\nSiehe Anhang.\n"
-                          "--xx\nContent-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n" +
-                          disposition + "\n" + QByteArray("\x00\x01 Inhalt\xff", 11).toBase64() + "\n--xx--\n";
+        const QByteArray disposition = name.isEmpty()
+                                           ? QByteArray("Content-Disposition: attachment\n")
+                                           : "Content-Disposition: attachment; filename=\"" + name.toUtf8() + "\"\n";
+        QByteArray mail =
+            "From: bob@example.com\nTo: anna@buero.example\nSubject: Anhang\nMIME-Version: 1.0\n"
+            "Content-Type: multipart/mixed; boundary=xx\n\n--xx\nContent-Type: text/plain\n\nSiehe Anhang.\n"
+            "--xx\nContent-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n" +
+            disposition + "\n" + QByteArray("\x00\x01 Inhalt\xff", 11).toBase64() + "\n--xx--\n";
         mail.replace("\\x01", "\x01").replace("\\x1b", "\x1b");
         const Result r = o.run({"deliver", "--to", "anna@buero.example"}, mail);
         QVERIFY2(r.code == EX_OK, qPrintable(r.err));
@@ -588,8 +632,9 @@ private Q_SLOTS:
         Office o;
         for (int n = 1; n <= 999; ++n)
             o.po.writeFile(QStringLiteral("ANNA/EMAIL%1.YMM").arg(n, 3, 10, QChar(u'0')), "x");
-        const QByteArray mail = "To: anna@buero.example\nSubject: x\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
-                                "--b\nContent-Type: text/plain\n\nt\n--b\nContent-Disposition: attachment; filename=a.txt\n\nA\n--b--\n";
+        const QByteArray mail =
+            "To: anna@buero.example\nSubject: x\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+            "--b\nContent-Type: text/plain\n\nt\n--b\nContent-Disposition: attachment; filename=a.txt\n\nA\n--b--\n";
         const Result r = o.run({"deliver"}, mail);
         QCOMPARE(r.code, EX_TEMPFAIL);
         QVERIFY(!o.po.exists("ANNA/a.txt"));
