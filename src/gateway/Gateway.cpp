@@ -352,8 +352,17 @@ int Run(const QStringList &arguments, platform::FileSystem &fs, platform::Clock 
             return Deliver(c, to);
         if (watchSeconds == 0)
             return SendAll(c);
+        // A post office out of reach for a while (a share that reconnects)
+        // is told and tried again the next round; a wrong configuration
+        // ends the run.
         do {
-            SendAll(c);
+            try {
+                SendAll(c);
+            } catch (const Failure &f) {
+                if (f.code != EX_TEMPFAIL)
+                    throw;
+                message(io, f.message);
+            }
         } while (outside.wait && outside.wait(watchSeconds));
         return EX_OK;
     } catch (const Failure &f) {

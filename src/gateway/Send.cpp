@@ -178,6 +178,13 @@ QByteArray buildMessage(Context &c, const OutgoingMessage &m, const store::Regis
     char *built = g_mime_object_to_string(GMIME_OBJECT(message.get()), nullptr);
     QByteArray bytes(built);
     g_free(built);
+    // A line of a single dot ends the input of a sendmail run without -oi:
+    // in quoted-printable it may as well be written encoded, which every
+    // reader decodes to the same dot.
+    while (bytes.contains("\n.\n"))
+        bytes.replace("\n.\n", "\n=2E\n");
+    if (bytes.endsWith("\n."))
+        bytes.replace(bytes.size() - 1, 1, "=2E");
     return bytes;
 }
 

@@ -258,6 +258,7 @@ private Q_SLOTS:
         QCOMPARE(o.sent[0].command, QStringList({"/usr/sbin/sendmail", "-oi", "-f", fromAddress}) + to);
         const QByteArray &m = o.sent[0].message;
         QVERIFY(!m.contains('\r'));
+        QVERIFY(!m.contains("\n.\n"));
         QVERIFY(m.contains("\nMIME-Version: 1.0\n") || m.startsWith("MIME-Version: 1.0\n"));
         QVERIFY2(("\n" + m).contains("\nDate: Tue, 07 Mar 1995 10:00:00 "), m.constData());
         for (const QByteArray &line : m.split('\n'))
@@ -434,6 +435,9 @@ private Q_SLOTS:
         outside.submit = [](const QStringList &, const QByteArray &) { return gateway::Submission{true, 0, {}}; };
         outside.wait = [&](int seconds) {
             [&] { QCOMPARE(seconds, 30); }();
+            // The second round finds the post office out of reach; the
+            // third sends what both found.
+            o.po.env().set("EMAH", rounds == 0 ? "F:\\GONE" : "F:\\");
             o.addOutgoing(QStringLiteral("EMAIL%1.OGM").arg(rounds, 3, 10, QChar(u'0')), "bob@example.com",
                           "Anna Schmidt", "Runde", "Text");
             return ++rounds < 3;
@@ -442,6 +446,7 @@ private Q_SLOTS:
                               outside),
                  EX_OK);
         QCOMPARE(QString::fromUtf8(out).count("sent\t"), 2);
+        QVERIFY(QString::fromUtf8(err).contains("GONE"));
         QCOMPARE(o.outgoing(), QStringList{"EMAIL002.OGM"});
     }
 
