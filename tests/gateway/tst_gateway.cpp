@@ -532,6 +532,11 @@ private Q_SLOTS:
             << h + "Subject: Alt\nMIME-Version: 1.0\nContent-Type: multipart/alternative; boundary=b\n\n--b\n"
                    "Content-Type: text/html\n\n<p>html</p>\n--b\nContent-Type: text/plain\n\nplain\n--b--\n"
             << "Alt" << head + "plain";
+        QTest::newRow("invalid encodings")
+            << h + "Subject: =?X-NONSENSE?Q?abc?= =?UTF-8?B?!!!?= \xe4\xff\nMIME-Version: 1.0\n"
+                   "Content-Type: text/plain; charset=x-nonsense\nContent-Transfer-Encoding: base64\n\n"
+                   "w6Q=\n!!!\n"
+            << "abc äÿ" << head + "ä";
         QTest::newRow("controls and a folded subject") << h + "Subject: eins\n zwei\x01\n\nA\x7f"
                                                               "B\tC\rD\n"
                                                        << "eins zwei" << head + "A?B\tC\r\nD";
