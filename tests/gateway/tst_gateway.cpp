@@ -9,6 +9,7 @@
 
 #include "gateway/ReadBack.h"
 #include "platform/AnsiText.h"
+#include "store/Outgoing.h"
 #include "support/TestPostOffice.h"
 
 #include <QBuffer>
@@ -85,11 +86,11 @@ struct Office
             gateway::Run(QStringList{"--config", config} + args, po.fs(), po.clock(), po.env(), io, outside);
         return {code, QString::fromUtf8(out), QString::fromUtf8(err)};
     }
+    // The file as the editor's remote mode writes it.
     void addOutgoing(const QString &name, const QString &to, const QString &from, const QString &subject,
                      const QString &text)
     {
-        po.writeFile("outgoing/" + name, platform::toAnsi("An: " + to + "\r\nVon: " + from + "\r\nSubject: " + subject +
-                                                          "\r\n\r\n" + text + "\r\n"));
+        po.writeFile("outgoing/" + name, store::OutgoingFile(to, from, subject, text));
     }
     QStringList outgoing(const QString &sub = {}) const
     {
