@@ -13,9 +13,9 @@
 // left by a run that stopped (no submission takes that long: it is killed
 // after kSubmitTimeoutSeconds; the time is the claiming machine's clock, so
 // gateways that share a post office keep their clocks in step): a later
-// run claims it anew and sends it. A
-// message sent twice that way keeps its Message-ID, which is derived from
-// the file's name and bytes, so the receiving side can tell the copies.
+// run claims it anew and sends it. A message sent twice that way keeps its
+// Message-ID, which is derived from the file's name and bytes, so the
+// receiving side can tell the copies.
 #include "gateway/Internal.h"
 
 #include "platform/AnsiText.h"
