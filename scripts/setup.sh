@@ -15,7 +15,7 @@ set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=packages.bash
 source "$(dirname "${BASH_SOURCE[0]}")/packages.bash"
 
-packages=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev qt6-translations-l10n fonts-liberation2)
+packages=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libgmime-3.0-dev qt6-translations-l10n fonts-liberation2)
 case "${1:-}" in
     "") ;;
     --test)

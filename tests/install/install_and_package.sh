@@ -40,7 +40,10 @@ want=(usr/share/applications/$app_id.desktop
     usr/share/icons/hicolor/scalable/apps/parcelo.svg
     usr/share/doc/parcelo/DEPLOY.md
     usr/share/doc/parcelo/copyright
-    usr/share/doc/parcelo/changelog.gz)
+    usr/share/doc/parcelo/changelog.gz
+    usr/lib/systemd/system/parcelo-gateway.service
+    usr/lib/systemd/system/parcelo-gateway-send.service
+    usr/lib/systemd/system/parcelo-gateway-send.timer)
 for size in "${icon_sizes[@]}"; do
     want+=("usr/share/icons/hicolor/${size}x${size}/apps/parcelo.png")
 done
@@ -180,6 +183,8 @@ has_dep() {
 for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6; do
     has_dep "$lib \(>= 6\.[0-9.]+\)" || fail "Depends lacks $lib with its version: $depends"
 done
+# parcelo-gateway's MIME library, found by dpkg-shlibdeps.
+has_dep "libgmime-3\.0-0 \(>= [0-9.]+\)" || fail "Depends lacks libgmime-3.0-0 with its version: $depends"
 for pkg in fonts-liberation2 qt6-translations-l10n; do
     has_dep "$pkg" || fail "Depends lacks $pkg: $depends"
 done

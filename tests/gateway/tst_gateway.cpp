@@ -1,0 +1,721 @@
+// SPDX-License-Identifier: MIT
+// parcelo-gateway on byte-exact post offices: send's claims, the message it
+// builds and what each answer of the MTA does to the file; deliver's
+// recipient, record and attachments, and the mail it refuses; the
+// configuration; and the built program run as a process with a sendmail
+// that keeps what it is given.
+#include "gateway/Gateway.h"
+#include "gateway/Internal.h"
+
+#include "gateway/ReadBack.h"
+#include "platform/AnsiText.h"
+#include "store/Outgoing.h"
+#include "support/TestPostOffice.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sysexits.h>
+
+using namespace parcelo;
+using test::TestPostOffice;
+
+namespace {
+
+struct Sent
+{
+    QStringList command;
+    QByteArray message;
+};
+
+struct Result
+{
+    int code = -1;
+    QString out, err;
+};
+
+// A post office with ANNA, a user of a long name and the gateway's user POST.
+struct Office
+{
+    TestPostOffice po;
+    QTemporaryDir dir;
+    QString config;
+    QList<Sent> sent;
+    int mtaExit = 0;
+    bool mtaStarts = true;
+    std::function<void()> duringSubmit;
+
+    Office()
+    {
+        po.addUser("ANNA", "Schmidt, Anna");
+        po.addUser("POST", "Internet, Post");
+        po.addUser("KLAUS", "Oberbürgermeister, Klaus-Dieter");
+        po.env().set("EMAH", "F:\\");
+        config = dir.filePath("gateway.conf");
+        writeConfig("domain = Buero.Example\ngateway-user = POST\naddress anna.schmidt@buero.example = ANNA\n");
+    }
+    void writeConfig(const QByteArray &text)
+    {
+        QFile f(config);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    Result run(const QStringList &args, const QByteArray &input = {})
+    {
+        QBuffer in;
+        in.setData(input);
+        in.open(QIODevice::ReadOnly);
+        QByteArray out, err;
+        gateway::Io io{in, out, err};
+        gateway::Outside outside;
+        outside.submit = [this](const QStringList &command, const QByteArray &message) {
+            sent.append({command, message});
+            if (duringSubmit)
+                duringSubmit();
+            gateway::Submission s;
+            s.started = mtaStarts;
+            s.exitCode = mtaStarts ? mtaExit : -1;
+            s.errorText = mtaStarts ? QStringLiteral("sendmail said no") : QStringLiteral("not found");
+            return s;
+        };
+        outside.wait = [](int) { return false; };
+        const int code =
+            gateway::Run(QStringList{"--config", config} + args, po.fs(), po.clock(), po.env(), io, outside);
+        return {code, QString::fromUtf8(out), QString::fromUtf8(err)};
+    }
+    // The file as the editor's remote mode writes it.
+    void addOutgoing(const QString &name, const QString &to, const QString &from, const QString &subject,
+                     const QString &text)
+    {
+        po.writeFile("outgoing/" + name, store::OutgoingFile(to, from, subject, text));
+    }
+    QStringList outgoing(const QString &sub = {}) const
+    {
+        return QDir(po.hostPath("outgoing/" + sub)).entryList(QDir::Files);
+    }
+};
+
+QByteArray record(const QString &subject, const QString &body)
+{
+    return TestPostOffice::messageRecord(QStringLiteral("07-03-95"), QStringLiteral("POST"), subject, body);
+}
+
+} // namespace
+
+class TstGateway : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // --- configuration and command line --------------------------------------------------------
+
+    void splitsAsAShell_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << "/usr/sbin/sendmail -oi" << QStringList{"/usr/sbin/sendmail", "-oi"} << true;
+        QTest::newRow("blanks") << "  a \t b  " << QStringList{"a", "b"} << true;
+        QTest::newRow("single quotes") << "msmtp -C '/etc/my conf' \"$x\""
+                                       << QStringList{"msmtp", "-C", "/etc/my conf", "$x"} << true;
+        QTest::newRow("double quotes escape") << "\"a\\\"b\\\\c\\n\"" << QStringList{"a\"b\\c\\n"} << true;
+        QTest::newRow("backslash blank") << "a\\ b c" << QStringList{"a b", "c"} << true;
+        QTest::newRow("joined") << "x'y'\"z\"" << QStringList{"xyz"} << true;
+        QTest::newRow("no shell") << "sendmail; rm -rf / | cat"
+                                  << QStringList{"sendmail;", "rm", "-rf", "/", "|", "cat"} << true;
+        QTest::newRow("open quote") << "a 'b" << QStringList{} << false;
+        QTest::newRow("trailing backslash") << "a \\" << QStringList{} << false;
+    }
+    void splitsAsAShell()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, words);
+        QFETCH(bool, valid);
+        const std::optional<QStringList> got = gateway::SplitCommand(command);
+        QCOMPARE(got.has_value(), valid);
+        if (valid)
+            QCOMPARE(*got, words);
+    }
+
+    void readsTheConfiguration_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("all") << QByteArray(
+                                    "# office\n\ndomain = Example.ORG\ngateway-user = POST\nsendmail = msmtp -t 'a b'\n"
+                                    "max-size = 1000\naddress Anna.S@example.org = ANNA\n")
+                             << "";
+        QTest::newRow("no =") << QByteArray("domain example.org\n") << "line 1: no '='";
+        QTest::newRow("unknown") << QByteArray("\ndomian = x\n") << "line 2: unknown setting: domian";
+        QTest::newRow("size") << QByteArray("max-size = 10k\n") << "line 1: max-size";
+        QTest::newRow("command") << QByteArray("sendmail = 'x\n") << "line 1: sendmail";
+        QTest::newRow("address") << QByteArray("address nobody = ANNA\n") << "line 1: address";
+    }
+    void readsTheConfiguration()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, error);
+        gateway::Config config;
+        const QString got = gateway::ParseConfig(text, config);
+        if (error.isEmpty()) {
+            QCOMPARE(got, QString());
+            QCOMPARE(config.domain, "example.org");
+            QCOMPARE(config.gatewayUser, "POST");
+            QCOMPARE(config.sendmail, (QStringList{"msmtp", "-t", "a b"}));
+            QCOMPARE(config.maxSize, 1000);
+            QCOMPARE(config.addresses.size(), 1);
+            QCOMPARE(config.addresses.first().first, "anna.s@example.org");
+        } else {
+            QVERIFY2(got.startsWith(error), qPrintable(got));
+        }
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<int>("code");
+        const QByteArray good("domain = buero.example\ngateway-user = POST\n");
+        QTest::newRow("no command") << QStringList{} << good << EX_USAGE;
+        QTest::newRow("unknown command") << QStringList{"fetch"} << good << EX_USAGE;
+        QTest::newRow("two commands") << QStringList{"send", "deliver"} << good << EX_USAGE;
+        QTest::newRow("unknown option") << QStringList{"send", "--fast"} << good << EX_USAGE;
+        QTest::newRow("watch with deliver") << QStringList{"deliver", "--watch", "5"} << good << EX_USAGE;
+        QTest::newRow("to with send") << QStringList{"send", "--to", "a@b.c"} << good << EX_USAGE;
+        QTest::newRow("watch not a number") << QStringList{"send", "--watch", "soon"} << good << EX_USAGE;
+        QTest::newRow("bad sendmail") << QStringList{"send", "--sendmail", "'"} << good << EX_USAGE;
+        QTest::newRow("no domain") << QStringList{"send"} << QByteArray("gateway-user = POST\n") << EX_CONFIG;
+        QTest::newRow("domain given") << QStringList{"send", "--domain", "x.example"}
+                                      << QByteArray("gateway-user = POST\n") << EX_OK;
+        QTest::newRow("no gateway user") << QStringList{"send"} << QByteArray("domain = x.example\n") << EX_CONFIG;
+        QTest::newRow("gateway user given")
+            << QStringList{"send", "--gateway-user=POST"} << QByteArray("domain = x.example\n") << EX_OK;
+        QTest::newRow("gateway user unregistered")
+            << QStringList{"send", "--gateway-user", "NOBODY"} << good << EX_CONFIG;
+        QTest::newRow("broken file") << QStringList{"send"} << QByteArray("domain\n") << EX_CONFIG;
+        QTest::newRow("help") << QStringList{"--help"} << QByteArray("nonsense\n") << EX_OK;
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, config);
+        QFETCH(int, code);
+        Office o;
+        o.writeConfig(config);
+        const Result r = o.run(args);
+        QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + ": " + r.err));
+    }
+
+    void aMissingConfigurationFileNamedIsAnError()
+    {
+        Office o;
+        o.config = o.dir.filePath("none.conf");
+        QCOMPARE(o.run({"send"}).code, EX_CONFIG);
+    }
+
+    // --- send ----------------------------------------------------------------------------------
+
+    void sendBuildsTheMessage_data()
+    {
+        QTest::addColumn<QString>("von");
+        QTest::addColumn<QString>("an");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fromAddress");
+        QTest::addColumn<QStringList>("to");
+        QTest::newRow("table address") << "Anna Schmidt"
+                                       << "bob@example.com"
+                                       << "Hallo"
+                                       << "Zeile 1\r\nZeile 2"
+                                       << "anna.schmidt@buero.example" << QStringList{"bob@example.com"};
+        QTest::newRow("id address, umlauts")
+            << "Klaus-Dieter Oberbürgermeister"
+            << "Bob <bob@example.com>, eve@x.example"
+            << "Grüße aus Köln – €"
+            << "Schöne Grüße\r\n.\r\nEnde"
+            << "klaus@buero.example" << QStringList{"bob@example.com", "eve@x.example"};
+        QTest::newRow("typed list") << "Anna Schmidt"
+                                    << "bob@example.com; eve@x.example"
+                                    << ""
+                                    << ""
+                                    << "anna.schmidt@buero.example" << QStringList{"bob@example.com", "eve@x.example"};
+    }
+    void sendBuildsTheMessage()
+    {
+        QFETCH(QString, von);
+        QFETCH(QString, an);
+        QFETCH(QString, subject);
+        QFETCH(QString, text);
+        QFETCH(QString, fromAddress);
+        QFETCH(QStringList, to);
+        Office o;
+        o.addOutgoing("EMAIL000.OGM", an, von, subject, text);
+        const Result r = o.run({"send", "--sendmail", "/usr/sbin/sendmail -oi"});
+        QCOMPARE(r.code, EX_OK);
+        QCOMPARE(o.sent.size(), 1);
+        QCOMPARE(o.sent[0].command, QStringList({"/usr/sbin/sendmail", "-oi", "-f", fromAddress}) + to);
+        const QByteArray &m = o.sent[0].message;
+        QVERIFY(!m.contains('\r'));
+        QVERIFY(!m.contains("\n.\n"));
+        QVERIFY(m.contains("\nMIME-Version: 1.0\n") || m.startsWith("MIME-Version: 1.0\n"));
+        QVERIFY2(("\n" + m).contains("\nDate: Tue, 07 Mar 1995 10:00:00 "), m.constData());
+        for (const QByteArray &line : m.split('\n'))
+            QVERIFY2(line.size() <= 998 && !line.contains('\x80'), line.constData());
+        const Read back = readBack(m);
+        QCOMPARE(back.from, fromAddress);
+        QCOMPARE(back.fromName, von);
+        QCOMPARE(back.subject, subject);
+        QCOMPARE(back.contentType, "text/plain; charset=UTF-8");
+        QCOMPARE(back.encoding, "quoted-printable");
+        QString want = text;
+        want.replace("\r\n", "\n");
+        QCOMPARE(back.text, want + "\n");
+        QVERIFY(back.messageId.endsWith(".parcelo@buero.example"));
+        if (!subject.isEmpty() && subject.toLatin1() != subject.toUtf8())
+            QVERIFY(m.contains("Subject: =?UTF-8?"));
+        QVERIFY(o.outgoing().isEmpty());
+        QCOMPARE(r.out, "sent\tEMAIL000.OGM\t<" + back.messageId + ">\n");
+    }
+
+    void theMessageIdIsTheFilesOwn()
+    {
+        Office o;
+        o.addOutgoing("EMAIL004.OGM", "bob@example.com", "Anna Schmidt", "Hallo", "Text");
+        o.mtaExit = EX_TEMPFAIL;
+        QCOMPARE(o.run({"send"}).code, EX_TEMPFAIL);
+        o.po.clock().advanceSeconds(3600);
+        o.mtaExit = 0;
+        QCOMPARE(o.run({"send"}).code, EX_OK);
+        o.addOutgoing("EMAIL004.OGM", "bob@example.com", "Anna Schmidt", "Hallo", "Text!");
+        o.addOutgoing("EMAIL005.OGM", "bob@example.com", "Anna Schmidt", "Hallo", "Text");
+        QCOMPARE(o.run({"send"}).code, EX_OK);
+        QCOMPARE(o.sent.size(), 4);
+        const QString first = readBack(o.sent[0].message).messageId;
+        QCOMPARE(readBack(o.sent[1].message).messageId, first);
+        QVERIFY(readBack(o.sent[2].message).messageId != first);
+        QVERIFY(readBack(o.sent[3].message).messageId != first);
+    }
+
+    void whatTheMtaSaysDecides_data()
+    {
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QStringList>("failed");
+        QTest::addColumn<bool>("notice");
+        QTest::newRow("taken") << true << 0 << EX_OK << QStringList{} << QStringList{} << false;
+        QTest::newRow("temporary") << true << EX_TEMPFAIL << EX_TEMPFAIL << QStringList{"EMAIL007.OGM"} << QStringList{}
+                                   << false;
+        QTest::newRow("killed") << true << -1 << EX_TEMPFAIL << QStringList{"EMAIL007.OGM"} << QStringList{} << false;
+        QTest::newRow("not started") << false << -1 << EX_TEMPFAIL << QStringList{"EMAIL007.OGM"} << QStringList{}
+                                     << false;
+        QTest::newRow("no such user") << true << EX_NOUSER << EX_OK << QStringList{} << QStringList{"EMAIL007.OGM"}
+                                      << true;
+        QTest::newRow("data error") << true << EX_DATAERR << EX_OK << QStringList{} << QStringList{"EMAIL007.OGM"}
+                                    << true;
+    }
+    void whatTheMtaSaysDecides()
+    {
+        QFETCH(bool, starts);
+        QFETCH(int, exit);
+        QFETCH(int, code);
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, failed);
+        QFETCH(bool, notice);
+        Office o;
+        o.addOutgoing("EMAIL007.OGM", "bob@example.com", "Anna Schmidt", "Angebot", "Der Text\r\nzweite Zeile");
+        o.mtaStarts = starts;
+        o.mtaExit = exit;
+        const Result r = o.run({"send"});
+        QVERIFY2(r.code == code, qPrintable(r.err));
+        QCOMPARE(o.outgoing(), left);
+        QCOMPARE(o.outgoing("failed"), failed);
+        QCOMPARE(o.po.exists("ANNA/EMAIL001.YMS"), notice);
+        if (notice) {
+            const QByteArray got = o.po.readFile("ANNA/EMAIL001.YMS");
+            QVERIFY(got.startsWith(record("Unzustellbar: Angebot", "x").left(34)));
+            const QString text = platform::fromAnsi(got);
+            QVERIFY(text.contains("Ihre Nachricht konnte nicht zugestellt werden."));
+            QVERIFY(text.contains(
+                QStringLiteral("Grund: Der Mailserver hat die Nachricht abgewiesen (%1): sendmail said no").arg(exit)));
+            QVERIFY(text.contains("Der Text\r\nzweite Zeile"));
+        }
+    }
+
+    void aLineThatNamesNoAddressIsRefused_data()
+    {
+        QTest::addColumn<QString>("an");
+        QTest::newRow("empty") << "";
+        QTest::newRow("a name") << "Bernd Meier";
+        QTest::newRow("no domain") << "bernd@";
+        QTest::newRow("no local part") << "@example.com";
+        QTest::newRow("an option") << "-oQ/tmp@example.com";
+        QTest::newRow("one bad of two") << "bob@example.com, bernd";
+        QTest::newRow("a group") << "Freunde: bob@example.com;";
+    }
+    void aLineThatNamesNoAddressIsRefused()
+    {
+        QFETCH(QString, an);
+        Office o;
+        o.addOutgoing("EMAIL001.OGM", an, "Anna Schmidt", "Frage", "Text");
+        QCOMPARE(o.run({"send"}).code, EX_OK);
+        QVERIFY(o.sent.isEmpty());
+        QCOMPARE(o.outgoing("failed"), QStringList{"EMAIL001.OGM"});
+        QVERIFY(platform::fromAnsi(o.po.readFile("ANNA/EMAIL001.YMS")).contains("Unzustellbar: Frage"));
+    }
+
+    void anUnknownSenderGoesToFailed()
+    {
+        Office o;
+        o.addOutgoing("EMAIL001.OGM", "bob@example.com", "Niemand Hier", "Frage", "Text");
+        o.po.writeFile("outgoing/failed/EMAIL001.OGM", "an earlier one");
+        QCOMPARE(o.run({"send"}).code, EX_OK);
+        QVERIFY(o.sent.isEmpty());
+        QCOMPARE(o.outgoing("failed"), (QStringList{"EMAIL001-2.OGM", "EMAIL001.OGM"}));
+        QCOMPARE(o.po.readFile("outgoing/failed/EMAIL001.OGM"), QByteArray("an earlier one"));
+    }
+
+    void claims_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("age");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("message") << "EMAIL003.OGM" << qint64(0) << true;
+        QTest::newRow("fresh claim") << "EMAIL003.YTG%1ABCD" << qint64(10) << false;
+        QTest::newRow("claim nearly stale") << "EMAIL003.YTG%1ABCD" << gateway::kStaleSendClaimSeconds - 1 << false;
+        QTest::newRow("stale claim") << "EMAIL003.YTG%1ABCD" << gateway::kStaleSendClaimSeconds << true;
+        QTest::newRow("other file") << "EMAIL003.TXT" << qint64(0) << false;
+        QTest::newRow("reservation") << "EMAIL003.YTM" << qint64(0) << false;
+    }
+    void claims()
+    {
+        QFETCH(QString, name);
+        QFETCH(qint64, age);
+        QFETCH(bool, sent);
+        Office o;
+        const qint64 then = o.po.clock().now().toSecsSinceEpoch() - age;
+        const QString file = name.contains("%1") ? name.arg(then, 8, 16, QChar(u'0')).toUpper() : name;
+        o.addOutgoing(file, "bob@example.com", "Anna Schmidt", "Hallo", "Text");
+        QCOMPARE(o.run({"send"}).code, EX_OK);
+        QCOMPARE(o.sent.size(), sent ? 1 : 0);
+        QCOMPARE(o.outgoing(), sent ? QStringList{} : QStringList{file});
+    }
+
+    void aSecondGatewayNeverSendsAClaimedMessage()
+    {
+        Office o;
+        o.addOutgoing("EMAIL001.OGM", "bob@example.com", "Anna Schmidt", "Eins", "Text");
+        o.addOutgoing("EMAIL002.OGM", "bob@example.com", "Anna Schmidt", "Zwei", "Text");
+        // While the first run hands over EMAIL001, a second one runs: it
+        // takes EMAIL002 only, and the first finds it gone.
+        int depth = 0;
+        o.duringSubmit = [&] {
+            if (depth++ == 0)
+                QCOMPARE(o.run({"send"}).code, EX_OK);
+        };
+        QCOMPARE(o.run({"send"}).code, EX_OK);
+        QCOMPARE(o.sent.size(), 2);
+        QCOMPARE(readBack(o.sent[0].message).subject, "Eins");
+        QCOMPARE(readBack(o.sent[1].message).subject, "Zwei");
+        QVERIFY(o.outgoing().isEmpty());
+    }
+
+    void watchRunsRound_after_round()
+    {
+        Office o;
+        QBuffer in;
+        in.open(QIODevice::ReadOnly);
+        QByteArray out, err;
+        gateway::Io io{in, out, err};
+        gateway::Outside outside;
+        int rounds = 0;
+        outside.submit = [](const QStringList &, const QByteArray &) { return gateway::Submission{true, 0, {}}; };
+        outside.wait = [&](int seconds) {
+            [&] { QCOMPARE(seconds, 30); }();
+            // The second round finds the post office out of reach; the
+            // third sends what both found.
+            o.po.env().set("EMAH", rounds == 0 ? "F:\\GONE" : "F:\\");
+            o.addOutgoing(QStringLiteral("EMAIL%1.OGM").arg(rounds, 3, 10, QChar(u'0')), "bob@example.com",
+                          "Anna Schmidt", "Runde", "Text");
+            return ++rounds < 3;
+        };
+        QCOMPARE(gateway::Run({"--config", o.config, "send", "--watch", "30"}, o.po.fs(), o.po.clock(), o.po.env(), io,
+                              outside),
+                 EX_OK);
+        QCOMPARE(QString::fromUtf8(out).count("sent\t"), 2);
+        QVERIFY(QString::fromUtf8(err).contains("GONE"));
+        QCOMPARE(o.outgoing(), QStringList{"EMAIL002.OGM"});
+    }
+
+    void anUnreachablePostOfficeIsTemporary()
+    {
+        Office o;
+        o.po.env().set("EMAH", "F:\\NOWHERE");
+        QCOMPARE(o.run({"send"}).code, EX_TEMPFAIL);
+        QCOMPARE(o.run({"deliver", "--to", "anna@buero.example"}, "Subject: x\n\ny\n").code, EX_TEMPFAIL);
+    }
+
+    // --- deliver -------------------------------------------------------------------------------
+
+    void deliverFindsTheRecipient_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("env");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("user");
+        const QByteArray to("To: klaus@buero.example\n");
+        QTest::newRow("--to") << QStringList{"--to", "anna@buero.example"} << QStringList{"RECIPIENT=klaus@x"} << to
+                              << EX_OK << "ANNA";
+        QTest::newRow("original recipient")
+            << QStringList{} << QStringList{"ORIGINAL_RECIPIENT=Anna@Buero.Example", "RECIPIENT=klaus@x"} << to << EX_OK
+            << "ANNA";
+        QTest::newRow("recipient") << QStringList{} << QStringList{"RECIPIENT=anna@elsewhere.example"} << to << EX_OK
+                                   << "ANNA";
+        QTest::newRow("delivered-to") << QStringList{} << QStringList{}
+                                      << QByteArray("Delivered-To: <ANNA@buero.example>\n") + to << EX_OK << "ANNA";
+        QTest::newRow("to") << QStringList{} << QStringList{}
+                            << QByteArray("To: Klaus <KLAUS@buero.example>, anna@buero.example\n") << EX_OK << "KLAUS";
+        QTest::newRow("table") << QStringList{"--to", "Anna.Schmidt@buero.example"} << QStringList{} << to << EX_OK
+                               << "ANNA";
+        QTest::newRow("unknown") << QStringList{"--to", "bernd@buero.example"} << QStringList{} << to << EX_NOUSER
+                                 << "";
+        QTest::newRow("not an id") << QStringList{"--to", "..@buero.example"} << QStringList{} << to << EX_NOUSER << "";
+        QTest::newRow("none") << QStringList{} << QStringList{} << QByteArray() << EX_NOUSER << "";
+    }
+    void deliverFindsTheRecipient()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, env);
+        QFETCH(QByteArray, head);
+        QFETCH(int, code);
+        QFETCH(QString, user);
+        Office o;
+        for (const QString &e : env)
+            o.po.env().set(e.section('=', 0, 0), e.section('=', 1));
+        const Result r = o.run(QStringList{"deliver"} + args, head + "Subject: Hallo\n\nText\n");
+        QVERIFY2(r.code == code, qPrintable(r.err));
+        for (const QString &id : {QStringLiteral("ANNA"), QStringLiteral("KLAUS"), QStringLiteral("POST")})
+            QCOMPARE(o.po.exists(id + "/EMAIL001.YMS"), id == user);
+    }
+
+    void deliverWritesTheRecord_data()
+    {
+        QTest::addColumn<QByteArray>("mail");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("body");
+        const QString head =
+            "Von: Bob <bob@example.com>\r\nAn: anna@buero.example\r\nDatum: Mon, 6 Mar 1995 09:00:00 +0100\r\n\r\n";
+        const QByteArray h(
+            "From: Bob <bob@example.com>\nTo: anna@buero.example\nDate: Mon, 6 Mar 1995 09:00:00 +0100\n");
+        QTest::newRow("plain") << h + "Subject: Hallo\n\nZeile 1\nZeile 2\n"
+                               << "Hallo" << head + "Zeile 1\r\nZeile 2";
+        QTest::newRow("encoded words, latin-1 qp")
+            << h + "Subject: =?ISO-8859-1?Q?Gr=FC=DFe?= aus =?UTF-8?B?S8O2bG4=?=\nMIME-Version: 1.0\n"
+                   "Content-Type: text/plain; charset=ISO-8859-1\nContent-Transfer-Encoding: quoted-printable\n\n"
+                   "Sch=F6n =\nhier \"da\"\n"
+            << "Grüße aus Köln" << head + "Schön hier \"da\"";
+        QTest::newRow("utf-8 base64, characters cp1252 lacks")
+            << h +
+                   "Subject: =?UTF-8?B?xZDDqeKCrA==?= \xef\xac\x81 \xe2\x9c\x93\nMIME-Version: 1.0\n"
+                   "Content-Type: text/plain; charset=UTF-8\nContent-Transfer-Encoding: base64\n\n" +
+                   QByteArray("Łódź – 5 € ✓\r\n").toBase64() + "\n"
+            << "Oé€ fi ?" << head + "Lódz – 5 € ?";
+        QTest::newRow("html only") << h + "Subject: Html\nMIME-Version: 1.0\nContent-Type: text/html; charset=UTF-8\n\n"
+                                          "<html><head><title>t</title><style>p{}</style></head><body><p>Erster &amp; "
+                                          "<b>fett</b></p>Zweiter<br>Dritter</body></html>\n"
+                                   << "Html" << head + "Erster & fett\r\nZweiter\r\nDritter";
+        QTest::newRow("alternative prefers plain")
+            << h + "Subject: Alt\nMIME-Version: 1.0\nContent-Type: multipart/alternative; boundary=b\n\n--b\n"
+                   "Content-Type: text/html\n\n<p>html</p>\n--b\nContent-Type: text/plain\n\nplain\n--b--\n"
+            << "Alt" << head + "plain";
+        QTest::newRow("invalid encodings")
+            << h + "Subject: =?X-NONSENSE?Q?abc?= =?UTF-8?B?!!!?= \xe4\xff\nMIME-Version: 1.0\n"
+                   "Content-Type: text/plain; charset=x-nonsense\nContent-Transfer-Encoding: base64\n\n"
+                   "w6Q=\n!!!\n"
+            << "abc äÿ" << head + "ä";
+        QTest::newRow("controls and a folded subject") << h + "Subject: eins\n zwei\x01\n\nA\x7f"
+                                                              "B\tC\rD\n"
+                                                       << "eins zwei" << head + "A?B\tC\r\nD";
+    }
+    void deliverWritesTheRecord()
+    {
+        QFETCH(QByteArray, mail);
+        QFETCH(QString, subject);
+        QFETCH(QString, body);
+        Office o;
+        const Result r = o.run({"deliver", "--to", "anna@buero.example"}, mail);
+        QVERIFY2(r.code == EX_OK, qPrintable(r.err));
+        QCOMPARE(platform::fromAnsi(o.po.readFile("ANNA/EMAIL001.YMS")), platform::fromAnsi(record(subject, body)));
+    }
+
+    void attachmentsArriveBesideTheMessage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("plain") << "Bericht.pdf"
+                               << "Bericht.pdf";
+        QTest::newRow("taken") << "ALT.TXT"
+                               << "ALT-2.TXT";
+        QTest::newRow("dot dot") << "../../POST/pref.ymp"
+                                 << "pref_ymp.dat";
+        QTest::newRow("backslash") << "..\\\\ANNA\\\\x.doc"
+                                   << "x.doc";
+        QTest::newRow("slash") << "/etc/passwd"
+                               << "passwd.dat";
+        QTest::newRow("y extension") << "EMAIL002.YMS"
+                                     << "EMAIL002_YMS.dat";
+        QTest::newRow("control characters") << "a\\x01b\\x1b[2J.txt"
+                                            << "a_b_[2J.txt";
+        QTest::newRow("dots only") << ".."
+                                   << "anhang.dat";
+        QTest::newRow("encoded") << "=?UTF-8?B?w5xiZXJzaWNodC54bHN4?="
+                                 << "Übersicht.xlsx";
+        QTest::newRow("no name") << ""
+                                 << "anhang.octet-stream";
+    }
+    void attachmentsArriveBesideTheMessage()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, saved);
+        Office o;
+        o.po.writeFile("ANNA/ALT.TXT", "older");
+        const QByteArray disposition = name.isEmpty()
+                                           ? QByteArray("Content-Disposition: attachment\n")
+                                           : "Content-Disposition: attachment; filename=\"" + name.toUtf8() + "\"\n";
+        QByteArray mail =
+            "From: bob@example.com\nTo: anna@buero.example\nSubject: Anhang\nMIME-Version: 1.0\n"
+            "Content-Type: multipart/mixed; boundary=xx\n\n--xx\nContent-Type: text/plain\n\nSiehe Anhang.\n"
+            "--xx\nContent-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n" +
+            disposition + "\n" + QByteArray("\x00\x01 Inhalt\xff", 11).toBase64() + "\n--xx--\n";
+        mail.replace("\\x01", "\x01").replace("\\x1b", "\x1b");
+        const Result r = o.run({"deliver", "--to", "anna@buero.example"}, mail);
+        QVERIFY2(r.code == EX_OK, qPrintable(r.err));
+        QCOMPARE(o.po.readFile("ANNA/" + saved), QByteArray("\x00\x01 Inhalt\xff", 11));
+        QCOMPARE(o.po.readFile("ANNA/ALT.TXT"), QByteArray("older"));
+        QVERIFY(platform::fromAnsi(o.po.readFile("ANNA/EMAIL001.YMS"))
+                    .contains("Siehe Anhang.\r\n\r\n(Verbundene Datei: " + saved.toUpper() + ")"));
+        QCOMPARE(QDir(o.po.hostPath("ANNA")).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    }
+
+    void refusedMailDeliversNothing_data()
+    {
+        QTest::addColumn<QByteArray>("mail");
+        QTest::addColumn<QString>("maxSize");
+        QTest::addColumn<int>("code");
+        QByteArray deep("To: anna@buero.example\nSubject: tief\nMIME-Version: 1.0\n");
+        for (int i = 0; i < 10000; ++i)
+            deep += "Content-Type: multipart/mixed; boundary=b" + QByteArray::number(i) + "\n\n--b" +
+                    QByteArray::number(i) + "\n";
+        deep += "Content-Type: text/plain\n\nboden\n";
+        const QByteArray big = QByteArray("Subject: x\n\n") + QByteArray(2000, 'x');
+        QTest::newRow("over the limit") << big << "2000" << EX_DATAERR;
+        QTest::newRow("at the limit") << big << QString::number(big.size()) << EX_OK;
+        QTest::newRow("10000 levels") << deep << "100000000" << EX_DATAERR;
+        QTest::newRow("empty") << QByteArray() << "1000" << EX_DATAERR;
+    }
+    void refusedMailDeliversNothing()
+    {
+        QFETCH(QByteArray, mail);
+        QFETCH(QString, maxSize);
+        QFETCH(int, code);
+        Office o;
+        const Result r = o.run({"deliver", "--to", "anna@buero.example", "--max-size", maxSize}, mail);
+        QVERIFY2(r.code == code, qPrintable(r.err));
+        QCOMPARE(o.po.exists("ANNA/EMAIL001.YMS"), code == EX_OK);
+    }
+
+    void aSubjectOfAMegabyteIsCut()
+    {
+        Office o;
+        const QByteArray mail = "To: anna@buero.example\nSubject: " + QByteArray(1 << 20, 'S') + "\n\nText\n";
+        const Result r = o.run({"deliver"}, mail);
+        QVERIFY2(r.code == EX_OK, qPrintable(r.err));
+        QVERIFY(o.po.readFile("ANNA/EMAIL001.YMS").contains(",\"" + QByteArray(32767, 'S') + "\","));
+    }
+
+    void aFullMailboxIsTemporaryAndLeavesNoAttachment()
+    {
+        Office o;
+        for (int n = 1; n <= 999; ++n)
+            o.po.writeFile(QStringLiteral("ANNA/EMAIL%1.YMM").arg(n, 3, 10, QChar(u'0')), "x");
+        const QByteArray mail =
+            "To: anna@buero.example\nSubject: x\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+            "--b\nContent-Type: text/plain\n\nt\n--b\nContent-Disposition: attachment; filename=a.txt\n\nA\n--b--\n";
+        const Result r = o.run({"deliver"}, mail);
+        QCOMPARE(r.code, EX_TEMPFAIL);
+        QVERIFY(!o.po.exists("ANNA/a.txt"));
+    }
+
+    // --- the built program -----------------------------------------------------------------------
+
+    void theProgramSendsThroughASendmailOfItsOwn()
+    {
+        Office o;
+        o.addOutgoing("EMAIL001.OGM", "bob@example.com", "Anna Schmidt", "Prozess", "Hallo\r\n.\r\nEnde");
+        o.addOutgoing("EMAIL002.OGM", "eve@example.com", "Anna Schmidt", "Später", "Text");
+        QTemporaryDir kept;
+        const QString script = kept.filePath("fake sendmail");
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n# keeps its arguments and standard input; exits as $FAKE_EXIT says for the last address\n"
+                "dir=$(dirname \"$0\"); n=$(ls \"$dir\" | wc -l)\n"
+                "printf '%s\\n' \"$@\" >\"$dir/args$n\"; cat >\"$dir/msg$n\"\n"
+                "for a; do last=$a; done\n"
+                "[ \"$last\" = eve@example.com ] && exit 75\nexit 0\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("EMAH", "F:\\");
+        env.insert("PARCELO_DRIVES", "F=" + o.po.root());
+        p.setProcessEnvironment(env);
+        p.start(PARCELO_GATEWAY_PROGRAM, {"--config", o.config, "--sendmail", "'" + script + "' -oi", "send"});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), EX_TEMPFAIL);
+        QCOMPARE(o.outgoing(), QStringList{"EMAIL002.OGM"});
+        QDir d(kept.path());
+        const QStringList args = d.entryList({"args*"});
+        QCOMPARE(args.size(), 2);
+        bool found = false;
+        for (const QString &a : args) {
+            QFile af(d.filePath(a));
+            QVERIFY(af.open(QIODevice::ReadOnly));
+            if (af.readAll() != "-oi\n-f\nanna.schmidt@buero.example\nbob@example.com\n")
+                continue;
+            found = true;
+            QFile mf(d.filePath("msg" + a.mid(4)));
+            QVERIFY(mf.open(QIODevice::ReadOnly));
+            QCOMPARE(readBack(mf.readAll()).text, "Hallo\n.\nEnde\n");
+        }
+        QVERIFY(found);
+    }
+
+    void theProgramDeliversFromStandardInput()
+    {
+        Office o;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("EMAH", "F:\\");
+        env.insert("PARCELO_DRIVES", "F=" + o.po.root());
+        env.insert("ORIGINAL_RECIPIENT", "klaus@buero.example");
+        p.setProcessEnvironment(env);
+        p.start(PARCELO_GATEWAY_PROGRAM, {"--config", o.config, "deliver"});
+        p.write("From: bob@example.com\nSubject: Prozess\n\nHallo\n");
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), EX_OK);
+        QVERIFY(o.po.exists("KLAUS/EMAIL001.YMS"));
+        p.start(PARCELO_GATEWAY_PROGRAM, {"--help"});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), EX_OK);
+        QVERIFY(p.readAllStandardOutput().startsWith("usage: parcelo-gateway"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstGateway)
+#include "tst_gateway.moc"
