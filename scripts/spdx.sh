@@ -8,8 +8,8 @@
 # PATH: files or directories, of the files git knows (default: the whole
 # tree). --check changes nothing: it lists the files without the line and
 # fails if there are any. Data files (pictures, fuzz corpora, the copyright
-# file, the changelog template, documentation, the HTML help the program
-# shows) and dot-directories are left out.
+# file, the changelog template, documentation) and dot-directories are left
+# out, but for the continuous integration's script.
 set -euo pipefail
 tag="SPDX-License-Identifier: MIT"
 check=
@@ -22,11 +22,12 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 # comment_form FILE: how FILE's line is written, empty for a file left out.
 comment_form() {
     case $1 in
+        .ci/run) echo "# $tag" ;;
         .*/* | */.*) ;;
         *.cpp | *.h | *.hpp | *.c) echo "// $tag" ;;
         *.sh | *.bash | *.py | *.cmake | CMakeLists.txt | */CMakeLists.txt | *.desktop) echo "# $tag" ;;
         *.[1-8]) echo ".\\\" $tag" ;;
-        *.xml | *.svg) echo "<!-- $tag -->" ;;
+        *.xml | *.svg | *.html) echo "<!-- $tag -->" ;;
     esac
 }
 
