@@ -294,6 +294,12 @@ for i in 0 1; do
 done
 echo "both registered"
 
+# The share matches names without regard to case, as the guide's share does:
+# another spelling of Anna's registry file, through Bernd's mount and read by
+# a plain cat (the program finds any spelling by itself), is the same file.
+[[ $(as "$bernd" cat "${office[$bernd]}/anna.usr" 2>&1) == "$(cat "$server/ANNA.USR")" ]] ||
+    fail "the share told anna.usr from ANNA.USR: names must match without regard to case"
+
 # Cross delivery and pick-up.
 echo "Hallo Bernd" | admin "$anna" send --from ANNA --to "Beispiel, Bernd" --subject "Von Anna" ||
     fail "Anna could not send to Bernd"
