@@ -31,7 +31,7 @@ enum ExitCode : int {
     ExitUsage = 2,        // bad command line
     ExitNoPostOffice = 3, // the post office cannot be found or entered
     ExitUnknown = 4,      // unknown user id or recipient
-    ExitRefused = 5,      // input refused (a password, a subject)
+    ExitRefused = 5,      // input refused (a password, a subject, an id or name to register)
     ExitFailed = 6,       // nothing done: a full mailbox, a write that failed
 };
 
