@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // parcelo-admin on byte-exact post offices: each subcommand's output, exit
 // code and errors; the bytes passwd and send write, against what start-up
-// reads and what the editor's send writes; check on every kind of fault and
+// reads and what the editor's send writes; register against start-up's own
+// registration; check on every kind of fault and
 // --repair removing only what is safe; the ways of naming the post office;
 // and the built tool run as a process of its own.
 #include "admin/Admin.h"

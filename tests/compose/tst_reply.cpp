@@ -3,7 +3,8 @@
 // his main window: how the reply command fills and opens it, the read-only
 // answered text, the edit menu that follows the focus, the archive and delete
 // boxes, sending the answer to the sender and what then happens to the
-// answered message, cancel, the view menu, fast mode and the layout.
+// answered message, answers to mail from outside that go back out through
+// the outgoing directory, cancel, the view menu, fast mode and the layout.
 #include "AttachPlayer.h"
 #include "Typing.h"
 #include "compose/Reply.h"
