@@ -644,6 +644,12 @@ int registerCommand(Context &c, const QStringList &args)
         }
         if (fileWritten) {
             c.line({QStringLiteral("registered"), id, name});
+            // A directory without a registry file (check's "no-user") is
+            // the user's mailbox as it stands.
+            if (e.kind() == ErrorKind::FileExists && s.sys.fs.isDirectory(po.path(id))) {
+                c.message(QStringLiteral("the directory ") + id + QStringLiteral(" was there already and is kept"));
+                return ExitOk;
+            }
             c.message(QStringLiteral("directory ") + id + QStringLiteral(": ") + e.text());
             return ExitFinding;
         }

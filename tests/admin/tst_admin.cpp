@@ -522,50 +522,66 @@ private slots:
 
     // --- register -----------------------------------------------------------------------------
 
-    // The post office of addOffice, and MARY's registry file naming nobody
-    // where a row asks for it. `stored` is the name the new registry file
+    // The post office of addOffice; where a row asks for it, MARY's registry
+    // file names nobody ("broken") or a directory JDOE is there without a
+    // registry file ("directory"). `stored` is the name the new registry file
     // holds; empty when nothing may be written.
     void registerUser_data()
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("maryBroken");
+        QTest::addColumn<QString>("setup");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("err");
         QTest::newRow("new id") << "JDOE"
-                                << "Doe, Jane" << false << 0 << "Doe, Jane"
+                                << "Doe, Jane"
+                                << "" << 0 << "Doe, Jane"
                                 << "";
         QTest::newRow("new id in lower case, kept as written") << "jdoe"
-                                                               << "Doe, Jane" << false << 0 << "Doe, Jane"
+                                                               << "Doe, Jane"
+                                                               << "" << 0 << "Doe, Jane"
                                                                << "";
         QTest::newRow("name cut to 20 as start-up cuts it")
             << "LONG"
-            << "  Abcdefghijklmnopqrs tuvwxyz" << false << 0 << "Abcdefghijklmnopqrs"
+            << "  Abcdefghijklmnopqrs tuvwxyz"
+            << "" << 0 << "Abcdefghijklmnopqrs"
             << "parcelo-admin: the name is registered as: Abcdefghijklmnopqrs\n";
         QTest::newRow("double quote kept out of the record") << "QUOTE"
-                                                             << "Doe, \"Jo\"" << false << 0 << "Doe, 'Jo'"
+                                                             << "Doe, \"Jo\""
+                                                             << "" << 0 << "Doe, 'Jo'"
                                                              << "parcelo-admin: the name is registered as: Doe, 'Jo'\n";
         QTest::newRow("id whose registry file names nobody") << "MARY"
-                                                             << "Neu, Mary" << true << 0 << "Neu, Mary"
+                                                             << "Neu, Mary"
+                                                             << "broken" << 0 << "Neu, Mary"
                                                              << "";
+        QTest::newRow("directory there without a registry file")
+            << "JDOE"
+            << "Doe, Jane"
+            << "directory" << 0 << "Doe, Jane"
+            << "parcelo-admin: the directory JDOE was there already and is kept\n";
         QTest::newRow("taken id, another letter case")
             << "anna"
-            << "Doe, Jane" << false << int(admin::ExitRefused) << ""
+            << "Doe, Jane"
+            << "" << int(admin::ExitRefused) << ""
             << "parcelo-admin: user anna is registered already: Schmidt, Anna\n";
         QTest::newRow("namesake, another letter case") << "JANE"
-                                                       << "schmidt, ANNA " << false << int(admin::ExitRefused) << ""
+                                                       << "schmidt, ANNA "
+                                                       << "" << int(admin::ExitRefused) << ""
                                                        << "parcelo-admin: Name bereits vergeben: schmidt, ANNA\n";
         QTest::newRow("empty name") << "JDOE"
-                                    << "   " << false << int(admin::ExitRefused) << ""
+                                    << "   "
+                                    << "" << int(admin::ExitRefused) << ""
                                     << "parcelo-admin: the name is empty\n";
         QTest::newRow("name of two lines") << "JDOE"
-                                           << "Doe,\nJane" << false << int(admin::ExitRefused) << ""
+                                           << "Doe,\nJane"
+                                           << "" << int(admin::ExitRefused) << ""
                                            << "parcelo-admin: the name is one line, without control characters\n";
         const QString invalid = QStringLiteral(" (1-8 characters, no blank, dot, path separator or wildcard)\n");
         for (const char *id : {"J.DOE", "NINECHARS", "J DOE", "A\\B", "..", "-x", "A*"})
             QTest::newRow(qPrintable(QStringLiteral("invalid id ") + id))
-                << id << "Doe, Jane" << false << int(admin::ExitRefused) << ""
+                << id << "Doe, Jane"
+                << "" << int(admin::ExitRefused) << ""
                 << QStringLiteral("parcelo-admin: not a user id: ") + id + invalid;
     }
 
@@ -573,14 +589,16 @@ private slots:
     {
         QFETCH(QString, id);
         QFETCH(QString, name);
-        QFETCH(bool, maryBroken);
+        QFETCH(QString, setup);
         QFETCH(int, code);
         QFETCH(QString, stored);
         QFETCH(QString, err);
         TestPostOffice po;
         addOffice(po);
-        if (maryBroken)
+        if (setup == u"broken")
             po.writeFile("MARY.USR", "\r\n");
+        else if (setup == u"directory")
+            po.writeFile("JDOE/EMAIL001.YMM", record("ANNA", "Alt", "noch da"));
         const test::TreeSnapshot before = po.snapshot();
 
         const Result r = run(po, withPostOffice({"register", id, name}));
@@ -594,6 +612,8 @@ private slots:
         QCOMPARE(r.out, QStringLiteral("registered\t") + id + u'\t' + stored + u'\n');
         QCOMPARE(po.readFile(id + QStringLiteral(".USR")), TestPostOffice::registryRecord(stored));
         QVERIFY(QFileInfo(po.hostPath(id)).isDir());
+        if (setup == u"directory")
+            QCOMPARE(po.readFile("JDOE/EMAIL001.YMM"), record("ANNA", "Alt", "noch da"));
         // The registration's reservation is gone again.
         QVERIFY(!po.exists(id.toUpper() + QStringLiteral(".YTU")));
     }
