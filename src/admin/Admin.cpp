@@ -598,6 +598,70 @@ int check(Context &c, const QStringList &args)
     return findings > 0 || partial ? ExitFinding : ExitOk;
 }
 
+// --- register ----------------------------------------------------------------------------------
+
+// Registers a user as start-up registers an id it does not know (the same
+// name rules, the same refusal of a namesake, the same registry file and
+// directory), without the log-in dialog: the program then logs the user in
+// without asking for a name.
+int registerCommand(Context &c, const QStringList &args)
+{
+    if (args.size() != 2)
+        throw Failure{ExitUsage, QStringLiteral("usage: parcelo-admin register ID NAME")};
+    Session &s = c.s;
+    const QString id = args.at(0);
+    if (!startup::IsRegistrableId(id))
+        throw Failure{ExitRefused, QStringLiteral("not a user id: ") + id +
+                                       QStringLiteral(" (1-8 characters, no blank, dot, path separator or wildcard)")};
+    if (hasControlCharacter(args.at(1)))
+        throw Failure{ExitRefused, QStringLiteral("the name is one line, without control characters")};
+    const QString name = startup::RegistrationName(args.at(1));
+    if (name.isEmpty())
+        throw Failure{ExitRefused, QStringLiteral("the name is empty")};
+
+    const store::PostOffice po = enterPostOffice(s, c.postOffice);
+    // The registry as start-up reads it: a file that cannot be read names
+    // nobody, and its id may be registered again.
+    store::ScanRegistry(s, po, [](const QString &, const QString &) {});
+    const QString registered = store::GetUserName(s, id);
+    if (!registered.isEmpty())
+        throw Failure{ExitRefused,
+                      QStringLiteral("user ") + id + QStringLiteral(" is registered already: ") + registered};
+    if (startup::IsNameTaken(s, name))
+        throw Failure{ExitRefused, startup::kNameTakenText + name};
+    if (name != store::TrimBlanks(args.at(1)))
+        c.message(QStringLiteral("the name is registered as: ") + name);
+
+    try {
+        startup::RegisterUser(s, po, id, name);
+    } catch (const SystemError &e) {
+        // The registry file went in, the directory did not: the next start
+        // logs the user in all the same, as after start-up's registration.
+        bool fileWritten = false;
+        try {
+            fileWritten = store::ReadRegistryName(s, po, id + QStringLiteral(".USR")) == name;
+        } catch (const SystemError &) {
+        }
+        if (fileWritten) {
+            c.line({QStringLiteral("registered"), id, name});
+            // A directory without a registry file (check's "no-user") is
+            // the user's mailbox as it stands.
+            if (e.kind() == ErrorKind::FileExists && s.sys.fs.isDirectory(po.path(id))) {
+                c.message(QStringLiteral("the directory ") + id + QStringLiteral(" was there already and is kept"));
+                return ExitOk;
+            }
+            c.message(QStringLiteral("directory ") + id + QStringLiteral(": ") + e.text());
+            return ExitFinding;
+        }
+        if (e.kind() == ErrorKind::FileExists)
+            throw Failure{ExitRefused,
+                          id + QStringLiteral(": registered or being registered at this moment: ") + e.text()};
+        throw Failure{ExitFailed, id + QStringLiteral(".USR: ") + e.text()};
+    }
+    c.line({QStringLiteral("registered"), id, name});
+    return ExitOk;
+}
+
 } // namespace
 
 QString HelpText()
@@ -617,6 +681,8 @@ QString HelpText()
         "  check [--repair]           report faults of the post office, one per line, kind first;\n"
         "                             --repair removes stale reservations and temporary files\n"
         "                             (pick-up claims are reported, never removed)\n"
+        "  register ID NAME           register user ID with NAME (last name, comma, first name;\n"
+        "                             at most 20 characters), as a first log-in registers it\n"
         "\n"
         "The post office is --post-office DIR (a DOS path on a drive of PARCELO_DRIVES, or a\n"
         "native absolute path), else EMAH, else the current directory.\n"
@@ -627,7 +693,7 @@ QString HelpText()
         "  2  usage error, or a malformed PARCELO_DRIVES\n"
         "  3  the post office cannot be found or read\n"
         "  4  unknown user id or recipient\n"
-        "  5  input refused (password, subject)\n"
+        "  5  input refused (password, subject, an id or name taken or invalid)\n"
         "  6  nothing done: a full mailbox, a failed write\n");
 }
 
@@ -673,6 +739,8 @@ int Run(const QStringList &arguments, platform::FileSystem &fs, platform::Clock 
         run = list;
     else if (command == u"check")
         run = check;
+    else if (command == u"register")
+        run = registerCommand;
     if (!run) {
         c.message(QStringLiteral("unknown command: ") + command + QStringLiteral("; see parcelo-admin --help"));
         return ExitUsage;

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // parcelo-admin: the tool of whoever keeps the post office. It sets
-// passwords, sends messages from scripts, lists a mailbox and checks the
-// post office for what a stopped workstation or a hand edit left behind,
-// all on the store's own code, so that what it writes is what every copy of
-// the program reads and writes. QtCore only: it runs on a server without a
-// display. Run() is the whole tool without the process around it, so that
-// tests call it in-process; main.cpp wires the real outside world.
+// passwords, sends messages from scripts, lists a mailbox, registers users
+// without the log-in dialog and checks the post office for what a stopped
+// workstation or a hand edit left behind, all on the store's own code, so
+// that what it writes is what every copy of the program reads and writes.
+// QtCore only: it runs on a server without a display. Run() is the whole
+// tool without the process around it, so that tests call it in-process;
+// main.cpp wires the real outside world.
 #pragma once
 
 #include <QByteArray>
@@ -31,7 +32,7 @@ enum ExitCode : int {
     ExitUsage = 2,        // bad command line
     ExitNoPostOffice = 3, // the post office cannot be found or entered
     ExitUnknown = 4,      // unknown user id or recipient
-    ExitRefused = 5,      // input refused (a password, a subject)
+    ExitRefused = 5,      // input refused (a password, a subject, an id or name to register)
     ExitFailed = 6,       // nothing done: a full mailbox, a write that failed
 };
 

@@ -37,6 +37,7 @@
 #include <QScopeGuard>
 #include <QTextDocument>
 
+#include <cctype>
 #include <optional>
 
 namespace parcelo {
@@ -94,7 +95,49 @@ QIcon replyIcon()
     });
 }
 
+bool isAddress(const QString &address)
+{
+    const qsizetype at = address.indexOf(u'@');
+    if (at <= 0 || at == address.size() - 1 || address.indexOf(u'@', at + 1) >= 0)
+        return false;
+    static const QString kSpecials = QStringLiteral("()<>[]:;,\\\"");
+    for (qsizetype i = 0; i < address.size(); ++i) {
+        const char16_t c = address.at(i).unicode();
+        if (c <= 32 || c >= 127 || kSpecials.contains(QChar(c)))
+            return false;
+        // The domain: labels of letters, digits and hyphens, separated by dots.
+        if (i > at && !(std::isalnum(int(c)) || c == u'-' || c == u'.'))
+            return false;
+    }
+    const QString domain = address.mid(at + 1);
+    return !domain.startsWith(u'.') && !domain.endsWith(u'.') && !domain.contains(QLatin1String(".."));
+}
+
 } // namespace
+
+QString GatewaySenderAddress(const QString &text)
+{
+    static const QString kVon = QStringLiteral("Von: ");
+    if (!text.startsWith(kVon))
+        return QString();
+    qsizetype end = text.indexOf(u'\n');
+    if (end < 0)
+        end = text.size();
+    QString line = text.mid(kVon.size(), end - kVon.size());
+    if (line.endsWith(u'\r'))
+        line.chop(1);
+    line = line.trimmed();
+    // "Name <address>": the address is in the last pair of angle brackets,
+    // at the end of the line; a quoted or encoded name before it may hold
+    // anything.
+    if (line.endsWith(u'>')) {
+        const qsizetype open = line.lastIndexOf(u'<');
+        if (open < 0)
+            return QString();
+        line = line.mid(open + 1, line.size() - open - 2);
+    }
+    return isAddress(line) ? line : QString();
+}
 
 Reply::Reply(Session &s) : QMainWindow(nullptr, platform::windowFlags(Qt::Window, kComposingWindowFrame)), m_s(s)
 {
@@ -291,6 +334,18 @@ void Reply::SetAnsweredMessage(const QString &listLine, const QString &listKind)
     }
 }
 
+void Reply::SetAnsweredText(const QString &text)
+{
+    const QString gatewayUser = m_s.sys.env.value(kGatewayUserSetting).trimmed();
+    const bool fromGateway = !gatewayUser.isEmpty() && !m_answeredSenderId.isEmpty() &&
+                             m_answeredSenderId.compare(gatewayUser, Qt::CaseInsensitive) == 0;
+    m_remoteAddress = fromGateway ? GatewaySenderAddress(text) : QString();
+    // As the editor's remote mode: remote mail takes no file along.
+    if (!m_remoteAddress.isEmpty())
+        AttachCheck->setChecked(false);
+    AttachCheck->setEnabled(m_remoteAddress.isEmpty());
+}
+
 // --- the commands -----------------------------------------------------------------
 
 void Reply::showSendError(const QString &text)
@@ -387,12 +442,21 @@ void Reply::SendButtonClick()
     }
 
     // The answer goes to the sender of the answered message, under the same
-    // subject: to the sender's id when it is registered, else by the name
-    // shown, else to whom the user picks (and the editor is left alone).
-    QString recipient = MsgFrom->text();
-    while (recipient.endsWith(u' '))
-        recipient.chop(1);
-    const bool delivered = SendMailFromWindow(m_s, m_answeredSenderId, recipient, MsgSubj->text(), body);
+    // subject: out through the gateway to the sender's address when the
+    // message came in through it; else to the sender's id when it is
+    // registered, else by the name shown, else to whom the user picks (and
+    // the editor is left alone).
+    bool delivered = false;
+    if (!m_remoteAddress.isEmpty()) {
+        delivered = SendWANFromWindow(m_s, m_remoteAddress, MsgSubj->text(), body);
+        if (delivered)
+            m_s.sys.dialogs.messageBox(kWrittenToOutgoingText, kProgramTitle, MsgButtons::Ok, MsgIcon::None);
+    } else {
+        QString recipient = MsgFrom->text();
+        while (recipient.endsWith(u' '))
+            recipient.chop(1);
+        delivered = SendMailFromWindow(m_s, m_answeredSenderId, recipient, MsgSubj->text(), body);
+    }
 
     // When nothing was delivered the answered message stays as it is, and so
     // does this window, with the answer as it was typed (without the note,
@@ -583,7 +647,9 @@ void OpenReplyForSelectedMessage(Session &s)
         reply->MsgDate->setText(s.SelectedDate);
         reply->MsgFrom->setText(s.SelectedSender);
         reply->MsgSubj->setText(s.SelectedSubject);
-        SetMessagePaneText(reply->MsgText, MainPaneText(s));
+        const QString answeredText = MainPaneText(s);
+        SetMessagePaneText(reply->MsgText, answeredText);
+        reply->SetAnsweredText(answeredText);
         reply->Label4->setText(QStringLiteral("An: ") + store::DisplayName(s.CurrentUserName));
         reply->ReplyText->clear();
         // Shown in its normal state, the focus in the answer.

@@ -19,6 +19,15 @@
 // The window remembers which message it answers when it is opened: the
 // archive and delete steps act on that message and its line, even when the
 // user has selected another line of the main list in the meantime.
+//
+// A message that came in through the gateway (its sender the gateway's own
+// registered user, named by the setting PARCELO_GATEWAY_USER) is answered
+// by remote mail: the answer goes into the outgoing directory, to the
+// address of the "Von: " line that the gateway put at the top of the text,
+// and the window does what the editor's remote mode does: no file goes
+// along ("Verbinde Datei" unticked and greyed), and the confirmation is the
+// remote mode's. Without the setting, from another sender, or with a first
+// line that names no address, the answer goes into the post office.
 #pragma once
 
 #include "dialogs/WindowSet.h"
@@ -70,6 +79,14 @@ public:
     // The answered message's sender id as its record holds it; empty when it
     // could not be read.
     QString AnsweredSenderId() const { return m_answeredSenderId; }
+
+    // Where the answer goes, from the answered message's text as the window
+    // shows it: the address of its "Von: " line when the sender is the
+    // gateway's user (GatewaySenderAddress), else empty (into the post
+    // office). Unticks and greys AttachCheck for remote mail, and offers it
+    // again otherwise.
+    void SetAnsweredText(const QString &text);
+    QString RemoteAddress() const { return m_remoteAddress; }
 
     // Whether the window is shown (minimized counts) with an answer typed.
     bool HoldsUnsentText() const;
@@ -137,6 +154,18 @@ private:
     QString m_answeredLine; // its list line: date, sender, subject and file name
     QString m_answeredKind;
     QString m_answeredSenderId; // as the record holds it; empty when it could not be read
+    QString m_remoteAddress;    // the answer goes out to it; empty: into the post office
 };
+
+// The setting that names the gateway's own registered user (its id).
+inline const QString kGatewayUserSetting = QStringLiteral("PARCELO_GATEWAY_USER");
+
+// The sender's address that the gateway wrote into the first line of a
+// message's text: "Von: " followed by an address ("anna@example.org") or a
+// name and an address in angle brackets ("Anna <anna@example.org>", the
+// name quoted or encoded as the internet writes it). Empty when the first
+// line is no such line, or names no address: one local part and one domain
+// of printable ASCII, no blank, no quote, bracket or separator.
+QString GatewaySenderAddress(const QString &text);
 
 } // namespace parcelo

@@ -86,8 +86,34 @@ void restoreFields(Editor &editor, const QString &to, const QString &text)
         editor.SetMessageText(text);
 }
 
-// SendWAN in the post office, and its box where it wrote nothing.
-bool sendWAN(Session &s, const QString &to, const QString &subject, const QString &text)
+// Step 3: remote mail to the outgoing directory. When nothing was written
+// (its box has said why) the editor stays as it was, without a confirmation.
+void sendRemote(Session &s, Editor &editor, HourglassPointer &hourglass)
+{
+    bool written = false;
+    trapped(
+        s, [&] { written = SendWANFromWindow(s, editor.MsgTo->text(), editor.MsgSubj->text(), editor.MessageText()); });
+    if (!written)
+        return;
+    if (!editor.KeepUpCheck->isChecked())
+        CloseEditor(s);
+    if (s.FastMode) {
+        editor.AttachCheck->setChecked(false);
+        editor.DistribCheck->setChecked(false);
+        editor.WANCheck->setChecked(false);
+        editor.MsgTo->clear();
+        editor.DistribCheck->setEnabled(true);
+        editor.AttachCheck->setEnabled(true);
+        editor.SetRecipientChoiceEnabled(true);
+    }
+    editor.MarkSent();
+    hourglass.done();
+    showBox(s, kWrittenToOutgoingText, kProgramTitle);
+}
+
+} // namespace
+
+bool SendWANFromWindow(Session &s, const QString &to, const QString &subject, const QString &text)
 {
     const store::Outcome outcome = [&] {
         try {
@@ -109,32 +135,6 @@ bool sendWAN(Session &s, const QString &to, const QString &subject, const QStrin
     }
     return false;
 }
-
-// Step 3: remote mail to the outgoing directory. When nothing was written
-// (its box has said why) the editor stays as it was, without a confirmation.
-void sendRemote(Session &s, Editor &editor, HourglassPointer &hourglass)
-{
-    bool written = false;
-    trapped(s, [&] { written = sendWAN(s, editor.MsgTo->text(), editor.MsgSubj->text(), editor.MessageText()); });
-    if (!written)
-        return;
-    if (!editor.KeepUpCheck->isChecked())
-        CloseEditor(s);
-    if (s.FastMode) {
-        editor.AttachCheck->setChecked(false);
-        editor.DistribCheck->setChecked(false);
-        editor.WANCheck->setChecked(false);
-        editor.MsgTo->clear();
-        editor.DistribCheck->setEnabled(true);
-        editor.AttachCheck->setEnabled(true);
-        editor.SetRecipientChoiceEnabled(true);
-    }
-    editor.MarkSent();
-    hourglass.done();
-    showBox(s, QStringLiteral("Mitteilungen wurden zum Ausgangverzeichnis geschrieben."), kProgramTitle);
-}
-
-} // namespace
 
 bool SendMailFromWindow(Session &s, const QString &recipientId, const QString &recipient, const QString &subject,
                         const QString &body, Editor *editor)

@@ -39,4 +39,13 @@ void SendCommand(Session &s, Editor &editor);
 bool SendMailFromWindow(Session &s, const QString &recipientId, const QString &recipient, const QString &subject,
                         const QString &body, Editor *editor = nullptr);
 
+// Remote mail as a window writes it (the editor's remote mode, the answer to
+// a message that came through the gateway): SendWAN in the post office, and
+// the box of its outcome where nothing was written: "OUTGOING directory is
+// Full" ("Error", stop icon) or "Error in SendWAN: " with the system's text.
+// Returns whether the file was written; the caller then confirms with
+// kWrittenToOutgoingText.
+bool SendWANFromWindow(Session &s, const QString &to, const QString &subject, const QString &text);
+inline const QString kWrittenToOutgoingText = QStringLiteral("Mitteilungen wurden zum Ausgangverzeichnis geschrieben.");
+
 } // namespace parcelo

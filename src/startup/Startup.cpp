@@ -59,34 +59,17 @@ bool registerUser(Session &s, const store::PostOffice &po)
     QString name;
     for (;;) {
         name =
-            store::TrimBlanks(s.sys.dialogs.inputBox(QStringLiteral("Benutzer Name (max. 20 Zeichen)"), kProgramTitle));
-        name.truncate(20);
-        name = store::TrimBlanks(name);
+            RegistrationName(s.sys.dialogs.inputBox(QStringLiteral("Benutzer Name (max. 20 Zeichen)"), kProgramTitle));
         if (name.isEmpty()) {
             s.sys.dialogs.beep();
             return false;
         }
-        // The registry file keeps a double quote out of its record as an
-        // apostrophe; this run uses the name as it is written.
-        name.replace(u'"', u'\'');
-        // Every message for a name goes to the first entry of that name: a
-        // second user of a name would take the first one's mail.
-        if (store::FindUserByName(s.Registry, name) < 0)
+        if (!IsNameTaken(s, name))
             break;
-        s.sys.dialogs.messageBox(QStringLiteral("Name bereits vergeben: ") + name, kProgramTitle, MsgButtons::Ok,
-                                 MsgIcon::None);
+        s.sys.dialogs.messageBox(kNameTakenText + name, kProgramTitle, MsgButtons::Ok, MsgIcon::None);
     }
-    // An id names a registry file and a directory in the shared post office,
-    // so one that could step outside it must never reach the file system.
-    if (!store::IsValidUserId(s.CurrentUserId))
-        throw SystemError(ErrorKind::BadFileName, QStringLiteral("Bad file name"));
-    const bool again = store::WriteRegistryFile(s, po, s.CurrentUserId, name);
+    RegisterUser(s, po, s.CurrentUserId, name);
     s.CurrentUserName = name;
-    // A user registered again (the registry file named nobody) has a
-    // directory already.
-    const QString directory = po.path(s.CurrentUserId);
-    if (!again || !s.sys.fs.isDirectory(directory))
-        s.sys.fs.makeDirectory(directory);
     return true;
 }
 
@@ -287,6 +270,43 @@ CommandLine ParseCommandLine(const QString &line)
         c.postOfficeDir = line.mid(first + 1);
     }
     return c;
+}
+
+QString RegistrationName(const QString &typed)
+{
+    QString name = store::TrimBlanks(typed);
+    name.truncate(kRegisteredNameLength);
+    name = store::TrimBlanks(name);
+    // The registry file keeps a double quote out of its record as an
+    // apostrophe; the running program uses the name as it is written.
+    name.replace(u'"', u'\'');
+    return name;
+}
+
+bool IsNameTaken(const Session &s, const QString &name)
+{
+    // Every message for a name goes to the first entry of that name: a
+    // second user of a name would take the first one's mail.
+    return store::FindUserByName(s.Registry, name) >= 0;
+}
+
+bool IsRegistrableId(const QString &id)
+{
+    return store::IsValidUserId(id) && !store::IsDotsOnly(id) && !id.startsWith(u'-');
+}
+
+void RegisterUser(Session &s, const store::PostOffice &po, const QString &id, const QString &name)
+{
+    // An id names a registry file and a directory in the shared post office,
+    // so one that could step outside it must never reach the file system.
+    if (!IsRegistrableId(id))
+        throw SystemError(ErrorKind::BadFileName, QStringLiteral("Bad file name"));
+    const bool again = store::WriteRegistryFile(s, po, id, name);
+    // A user registered again (the registry file named nobody) has a
+    // directory already.
+    const QString directory = po.path(id);
+    if (!again || !s.sys.fs.isDirectory(directory))
+        s.sys.fs.makeDirectory(directory);
 }
 
 QString StartupErrorText(const QString &errorText, const QString &registryFile)

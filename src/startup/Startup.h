@@ -97,6 +97,31 @@ void EnterEmahDirectory(Session &s);
 // SystemError when it cannot be entered.
 store::PostOffice SettlePostOffice(Session &s);
 
+// Registration of a new user, as start-up registers an id it does not know
+// and as parcelo-admin register does, so that both write the same bytes.
+//
+// The longest name registration stores, and the box shown for a name that a
+// registered user has already (followed by the name).
+inline constexpr int kRegisteredNameLength = 20;
+inline const QString kNameTakenText = QStringLiteral("Name bereits vergeben: ");
+// The name as it is registered from the name typed: blanks at both ends
+// removed, cut to kRegisteredNameLength characters (blanks at the new end
+// removed again), a double quote written as an apostrophe. Empty when nothing
+// is left.
+QString RegistrationName(const QString &typed);
+// Whether an entry of the registry list (Session::Registry) has that name
+// already, as the lookup by name compares names.
+bool IsNameTaken(const Session &s, const QString &name);
+// Whether an id can be registered: a valid id (store::IsValidUserId), not
+// of dots only and not beginning with "-" (it would read as an option).
+bool IsRegistrableId(const QString &id);
+// Writes <id>.USR with the name (store::WriteRegistryFile) and makes the
+// directory <id>, in the post office given; a registry file that named nobody
+// is replaced, and its directory kept. Throws SystemError: BadFileName for an
+// id that IsRegistrableId refuses (nothing is written), FileExists when the
+// id is registered already or being registered by another workstation.
+void RegisterUser(Session &s, const store::PostOffice &po, const QString &id, const QString &name);
+
 // Text of the box that ends a failed start-up.
 QString StartupErrorText(const QString &errorText, const QString &registryFile);
 

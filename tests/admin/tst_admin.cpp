@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // parcelo-admin on byte-exact post offices: each subcommand's output, exit
 // code and errors; the bytes passwd and send write, against what start-up
-// reads and what the editor's send writes; check on every kind of fault and
+// reads and what the editor's send writes; register against start-up's own
+// registration; check on every kind of fault and
 // --repair removing only what is safe; the ways of naming the post office;
 // and the built tool run as a process of its own.
 #include "admin/Admin.h"
@@ -91,6 +92,26 @@ void fillNumbers(TestPostOffice &po, const QString &id, int count)
         po.writeFile(id + QStringLiteral("/EMAIL%1.%2").arg(n, 3, 10, QChar(u'0')).arg(QLatin1String(kinds[n % 3])),
                      record("ANNA", "s", "b"));
 }
+
+// Start-up's windows where only its logic is under test: nothing is shown,
+// and no address book is there to pick from.
+class NoWindows : public startup::StartupWindows
+{
+public:
+    void LoadAddressBook() override {}
+    void FillAddressBook() override {}
+    void ShowLoginDialog() override {}
+    void LoadOptionsWindow() override {}
+    void UnloadOptionsWindow() override {}
+    void PreloadWindows() override {}
+    void LoadMainWindow() override {}
+    void BuildMailboxList() override {}
+    void UpdateMailIcon() override {}
+    void PrepareAddressBook() override {}
+    void StartPolling(int) override {}
+    void ShowMainWindow() override {}
+    void PickRecipient() override {}
+};
 
 } // namespace
 
@@ -497,6 +518,179 @@ private slots:
         QCOMPARE(r.code, 0);
         QVERIFY(!fromEditor.isEmpty());
         QCOMPARE(po.readFile("ANNA/EMAIL001.YMS"), fromEditor);
+    }
+
+    // --- register -----------------------------------------------------------------------------
+
+    // The post office of addOffice; where a row asks for it, MARY's registry
+    // file names nobody ("broken") or a directory JDOE is there without a
+    // registry file ("directory"). `stored` is the name the new registry file
+    // holds; empty when nothing may be written.
+    void registerUser_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("new id") << "JDOE"
+                                << "Doe, Jane"
+                                << "" << 0 << "Doe, Jane"
+                                << "";
+        QTest::newRow("new id in lower case, kept as written") << "jdoe"
+                                                               << "Doe, Jane"
+                                                               << "" << 0 << "Doe, Jane"
+                                                               << "";
+        QTest::newRow("name cut to 20 as start-up cuts it")
+            << "LONG"
+            << "  Abcdefghijklmnopqrs tuvwxyz"
+            << "" << 0 << "Abcdefghijklmnopqrs"
+            << "parcelo-admin: the name is registered as: Abcdefghijklmnopqrs\n";
+        QTest::newRow("double quote kept out of the record") << "QUOTE"
+                                                             << "Doe, \"Jo\""
+                                                             << "" << 0 << "Doe, 'Jo'"
+                                                             << "parcelo-admin: the name is registered as: Doe, 'Jo'\n";
+        QTest::newRow("id whose registry file names nobody") << "MARY"
+                                                             << "Neu, Mary"
+                                                             << "broken" << 0 << "Neu, Mary"
+                                                             << "";
+        QTest::newRow("directory there without a registry file")
+            << "JDOE"
+            << "Doe, Jane"
+            << "directory" << 0 << "Doe, Jane"
+            << "parcelo-admin: the directory JDOE was there already and is kept\n";
+        QTest::newRow("taken id, another letter case")
+            << "anna"
+            << "Doe, Jane"
+            << "" << int(admin::ExitRefused) << ""
+            << "parcelo-admin: user anna is registered already: Schmidt, Anna\n";
+        QTest::newRow("namesake, another letter case") << "JANE"
+                                                       << "schmidt, ANNA "
+                                                       << "" << int(admin::ExitRefused) << ""
+                                                       << "parcelo-admin: Name bereits vergeben: schmidt, ANNA\n";
+        QTest::newRow("empty name") << "JDOE"
+                                    << "   "
+                                    << "" << int(admin::ExitRefused) << ""
+                                    << "parcelo-admin: the name is empty\n";
+        QTest::newRow("name of two lines") << "JDOE"
+                                           << "Doe,\nJane"
+                                           << "" << int(admin::ExitRefused) << ""
+                                           << "parcelo-admin: the name is one line, without control characters\n";
+        const QString invalid = QStringLiteral(" (1-8 characters, no blank, dot, path separator or wildcard)\n");
+        for (const char *id : {"J.DOE", "NINECHARS", "J DOE", "A\\B", "..", "-x", "A*"})
+            QTest::newRow(qPrintable(QStringLiteral("invalid id ") + id))
+                << id << "Doe, Jane"
+                << "" << int(admin::ExitRefused) << ""
+                << QStringLiteral("parcelo-admin: not a user id: ") + id + invalid;
+    }
+
+    void registerUser()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+        QFETCH(QString, setup);
+        QFETCH(int, code);
+        QFETCH(QString, stored);
+        QFETCH(QString, err);
+        TestPostOffice po;
+        addOffice(po);
+        if (setup == u"broken")
+            po.writeFile("MARY.USR", "\r\n");
+        else if (setup == u"directory")
+            po.writeFile("JDOE/EMAIL001.YMM", record("ANNA", "Alt", "noch da"));
+        const test::TreeSnapshot before = po.snapshot();
+
+        const Result r = run(po, withPostOffice({"register", id, name}));
+        QCOMPARE(r.err, err);
+        QCOMPARE(r.code, code);
+        if (stored.isEmpty()) {
+            QCOMPARE(r.out, QString());
+            QCOMPARE(po.snapshot(), before);
+            return;
+        }
+        QCOMPARE(r.out, QStringLiteral("registered\t") + id + u'\t' + stored + u'\n');
+        QCOMPARE(po.readFile(id + QStringLiteral(".USR")), TestPostOffice::registryRecord(stored));
+        QVERIFY(QFileInfo(po.hostPath(id)).isDir());
+        if (setup == u"directory")
+            QCOMPARE(po.readFile("JDOE/EMAIL001.YMM"), record("ANNA", "Alt", "noch da"));
+        // The registration's reservation is gone again.
+        QVERIFY(!po.exists(id.toUpper() + QStringLiteral(".YTU")));
+    }
+
+    void registerUsage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no name") << QStringList{"register", "JDOE"};
+        QTest::newRow("name in two words") << QStringList{"register", "JDOE", "Doe,", "Jane"};
+    }
+
+    void registerUsage()
+    {
+        QFETCH(QStringList, args);
+        TestPostOffice po;
+        const test::TreeSnapshot before = po.snapshot();
+        const Result r = run(po, withPostOffice(args));
+        QCOMPARE(r.code, int(admin::ExitUsage));
+        QCOMPARE(r.err, QStringLiteral("parcelo-admin: usage: parcelo-admin register ID NAME\n"));
+        QCOMPARE(po.snapshot(), before);
+    }
+
+    // The registry file and directory are those start-up writes for the
+    // same id and the name typed at its prompt; and start-up then logs the
+    // user in without a box.
+    void registerWritesWhatStartUpWrites_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "Doe, Jane";
+        QTest::newRow("umlaut and euro") << "Müller, Jörg €";
+        QTest::newRow("blanks around, too long") << "  Abcdefghijklmnopqrstuvwxyz  ";
+        QTest::newRow("double quote") << "Doe, \"Jo\"";
+        QTest::newRow("no Windows-1252 character") << "Doe, \u0416";
+    }
+
+    void registerWritesWhatStartUpWrites()
+    {
+        QFETCH(QString, name);
+        const QString id = QStringLiteral("JDOE");
+        NoWindows windows;
+
+        TestPostOffice atStartUp;
+        atStartUp.env().setCommandLine(id);
+        atStartUp.dialogs().expectInput(QStringLiteral("Benutzer Name (max. 20 Zeichen)"), name);
+        QCOMPARE(startup::Main(atStartUp.session(), windows), startup::StartupResult::MainWindowShown);
+        QVERIFY2(atStartUp.dialogs().ok(), qPrintable(atStartUp.dialogs().report()));
+
+        TestPostOffice byAdmin;
+        const Result r = run(byAdmin, withPostOffice({"register", id, name}));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(byAdmin.readFile("JDOE.USR"), atStartUp.readFile("JDOE.USR"));
+        QCOMPARE(byAdmin.snapshot(), atStartUp.snapshot());
+
+        // Logged in at once: no name prompt, no other box.
+        byAdmin.env().set("USR", id);
+        QCOMPARE(startup::Main(byAdmin.session(), windows), startup::StartupResult::MainWindowShown);
+        QVERIFY2(byAdmin.dialogs().ok(), qPrintable(byAdmin.dialogs().report()));
+        QVERIFY(byAdmin.dialogs().shown().isEmpty());
+        // The name as the registry file gives it back (start-up's own run
+        // keeps the name as typed, before Windows-1252 took it).
+        QByteArray record = atStartUp.readFile("JDOE.USR");
+        QVERIFY(record.startsWith('"') && record.endsWith("\"\r\n"));
+        QCOMPARE(byAdmin.session().CurrentUserName, platform::fromAnsi(record.mid(1, record.size() - 4)));
+    }
+
+    // The registry file went in but the directory could not be made (a
+    // file of that name is in the way): the line and status 1, and the
+    // user can log in.
+    void registerWithoutDirectory()
+    {
+        TestPostOffice po;
+        po.writeFile("JDOE", "not a directory");
+        const Result r = run(po, withPostOffice({"register", "JDOE", "Doe, Jane"}));
+        QCOMPARE(r.code, int(admin::ExitFinding));
+        QCOMPARE(r.out, QStringLiteral("registered\tJDOE\tDoe, Jane\n"));
+        QVERIFY2(r.err.startsWith(QStringLiteral("parcelo-admin: directory JDOE: ")), qPrintable(r.err));
+        QCOMPARE(po.readFile("JDOE.USR"), TestPostOffice::registryRecord("Doe, Jane"));
     }
 
     // --- list ---------------------------------------------------------------------------------

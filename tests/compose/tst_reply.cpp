@@ -3,12 +3,14 @@
 // his main window: how the reply command fills and opens it, the read-only
 // answered text, the edit menu that follows the focus, the archive and delete
 // boxes, sending the answer to the sender and what then happens to the
-// answered message, cancel, the view menu, fast mode and the layout.
+// answered message, answers to mail from outside that go back out through
+// the outgoing directory, cancel, the view menu, fast mode and the layout.
 #include "AttachPlayer.h"
 #include "Typing.h"
 #include "compose/Reply.h"
 #include "dialogs/WindowHelpers.h"
 #include "mainwindow/MailBoxFixture.h"
+#include "platform/AnsiText.h"
 #include "platform/GuiUnits.h"
 #include "store/Mailbox.h"
 #include "store/PostOffice.h"
@@ -1086,6 +1088,206 @@ private slots:
         }
         QCOMPARE(mb.MailList->count(), deleteAfter ? 0 : 1);
         QVERIFY(!f.windows.reply);
+    }
+
+    // --- answers to mail from outside, through the gateway ----------------------------
+
+    // The gateway's user POST ("Internet, Post") hands each message from
+    // outside on with "Von: ", "An: " and "Datum: " lines at the top of its
+    // text. An answer to such a message goes out through the outgoing
+    // directory to the address of its "Von: " line; every other answer goes
+    // into the post office as before.
+    void answerThroughTheGateway_data()
+    {
+        QTest::addColumn<QString>("setting"); // PARCELO_GATEWAY_USER; empty: not set
+        QTest::addColumn<QString>("sender");  // field 2 of the answered record
+        QTest::addColumn<QString>("von");     // the first line of its text
+        QTest::addColumn<QString>("address"); // where the answer goes out to; empty: into the sender's mailbox
+        QTest::newRow("plain address") << "POST"
+                                       << "POST"
+                                       << "Von: anna@example.org"
+                                       << "anna@example.org";
+        QTest::newRow("display name and address") << "POST"
+                                                  << "POST"
+                                                  << "Von: Anna Schmidt <anna.schmidt@mail.example.org>"
+                                                  << "anna.schmidt@mail.example.org";
+        QTest::newRow("quoted name with a comma and brackets") << "POST"
+                                                               << "POST"
+                                                               << "Von: \"Schmidt, Anna <Büro>\" <a-s+1@example.org>"
+                                                               << "a-s+1@example.org";
+        QTest::newRow("encoded name") << "POST"
+                                      << "POST"
+                                      << "Von: =?UTF-8?B?w4RubmUgTcO8bGxlcg==?= <aenne@example.org>"
+                                      << "aenne@example.org";
+        QTest::newRow("setting and id in other cases") << " post "
+                                                       << "Post"
+                                                       << "Von: anna@example.org"
+                                                       << "anna@example.org";
+        QTest::newRow("not from the gateway") << "POST"
+                                              << "MARY"
+                                              << "Von: anna@example.org"
+                                              << "";
+        QTest::newRow("gateway setting unset") << ""
+                                               << "POST"
+                                               << "Von: anna@example.org"
+                                               << "";
+        QTest::newRow("Von: line without an address") << "POST"
+                                                      << "POST"
+                                                      << "Von: Anna Schmidt"
+                                                      << "";
+        QTest::newRow("address without a domain") << "POST"
+                                                  << "POST"
+                                                  << "Von: Anna <anna@>"
+                                                  << "";
+        QTest::newRow("two addresses") << "POST"
+                                       << "POST"
+                                       << "Von: anna@example.org, bernd@example.org"
+                                       << "";
+        QTest::newRow("no Von: line first") << "POST"
+                                            << "POST"
+                                            << "Hallo\r\nVon: anna@example.org"
+                                            << "";
+    }
+
+    void answerThroughTheGateway()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, sender);
+        QFETCH(QString, von);
+        QFETCH(QString, address);
+        MailBoxFixture f;
+        f.po.addUser(QStringLiteral("POST"), QStringLiteral("Internet, Post"));
+        store::ScanRegistry(f.s(), store::EnterPostOffice(f.s()), {});
+        f.book->FillFromRegistry();
+        f.s().CurrentUserName = QStringLiteral("Miller, John");
+        f.s().NoConfirmOption = true;
+        if (!setting.isEmpty())
+            f.po.env().set(QStringLiteral("PARCELO_GATEWAY_USER"), setting);
+        const QString subject = QStringLiteral("Angebot für Äpfel");
+        f.po.addMessage(QStringLiteral("JOHN"), fileName(1), QStringLiteral("07-03-95"), sender, subject,
+                        von + QStringLiteral("\r\nAn: john@office.example\r\nDatum: Tue, 7 Mar 1995 10:00:00 "
+                                             "+0100\r\n\r\nGuten Tag"));
+        MailBox &mb = f.open();
+        mb.show();
+        Reply &reply = openReply(f);
+        const bool remote = !address.isEmpty();
+        QCOMPARE(reply.AttachCheck->isEnabled(), !remote);
+        reply.DeleteCheck->setChecked(true);
+        typeAnswer(reply, QStringLiteral("Gern, \"morgen\".\nJohn"));
+        f.po.dialogs().expectMessage(remote ? QStringLiteral("Mitteilungen wurden zum Ausgangverzeichnis geschrieben.")
+                                            : kSent);
+
+        reply.SendButtonClick();
+
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(f.po.dialogs().shown().at(0).title, remote ? QStringLiteral("Email") : QStringLiteral("Parcelo"));
+        const QString answer = QStringLiteral("Gern, \"morgen\".\r\nJohn");
+        if (remote) {
+            QCOMPARE(f.po.readFile(QStringLiteral("outgoing/EMAIL000.OGM")),
+                     platform::toAnsi(QStringLiteral("An: ") + address + QStringLiteral("\r\nVon: John Miller\r\n") +
+                                      QStringLiteral("Subject: ") + subject + QStringLiteral("\r\n\r\n") + answer +
+                                      QStringLiteral("\r\n")));
+            QCOMPARE(filesOf(f, QStringLiteral("POST")), QStringList());
+            QCOMPARE(filesOf(f, QStringLiteral("MARY")), QStringList());
+        } else {
+            QVERIFY(!f.po.exists(QStringLiteral("outgoing")));
+            QCOMPARE(
+                f.po.readFile(sender.toUpper() + QStringLiteral("/EMAIL001.YMS")),
+                TestPostOffice::messageRecord(QStringLiteral("07-03-95"), QStringLiteral("JOHN"), subject, answer));
+        }
+        // The answered message goes as after any answer.
+        QCOMPARE(filesOf(f, QStringLiteral("JOHN")), QStringList());
+        QVERIFY(!f.windows.reply);
+    }
+
+    // Nothing written to the outgoing directory: the box of the editor's
+    // remote mode, no confirmation, the answered message and the window
+    // with its answer stay.
+    void answerThroughTheGatewayNotWritten_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("outgoing full") << true << "OUTGOING directory is Full"
+                                       << "Error" << int(test::MsgIcon::Stop);
+        QTest::newRow("outgoing failing") << false << "Error in SendWAN: "
+                                          << "Email" << int(test::MsgIcon::None);
+    }
+
+    void answerThroughTheGatewayNotWritten()
+    {
+        QFETCH(bool, full);
+        QFETCH(QString, box);
+        QFETCH(QString, title);
+        QFETCH(int, icon);
+        MailBoxFixture f;
+        f.po.addUser(QStringLiteral("POST"), QStringLiteral("Internet, Post"));
+        store::ScanRegistry(f.s(), store::EnterPostOffice(f.s()), {});
+        f.book->FillFromRegistry();
+        f.po.env().set(QStringLiteral("PARCELO_GATEWAY_USER"), QStringLiteral("POST"));
+        f.s().NoConfirmOption = true;
+        if (full) {
+            for (int n = 0; n <= 999; ++n)
+                f.po.writeFile(QStringLiteral("outgoing/") + store::MessageFileName(n, QStringLiteral("OGM")), "x");
+        } else {
+            f.po.writeFile(QStringLiteral("outgoing"), "not a directory");
+        }
+        f.po.addMessage(QStringLiteral("JOHN"), fileName(1), QStringLiteral("07-03-95"), QStringLiteral("POST"),
+                        QStringLiteral("Frage"), QStringLiteral("Von: anna@example.org\r\n\r\nText"));
+        MailBox &mb = f.open();
+        mb.show();
+        Reply &reply = openReply(f);
+        reply.DeleteCheck->setChecked(true);
+        typeAnswer(reply, QStringLiteral("Antwort"));
+        f.po.dialogs().expectMessage(box);
+        const auto before = f.snapshot();
+
+        reply.SendButtonClick();
+
+        QVERIFY2(f.po.dialogs().ok(), qPrintable(f.po.dialogs().report()));
+        QCOMPARE(f.po.dialogs().shown().size(), 1);
+        QCOMPARE(f.po.dialogs().shown().at(0).title, title);
+        QCOMPARE(int(f.po.dialogs().shown().at(0).icon), icon);
+        QCOMPARE(f.snapshot(), before);
+        QCOMPARE(f.lines().size(), 1);
+        QCOMPARE(f.windows.reply, &reply);
+        QVERIFY(reply.isVisible());
+        QCOMPARE(reply.ReplyText->toPlainText(), QStringLiteral("Antwort"));
+    }
+
+    // Remote mail takes no file along, as in the editor's remote mode: a
+    // ticked "Verbinde Datei" kept by fast mode is unticked and greyed for
+    // an answer through the gateway, and offered again for the next answer
+    // into the post office.
+    void answerThroughTheGatewayTakesNoFile()
+    {
+        MailBoxFixture f;
+        f.po.addUser(QStringLiteral("POST"), QStringLiteral("Internet, Post"));
+        store::ScanRegistry(f.s(), store::EnterPostOffice(f.s()), {});
+        f.book->FillFromRegistry();
+        f.po.env().set(QStringLiteral("PARCELO_GATEWAY_USER"), QStringLiteral("POST"));
+        f.s().FastMode = true;
+        f.message(fileName(1));
+        f.po.addMessage(QStringLiteral("JOHN"), fileName(2), QStringLiteral("07-03-95"), QStringLiteral("POST"),
+                        QStringLiteral("Frage"), QStringLiteral("Von: Anna <anna@example.org>\r\n\r\nText"));
+        MailBox &mb = f.open();
+        mb.show();
+        LoadReply(f.s()).AttachCheck->setChecked(true);
+        QVERIFY(f.s().AttachMode);
+        mb.SelectLine(1);
+        Reply &reply = openReply(f);
+        QCOMPARE(reply.RemoteAddress(), QStringLiteral("anna@example.org"));
+        QVERIFY(!reply.AttachCheck->isChecked());
+        QVERIFY(!reply.AttachCheck->isEnabled());
+        QVERIFY(!f.s().AttachMode);
+        reply.CancelButtonClick();
+
+        mb.SelectLine(0);
+        Reply &again = openReply(f);
+        QCOMPARE(&again, &reply);
+        QCOMPARE(again.RemoteAddress(), QString());
+        QVERIFY(again.AttachCheck->isEnabled());
     }
 
     // The answer reaches the record as it was typed, every character of the

@@ -52,7 +52,7 @@ for how in display none; do
     [[ $rc -eq 0 ]] || fail "--help ($how) ended with $rc: $err"
     [[ -z "$err" ]] || fail "--help ($how) wrote to standard error: $err"
     [[ "$(head -n1 <<<"$out")" == 'Usage: parcelo [USERID [POSTOFFICE [DRIVE]]]' ]] || fail "--help says: $out"
-    for setting in EMAH EMAF EMAT USR EMAS EMAW PARCELO_DRIVES --version; do
+    for setting in EMAH EMAF EMAT USR EMAS EMAW PARCELO_DRIVES PARCELO_GATEWAY_USER --version; do
         grep -q -- "^ *$setting[ =]" <<<"$out" || fail "--help does not name $setting: $out"
     done
     expect_unchanged
