@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+// Many small reads kept in flight at once. On a share every open and read
+// waits a round trip to the server; reads that do not depend on each other
+// (every registry file at start-up, every message head of a mailbox) are
+// handed to a few threads, so that the waits overlap instead of adding up.
+// Only the reads move: what they give is put together afterwards on the
+// calling thread, in the order the caller asked for.
+#pragma once
+
+#include <QtGlobal>
+#include <functional>
+
+namespace parcelo::platform {
+
+// How many reads are kept in flight. Measured on a Samba share with 5,000
+// registry files (README, "Speed"): the start-up read levels off at 16 and
+// gains nothing from more threads.
+inline constexpr int kReadsInFlight = 16;
+
+// Calls read(i) once for every i in [0, count), on up to `width` threads at
+// once, the calling thread among them, and returns when every call has
+// returned. The calls are handed out in order but may finish in any order,
+// so each writes only what belongs to its own i. A few reads, or a width of
+// 1, run on the calling thread alone. An exception out of read() stops the
+// handing out of further calls; once the running ones are done, the one of
+// the lowest i is thrown again on the calling thread.
+void ReadInParallel(qsizetype count, int width, const std::function<void(qsizetype)> &read);
+
+} // namespace parcelo::platform
