@@ -12,10 +12,10 @@
 
 namespace parcelo::platform {
 
-// How many reads are kept in flight. Measured on a Samba share with 5,000
-// registry files (README, "Speed"): the start-up read levels off at 16 and
-// gains nothing from more threads.
-inline constexpr int kReadsInFlight = 16;
+// How many reads are kept in flight. Measured on the Samba share through
+// its FUSE mount with 5,000 registry files (README, "Speed"): 8 gain
+// nothing, 16 a little, 32 the most, 64 no more than 32.
+inline constexpr int kReadsInFlight = 32;
 
 // Calls read(i) once for every i in [0, count), on up to `width` threads at
 // once, the calling thread among them, and returns when every call has

@@ -163,6 +163,11 @@ RegistryScanHooks scanHooks; // set by tests only
 std::vector<NameRead> readNames(Session &s, const PostOffice &po, const QStringList &files, const QStringList &ids)
 {
     std::vector<NameRead> reads(static_cast<size_t>(files.size()));
+    if (files.isEmpty())
+        return reads;
+    // Each file opened relative to the post office held open: on a share a
+    // path is looked up component by component, a round trip each.
+    const platform::DirectoryReader dir = s.sys.fs.openDirectory(po.directory());
     platform::ReadInParallel(files.size(), platform::kReadsInFlight, [&](qsizetype i) {
         NameRead &r = reads[static_cast<size_t>(i)];
         try {
@@ -173,7 +178,8 @@ std::vector<NameRead> readNames(Session &s, const PostOffice &po, const QStringL
                 throwBadFileName();
             if (scanHooks.beforeRead)
                 scanHooks.beforeRead(files.at(i));
-            r.name = readRegistryNameAt(s, po.path(files.at(i)));
+            const auto file = dir.openRead(files.at(i));
+            r.name = TrimTrailingBlanks(ReadFields(*file, 1, kRecordHeadLimit).at(0));
             r.read = true;
         } catch (const SystemError &e) {
             r.errorText = e.text();

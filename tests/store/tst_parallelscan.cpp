@@ -109,11 +109,16 @@ void TestParallelScan::changedBetweenListingAndReads_data()
     QTest::addColumn<bool>("broken");  // U050.USR told as broken
 
     QTest::newRow("left alone") << "none" << userName(50) << false;
-    QTest::newRow("vanishes") << "remove" << "-" << true;
-    QTest::newRow("gets another name") << "rename user" << "Neu, Name" << false;
-    QTest::newRow("is cut short") << "truncate" << "-" << true;
-    QTest::newRow("becomes a directory") << "directory" << "-" << true;
-    QTest::newRow("becomes a link") << "link" << "-" << true;
+    QTest::newRow("vanishes") << "remove"
+                              << "-" << true;
+    QTest::newRow("gets another name") << "rename user"
+                                       << "Neu, Name" << false;
+    QTest::newRow("is cut short") << "truncate"
+                                  << "-" << true;
+    QTest::newRow("becomes a directory") << "directory"
+                                         << "-" << true;
+    QTest::newRow("becomes a link") << "link"
+                                    << "-" << true;
     // Not in the listing, so not in this start-up's list: the next one has it.
     QTest::newRow("a new one is planted") << "plant" << userName(50) << false;
 }
