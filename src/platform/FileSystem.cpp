@@ -12,6 +12,7 @@
 //   CreateRemove, NoReplaceRename  new files, directories, removal, the rename
 //   SystemCalls, FileFaults  the one seam to the system, and the test faults
 //   FileDescriptor, DirectorySync  an owned descriptor, the directory sync
+//   ParallelReads            independent reads kept in flight on a few threads
 #include "platform/FileSystem.h"
 
 #include "platform/ConfinedDirectory.h"
