@@ -19,7 +19,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 runs=5
 build=$here/../build
 display=88
-width=32
+width=8
 widths="1 8 16 32 64"
 while getopts n:b:d:w:s: opt; do
     case $opt in

@@ -13,9 +13,11 @@
 namespace parcelo::platform {
 
 // How many reads are kept in flight. Measured on the Samba share through
-// its FUSE mount with 5,000 registry files (README, "Speed"): 8 gain
-// nothing, 16 a little, 32 the most, 64 no more than 32.
-inline constexpr int kReadsInFlight = 32;
+// its FUSE mount with 5,000 registry files (README, "Test it"): from 8 to 64
+// in flight the share gains a tenth at most, within its noise, as its server
+// side takes one request at a time; on a local disk 8 read faster than 32
+// and at less than two thirds of their CPU time.
+inline constexpr int kReadsInFlight = 8;
 
 // Calls read(i) once for every i in [0, count), on up to `width` threads at
 // once, the calling thread among them, and returns when every call has
