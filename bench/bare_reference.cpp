@@ -8,9 +8,14 @@
 // minimized, as the program shows its main window. Written the plain way:
 // one directory read per listing, one open and read per file.
 //
+// With READS_IN_FLIGHT above 1 the files of each listing are read by that
+// many threads at once (each takes the next file not yet taken), the floor
+// of a program that keeps that many reads in flight on a share; the lists
+// are the same.
+//
 // With PARCELO_EXIT_WHEN_SHOWN=1 it ends as soon as the window is shown, as the
 // program does with the same setting (see startup_vs_bare.sh).
-//   bare_reference POST_OFFICE_DIR USER_ID
+//   bare_reference POST_OFFICE_DIR USER_ID [READS_IN_FLIGHT]
 #include <QApplication>
 #include <QFile>
 #include <QFont>
@@ -21,13 +26,17 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -58,7 +67,7 @@ QStringList fields(const QString &text, int count)
 
 QString decode(const QByteArray &bytes)
 {
-    static QStringDecoder decoder("windows-1252");
+    thread_local QStringDecoder decoder("windows-1252");
     return decoder.decode(bytes);
 }
 
@@ -105,6 +114,24 @@ QStringList head(const QByteArray &path, int count)
     return out.mid(0, count);
 }
 
+// The first count fields of each of the files in dir, on `threads` threads.
+std::vector<QStringList> heads(const QByteArray &dir, const QStringList &files, int count, int threads)
+{
+    std::vector<QStringList> out(static_cast<size_t>(files.size()));
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i; (i = next.fetch_add(1)) < files.size();)
+            out[static_cast<size_t>(i)] = head(dir + '/' + QFile::encodeName(files.at(i)), count);
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread &t : helpers)
+        t.join();
+    return out;
+}
+
 // The window counts as shown at the first word of the window system about
 // it: the window manager has taken it (it reports the window's state, for a
 // minimized window its being an icon) or the window is exposed.
@@ -128,16 +155,20 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bare_reference POST_OFFICE_DIR USER_ID\n");
+        std::fprintf(stderr, "usage: bare_reference POST_OFFICE_DIR USER_ID [READS_IN_FLIGHT]\n");
         return 2;
     }
     const QByteArray po = argv[1];
     const QString user = QString::fromLocal8Bit(argv[2]);
+    const int threads = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
 
     QHash<QString, QString> names;
     QStringList registry;
-    for (const QString &file : namesEndingIn(po, ".USR")) {
-        const QStringList name = head(po + '/' + QFile::encodeName(file), 1);
+    const QStringList users = namesEndingIn(po, ".USR");
+    const std::vector<QStringList> userHeads = heads(po, users, 1, threads);
+    for (qsizetype u = 0; u < users.size(); ++u) {
+        const QString &file = users.at(u);
+        const QStringList &name = userHeads[static_cast<size_t>(u)];
         if (name.isEmpty())
             continue;
         const QString id = file.left(file.size() - 4);
@@ -148,8 +179,11 @@ int main(int argc, char **argv)
 
     const QByteArray box = po + '/' + QFile::encodeName(user);
     QStringList lines;
-    for (const QString &file : namesEndingIn(box, ".YMM")) {
-        const QStringList f = head(box + '/' + QFile::encodeName(file), 3);
+    const QStringList messages = namesEndingIn(box, ".YMM");
+    const std::vector<QStringList> messageHeads = heads(box, messages, 3, threads);
+    for (qsizetype m = 0; m < messages.size(); ++m) {
+        const QString &file = messages.at(m);
+        const QStringList &f = messageHeads[static_cast<size_t>(m)];
         if (f.size() < 3)
             continue;
         const QString &date = f.at(0);

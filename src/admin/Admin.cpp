@@ -274,6 +274,26 @@ QString messageText(const QByteArray &input)
     return text;
 }
 
+// The registry entries send needs. --to one registered id (no comma, so
+// no name of several parts can be meant) needs only the registry files of
+// the two ids: one listing and two reads, not a read of every user's file.
+// Anything else is looked up in the whole registry, as the address book
+// would be.
+void readSendersRegistry(Session &s, const store::PostOffice &po, const QString &from, const QString &to)
+{
+    try {
+        const QString toId = to.trimmed();
+        if (!to.contains(u',') && store::IsValidUserId(toId)) {
+            store::ScanRegistryFor(s, po, {from, toId});
+            if (!store::FindRegisteredUser(s, toId).id.isEmpty())
+                return;
+        }
+        store::ScanRegistry(s, po, {});
+    } catch (const SystemError &e) {
+        throw Failure{ExitNoPostOffice, QStringLiteral("registry: ") + e.text()};
+    }
+}
+
 int send(Context &c, const QStringList &args)
 {
     std::optional<QString> from, to, subjectOption;
@@ -304,11 +324,7 @@ int send(Context &c, const QStringList &args)
 
     Session &s = c.s;
     const store::PostOffice po = enterPostOffice(s, c.postOffice);
-    try {
-        store::ScanRegistry(s, po, {});
-    } catch (const SystemError &e) {
-        throw Failure{ExitNoPostOffice, QStringLiteral("registry: ") + e.text()};
-    }
+    readSendersRegistry(s, po, *from, *to);
     const store::RegisteredUser sender = store::FindRegisteredUser(s, *from);
     if (sender.id.isEmpty())
         throw Failure{ExitUnknown, QStringLiteral("unknown sender: ") + *from};
@@ -398,7 +414,11 @@ int list(Context &c, const QStringList &args)
         if (h.errorText.isEmpty())
             senders.append(h.record.sender);
     }
-    store::ScanRegistryFor(s, po, senders);
+    try {
+        store::ScanRegistryFor(s, po, senders);
+    } catch (const SystemError &e) {
+        throw Failure{ExitNoPostOffice, QStringLiteral("registry: ") + e.text()};
+    }
     // One lookup per sender, not per message.
     QHash<QString, QString> nameOf;
     int broken = 0;

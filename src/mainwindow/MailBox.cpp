@@ -298,8 +298,18 @@ void MailBox::FillMessageList()
         // Each sender looked up in the registry once per fill, not by a walk
         // of thousands of entries per message.
         const store::UserNames senders(m_s.Registry);
-        for (const QString &file : files)
-            AddMessage(po, file, &senders, &failures);
+        // The heads are read several at once; the lines go into the list
+        // here, one after another, as AddMessage puts each.
+        const QList<store::ListLineRead> lines = store::ReadListLines(m_s, po, files, &senders);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).errorText.isEmpty())
+                MailList->addItem(lines.at(i).line);
+            else
+                failures.add(files.at(i), lines.at(i).errorText);
+            if (MailList->count() > 0 && !MailList->selectionModel()->hasSelection())
+                SelectLine(0);
+            UpdateListCommands();
+        }
     } catch (const SystemError &) {
         // No post office or no user directory: the list stays as far as it
         // got, without a word. The commands below still follow the list, so

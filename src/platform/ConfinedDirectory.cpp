@@ -97,7 +97,7 @@ DIR *ConfinedDirectory::openListing(const QString &hostDir) const
 FileDescriptor ConfinedDirectory::openBeneath(const QString &host, int *err) const
 {
     *err = 0;
-    if (!m_hasOpenat2)
+    if (!m_hasOpenat2.load(std::memory_order_relaxed))
         return FileDescriptor();
     const FileDescriptor rootFd(sys::open(encoded(m_root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!rootFd.isOpen())
@@ -108,7 +108,7 @@ FileDescriptor ConfinedDirectory::openBeneath(const QString &host, int *err) con
                                    RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH));
     if (!fd.isOpen()) {
         if (errno == ENOSYS || errno == EPERM)
-            m_hasOpenat2 = false; // none here, or refused by a sandbox
+            m_hasOpenat2.store(false, std::memory_order_relaxed); // none here, or refused by a sandbox
         else
             *err = errno;
     }

@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <dirent.h>
 
 namespace parcelo::platform::fileio {
@@ -59,7 +60,8 @@ public:
 
 private:
     QString m_root;
-    mutable bool m_hasOpenat2 = true; // until the system says it has none
+    // Until the system says it has none; read by reads on several threads.
+    mutable std::atomic<bool> m_hasOpenat2 = true;
 };
 
 } // namespace parcelo::platform::fileio

@@ -12,6 +12,7 @@
 //   CreateRemove, NoReplaceRename  new files, directories, removal, the rename
 //   SystemCalls, FileFaults  the one seam to the system, and the test faults
 //   FileDescriptor, DirectorySync  an owned descriptor, the directory sync
+//   ParallelReads            independent reads kept in flight on a few threads
 #include "platform/FileSystem.h"
 
 #include "platform/ConfinedDirectory.h"
@@ -31,6 +32,7 @@
 
 #include <QDir>
 #include <cerrno>
+#include <mutex>
 
 namespace parcelo::platform {
 
@@ -44,10 +46,18 @@ struct FileSystem::Private
 
     Drives drives;
     ConfinedDirectory confined;
+    // The one state that reads change: reads run on several threads at once
+    // (ParallelReads.h), so every use of the names goes through the lock.
+    // Nearly every read opens its name as spelled and never takes it.
+    mutable std::mutex namesLock;
     mutable NameCache names{confined};
     mutable Faults faults; // set by tests only
 
-    QString hostPath(const DosPath &p) const { return names.resolve(drives.root(p.drive), p.parts); }
+    QString hostPath(const DosPath &p) const
+    {
+        const std::lock_guard<std::mutex> hold(namesLock);
+        return names.resolve(drives.root(p.drive), p.parts);
+    }
     QString hostPath(const QString &dosPath) const { return hostPath(drives.parse(dosPath)); }
     FileDescriptor openForReading(const QString &dosPath) const;
     QStringList listing(const QString &dosPattern, const EntryKind *kind, QStringList *passedOver) const;
@@ -72,7 +82,9 @@ QStringList FileSystem::Private::listing(const QString &dosPattern, const EntryK
                                          QStringList *passedOver) const
 {
     const std::pair<QString, QString> split = splitPattern(dosPattern);
-    return listDirectory(hostPath(split.first), split.second, kind, passedOver, confined, names);
+    const QString host = hostPath(split.first);
+    const std::lock_guard<std::mutex> hold(namesLock);
+    return listDirectory(host, split.second, kind, passedOver, confined, names);
 }
 
 FileSystem::FileSystem(DriveTable drives, const QString &startHostDir)

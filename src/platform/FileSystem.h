@@ -16,6 +16,12 @@
 //
 // Every failing operation throws SystemError with the system's own text.
 //
+// Threads: the reads and queries (openRead, readAll, a DirectoryReader's
+// openRead, exists, list and the like) may run on several threads at once,
+// as ParallelReads.h runs them; everything that writes or changes the
+// layer's settings (drives, current directories, confineTo, setFault) runs
+// on one thread while no read runs.
+//
 // FileSystem is the front door of the file layer; each of its jobs lives in
 // a file of its own under platform/ (docs/ARCHITECTURE.md has the map), and
 // every system call goes through one seam, SystemCalls.h.

@@ -29,11 +29,11 @@ namespace {
 // from here on as with a plain open; closed and thrown otherwise.
 FileDescriptor keepIfRegular(FileDescriptor fd)
 {
-    struct stat st;
-    if (sys::fstat(fd.get(), &st) != 0)
+    mode_t type = 0;
+    if (sys::fileType(fd.get(), &type) != 0)
         throw SystemError::fromErrno(errno);
-    if (!S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode))
+    if (!S_ISREG(type)) {
+        if (S_ISDIR(type))
             throw SystemError::fromErrno(EISDIR);
         failNotRegular();
     }

@@ -185,6 +185,15 @@ int fstat(int fd, struct stat *st, FaultSite site)
     return status(site, [&] { return ::fstat(fd, st); });
 }
 
+int fileType(int fd, mode_t *type, FaultSite site)
+{
+    struct statx stx;
+    const int r = status(site, [&] { return ::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &stx); });
+    if (r == 0)
+        *type = stx.stx_mode & S_IFMT;
+    return r;
+}
+
 int fstatat(int dirFd, const char *name, struct stat *st, int flags, FaultSite site)
 {
     return status(site, [&] { return ::fstatat(dirFd, name, st, flags); });

@@ -57,6 +57,10 @@ int fchmod(int fd, mode_t mode, FaultSite site = {});
 int stat(const char *path, struct stat *st, FaultSite site = {});
 int lstat(const char *path, struct stat *st, FaultSite site = {});
 int fstat(int fd, struct stat *st, FaultSite site = {});
+// The kind of an open file (its S_IFMT bits), from what the system already
+// knows of it where it knows it (statx with AT_STATX_DONT_SYNC): an inode's
+// kind never changes, so a network file system need not be asked again.
+int fileType(int fd, mode_t *type, FaultSite site = {});
 int fstatat(int dirFd, const char *name, struct stat *st, int flags, FaultSite site = {});
 int faccessat(int dirFd, const char *name, int mode, int flags, FaultSite site = {});
 

@@ -74,9 +74,10 @@ QStringList ListMessageFiles(Session &s, const PostOffice &po, const QString &ki
                          platform::FileSystem::EntryKind::Files);
 }
 
-QString ReadListLine(Session &s, const PostOffice &po, const QString &fileName, const UserNames *names)
+namespace {
+
+QString listLineOf(const Session &s, const MessageRecord &m, const QString &fileName, const UserNames *names)
 {
-    const MessageRecord m = ReadMessageHeader(s, po.path(s.CurrentUserId + u'\\' + fileName));
     QString sender = names ? names->of(m.sender) : GetUserName(s, m.sender);
     // The user's own entry leaves the registry list at start-up (the address
     // book offers nobody themselves), yet a message from oneself (a note to
@@ -85,6 +86,27 @@ QString ReadListLine(Session &s, const PostOffice &po, const QString &fileName, 
     if (sender.isEmpty() && !s.CurrentUserId.isEmpty() && m.sender.compare(s.CurrentUserId, Qt::CaseInsensitive) == 0)
         sender = s.CurrentUserName;
     return MessageListLine(m.date, sender, m.subject, fileName);
+}
+
+} // namespace
+
+QString ReadListLine(Session &s, const PostOffice &po, const QString &fileName, const UserNames *names)
+{
+    return listLineOf(s, ReadMessageHeader(s, po.path(s.CurrentUserId + u'\\' + fileName)), fileName, names);
+}
+
+QList<ListLineRead> ReadListLines(Session &s, const PostOffice &po, const QStringList &fileNames,
+                                  const UserNames *names)
+{
+    const QList<MessageHeaderRead> heads = ReadMessageHeaders(s, po, s.CurrentUserId, fileNames);
+    QList<ListLineRead> lines;
+    lines.reserve(heads.size());
+    for (qsizetype i = 0; i < heads.size(); ++i) {
+        const MessageHeaderRead &h = heads.at(i);
+        lines.append(h.errorText.isEmpty() ? ListLineRead{listLineOf(s, h.record, fileNames.at(i), names), QString()}
+                                           : ListLineRead{QString(), h.errorText});
+    }
+    return lines;
 }
 
 QString MessagePathOfLine(const Session &s, const QString &listLine)

@@ -57,6 +57,18 @@ QStringList ListMessageFiles(Session &s, const PostOffice &po, const QString &ki
 // looked up once (UserNames over s.Registry); without them each line looks
 // its sender up with GetUserName.
 QString ReadListLine(Session &s, const PostOffice &po, const QString &fileName, const UserNames *names = nullptr);
+// The list lines of these message files of the user's directory, each as
+// ReadListLine makes it, the heads read several at once (ReadMessageHeaders):
+// one per file, in the files' order, a file that cannot be read with its
+// error in place of the line. Throws SystemError when the directory cannot
+// be opened.
+struct ListLineRead
+{
+    QString line;
+    QString errorText; // empty when the line was read
+};
+QList<ListLineRead> ReadListLines(Session &s, const PostOffice &po, const QStringList &fileNames,
+                                  const UserNames *names);
 
 // CurrentUserId + "\" + the file name of a list line: the message's path
 // below the post office (PostOffice::path gives the full one).

@@ -13,6 +13,7 @@
 
 #include "platform/AnsiText.h"
 #include "platform/FileSystem.h"
+#include "platform/ParallelReads.h"
 #include "platform/SystemError.h"
 #include "session/Session.h"
 #include "store/PostOffice.h"
@@ -333,19 +334,20 @@ QList<MessageHeaderRead> ReadMessageHeaders(Session &s, const PostOffice &po, co
                                             const QStringList &names)
 {
     const platform::DirectoryReader dir = s.sys.fs.openDirectory(po.path(directory));
-    QList<MessageHeaderRead> reads;
-    reads.reserve(names.size());
-    for (const QString &name : names) {
-        MessageHeaderRead r;
+    // On a share each head is a round trip: they are read in parallel, each
+    // into its own place of the list.
+    QList<MessageHeaderRead> reads(names.size());
+    MessageHeaderRead *const place = reads.data(); // detached here, never on a reading thread
+    platform::ReadInParallel(names.size(), platform::kReadsInFlight, [&](qsizetype i) {
+        MessageHeaderRead &r = place[i];
         try {
-            const auto file = dir.openRead(name);
+            const auto file = dir.openRead(names.at(i));
             const QStringList f = ReadFields(*file, 3, kRecordHeadLimit);
             r.record = MessageRecord{f.at(0), f.at(1), f.at(2), QString()};
         } catch (const SystemError &e) {
             r.errorText = e.text();
         }
-        reads.append(std::move(r));
-    }
+    });
     return reads;
 }
 

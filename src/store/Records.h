@@ -71,7 +71,8 @@ MessageRecord ReadMessage(Session &s, const QString &dosPath);
 // The first three fields of each named message file of one directory below
 // the post office (a user's directory, "ANNA"), as ReadMessageHeader reads
 // each: the directory is opened once and each file read relative to it, for
-// a whole mailbox at a time. A file that cannot be read gives its error in
+// a whole mailbox at a time, several at once (platform/ParallelReads.h), each
+// in its place in the list. A file that cannot be read gives its error in
 // place of a record. Throws SystemError when the directory cannot be opened.
 struct MessageHeaderRead
 {

@@ -7,6 +7,7 @@
 #include "store/Registry.h"
 
 #include "platform/FileSystem.h"
+#include "platform/ParallelReads.h"
 #include "platform/SystemError.h"
 #include "session/Session.h"
 #include "store/Delivery.h"
@@ -144,6 +145,58 @@ bool namesNobody(Session &s, const QString &file)
     } catch (const SystemError &) {
         return true;
     }
+}
+
+// What the read of one registry file gave: its name, or the error.
+struct NameRead
+{
+    bool read = false;
+    QString name;
+    QString errorText;
+};
+
+RegistryScanHooks scanHooks; // set by tests only
+
+// The names in these registry files of the post office (files[i] that of
+// ids[i]), read in parallel; an id that is no valid one is not read. The
+// reading threads touch the file layer's reads and their own slot only.
+std::vector<NameRead> readNames(Session &s, const PostOffice &po, const QStringList &files, const QStringList &ids)
+{
+    std::vector<NameRead> reads(static_cast<size_t>(files.size()));
+    if (files.isEmpty())
+        return reads;
+    // Each file opened relative to the post office held open: on a share a
+    // path is looked up component by component, a round trip each.
+    const platform::DirectoryReader dir = s.sys.fs.openDirectory(po.directory());
+    platform::ReadInParallel(files.size(), platform::kReadsInFlight, [&](qsizetype i) {
+        NameRead &r = reads[static_cast<size_t>(i)];
+        try {
+            // The id names a directory that deliveries write into: one that
+            // could lead anywhere else ("..", "A\B", "C:") is refused as a
+            // typed one would be.
+            if (!IsValidUserId(ids.at(i)))
+                throwBadFileName();
+            if (scanHooks.beforeRead)
+                scanHooks.beforeRead(files.at(i));
+            const auto file = dir.openRead(files.at(i));
+            r.name = TrimTrailingBlanks(ReadFields(*file, 1, kRecordHeadLimit).at(0));
+            r.read = true;
+        } catch (const SystemError &e) {
+            r.errorText = e.text();
+        }
+    });
+    return reads;
+}
+
+// The lines in the registry list's order, sorted once.
+QStringList sortedLines(std::vector<KeyedLine> &lines)
+{
+    std::stable_sort(lines.begin(), lines.end());
+    QStringList registry;
+    registry.reserve(static_cast<qsizetype>(lines.size()));
+    for (KeyedLine &l : lines)
+        registry.append(std::move(l.line));
+    return registry;
 }
 
 bool isGone(const SystemError &e)
@@ -356,45 +409,46 @@ QString DisplayName(const QString &name)
     return name.mid(first) + u' ' + name.left(comma);
 }
 
+void SetRegistryScanHooks(RegistryScanHooks hooks)
+{
+    scanHooks = std::move(hooks);
+}
+
 void ScanRegistry(Session &s, const PostOffice &po, const RegistryErrorHandler &onError)
 {
     static const QString kSuffix = QStringLiteral(".USR");
     const QStringList files = s.sys.fs.list(po.path(QStringLiteral("*") + kSuffix));
+    if (scanHooks.afterListing)
+        scanHooks.afterListing();
+
+    QStringList ids;
+    ids.reserve(files.size());
+    for (const QString &fileName : files)
+        ids.append(fileName.left(fileName.size() - kSuffix.size()));
+    const std::vector<NameRead> reads = readNames(s, po, files, ids);
 
     // Collected with their keys and sorted once: a stable sort gives the same
     // list as inserting each line at its sorted place, without moving the
     // list 5000 times or folding a line at every comparison.
     std::vector<KeyedLine> lines;
     lines.reserve(static_cast<size_t>(files.size()));
-    for (const QString &fileName : files) {
-        const QString id = fileName.left(fileName.size() - kSuffix.size());
-        QString name;
-        try {
-            // The id names a directory that deliveries write into: one that
-            // could lead anywhere else ("..", "A\B", "C:") is refused as a
-            // typed one would be.
-            if (!IsValidUserId(id))
-                throwBadFileName();
-            name = readRegistryNameAt(s, po.path(fileName));
-        } catch (const SystemError &e) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const NameRead &read = reads[static_cast<size_t>(i)];
+        if (!read.read) {
             // One broken file in the shared directory must not keep everyone
             // else out: report it and go on with the rest.
             if (onError)
-                onError(fileName, e.text());
+                onError(files.at(i), read.errorText);
             continue;
         }
-        QString line = RegistryLine(name, id);
+        const QString &id = ids.at(i);
+        QString line = RegistryLine(read.name, id);
         QString key = sortKey(line);
         lines.push_back({std::move(key), std::move(line)});
         if (id.compare(s.CurrentUserId, Qt::CaseInsensitive) == 0)
-            s.CurrentUserName = name;
+            s.CurrentUserName = read.name;
     }
-    std::stable_sort(lines.begin(), lines.end());
-    QStringList registry;
-    registry.reserve(static_cast<qsizetype>(lines.size()));
-    for (KeyedLine &l : lines)
-        registry.append(std::move(l.line));
-    s.Registry = std::move(registry);
+    s.Registry = sortedLines(lines);
 }
 
 QString ReadRegistryName(Session &s, const PostOffice &po, const QString &fileName)
@@ -404,25 +458,40 @@ QString ReadRegistryName(Session &s, const PostOffice &po, const QString &fileNa
 
 void ScanRegistryFor(Session &s, const PostOffice &po, const QStringList &ids)
 {
-    std::vector<KeyedLine> lines;
-    QSet<QString> seen;
+    static const QString kSuffix = QStringLiteral(".USR");
+    QSet<QString> wanted;
     for (const QString &id : ids) {
-        if (!IsValidUserId(id) || seen.contains(id.toUpper()))
-            continue;
-        seen.insert(id.toUpper());
-        try {
-            QString line = RegistryLine(readRegistryNameAt(s, po.path(id + QStringLiteral(".USR"))), id);
-            QString key = sortKey(line);
-            lines.push_back({std::move(key), std::move(line)});
-        } catch (const platform::SystemError &) {
-            // Unregistered or broken: the scan would list no entry either.
+        if (IsValidUserId(id))
+            wanted.insert(id.toCaseFolded());
+    }
+    if (wanted.isEmpty()) {
+        s.Registry.clear();
+        return;
+    }
+    // The names as the listing gives them, as the scan takes its ids from
+    // them: an id given in another case is the registered one all the same.
+    QStringList files, found;
+    for (const QString &fileName : s.sys.fs.list(po.path(QStringLiteral("*") + kSuffix))) {
+        const QString id = fileName.left(fileName.size() - kSuffix.size());
+        if (wanted.contains(id.toCaseFolded())) {
+            files.append(fileName);
+            found.append(id);
         }
     }
-    std::stable_sort(lines.begin(), lines.end());
-    QStringList registry;
-    for (KeyedLine &l : lines)
-        registry.append(std::move(l.line));
-    s.Registry = std::move(registry);
+    if (scanHooks.afterListing)
+        scanHooks.afterListing();
+    const std::vector<NameRead> reads = readNames(s, po, files, found);
+    std::vector<KeyedLine> lines;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const NameRead &read = reads[static_cast<size_t>(i)];
+        // Broken: the scan lists no entry either.
+        if (!read.read)
+            continue;
+        QString line = RegistryLine(read.name, found.at(i));
+        QString key = sortKey(line);
+        lines.push_back({std::move(key), std::move(line)});
+    }
+    s.Registry = sortedLines(lines);
 }
 
 bool WriteRegistryFile(Session &s, const PostOffice &po, const QString &id, const QString &name)

@@ -83,12 +83,27 @@ using RegistryErrorHandler = std::function<void(const QString &fileName, const Q
 // Reads every *.USR file of the post office into s.Registry (replacing
 // what it held), the list sorted as InsertRegistryLine sorts; the entry whose
 // id equals s.CurrentUserId gives s.CurrentUserName (the whole name, not cut
-// to 22). A file whose first field is empty is an entry with an empty name
+// to 22). The files are read in parallel (platform/ParallelReads.h), the list
+// and the errors then put together on the calling thread in the order the
+// listing gives. A file whose first field is empty is an entry with an empty name
 // (its user registers again at the next log-in). A file that cannot be read,
 // that holds no record or whose name gives no valid id (IsValidUserId) is
 // passed to onError and left out, and the scan goes on. Throws SystemError
 // when the directory cannot be listed.
 void ScanRegistry(Session &s, const PostOffice &po, const RegistryErrorHandler &onError);
+
+// Points in the scan where a test changes the post office while it reads:
+// afterListing on the calling thread between the listing and the reads,
+// beforeRead on the reading thread just before a file (its name) is read, on
+// several threads at once. Unset, nothing is called.
+struct RegistryScanHooks
+{
+    std::function<void()> afterListing;
+    std::function<void(const QString &fileName)> beforeRead;
+};
+// For tests only: the hooks of every scan from now on (ScanRegistry,
+// ScanRegistryFor); an empty set takes them away.
+void SetRegistryScanHooks(RegistryScanHooks hooks);
 
 // The name in one registry file of the post office (its name, "ANNA.USR") as
 // the scan reads it: the first field, trailing blanks removed. Throws
@@ -97,9 +112,12 @@ QString ReadRegistryName(Session &s, const PostOffice &po, const QString &fileNa
 
 // The registry list of only these ids, for a caller that needs a few names
 // and not the whole post office: s.Registry becomes the entries the scan
-// would give them (valid ids whose registry file in the post office can be
-// read), sorted as the scan sorts. Ids that are invalid, unregistered
-// or whose file is broken are left out; one file read per distinct id.
+// would give them (every registry file whose name gives one of the ids
+// without regard to case, valid and readable, the id as the file is named),
+// sorted as the scan sorts. One listing, and reads of those files only, in
+// parallel as the scan's. Ids that are invalid, unregistered or whose file
+// is broken are left out. Throws SystemError when the directory cannot be
+// listed.
 void ScanRegistryFor(Session &s, const PostOffice &po, const QStringList &ids);
 
 // Extension of a registration's reservation: the directory <ID>.YTU (the id

@@ -11,6 +11,7 @@
 #include "platform/AnsiText.h"
 #include "platform/SystemError.h"
 #include "startup/Startup.h"
+#include "store/Registry.h"
 #include "support/TestPostOffice.h"
 
 #include <QBuffer>
@@ -25,6 +26,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 
 #include <poll.h>
 #include <pty.h>
@@ -449,6 +451,44 @@ private slots:
                 QCOMPARE(po.readFile(file), record("JOHN", "Bericht", "Zeile \"1\"\r\nZeile 2\r\n"));
         }
         QVERIFY(!po.exists("FULL/EMAIL1000.YMS"));
+    }
+
+    // What a subcommand reads of the registry: an id reads its own registry
+    // file, not every user's; a name needs them all.
+    void registryReads_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("read"); // registry files, sorted
+        const QStringList all{"ANNA.USR", "JOHN.USR", "MARY.USR"};
+        QTest::newRow("send to an id") << QStringList{"send", "--from", "john", "--to", "ANNA"}
+                                       << QStringList{"ANNA.USR", "JOHN.USR"};
+        QTest::newRow("send to an id in lower case")
+            << QStringList{"send", "--from", "JOHN", "--to", " anna"} << QStringList{"ANNA.USR", "JOHN.USR"};
+        QTest::newRow("send to a name") << QStringList{"send", "--from", "JOHN", "--to", "Schmidt, Anna"} << all;
+        // Paul may be a name: after the two ids, the whole registry.
+        QTest::newRow("send to no id") << QStringList{"send", "--from", "JOHN", "--to", "Paul"}
+                                       << QStringList{"ANNA.USR", "JOHN.USR", "JOHN.USR", "MARY.USR"};
+        QTest::newRow("list a mailbox") << QStringList{"list", "JOHN"} << QStringList{"ANNA.USR"};
+    }
+
+    void registryReads()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, read);
+        TestPostOffice po;
+        addOffice(po);
+        QStringList files;
+        std::mutex lock;
+        store::SetRegistryScanHooks({{}, [&](const QString &file) {
+                                         const std::lock_guard<std::mutex> hold(lock);
+                                         files.append(file);
+                                     }});
+        const auto unhook = qScopeGuard([] { store::SetRegistryScanHooks({}); });
+
+        run(po, withPostOffice(args), "x\n");
+
+        files.sort();
+        QCOMPARE(files, read);
     }
 
     void sendRefuses_data()
