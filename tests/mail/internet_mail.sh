@@ -88,6 +88,19 @@ cleanup() {
     remove_account
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+# A run that was killed (ctest's time-out) leaves its Postfix running: stop
+# it, and remove what it made.
+for stale in /tmp/parcelo-mail.*/postfix; do
+    [[ $stale != "$conf" && -f $stale/main.cf ]] || continue
+    /usr/sbin/postfix -c "$stale" stop >/dev/null 2>&1 || true
+    stale_isp=$(cat "${stale%/postfix}/isp.pid" 2>/dev/null || true)
+    if [[ -n $stale_isp ]] && tr '\0' ' ' <"/proc/$stale_isp/cmdline" 2>/dev/null | grep -q -F "${stale%/postfix}/isp"; then
+        kill "$stale_isp" 2>/dev/null || true
+    fi
+    rm -rf "${stale%/postfix}"
+done
 remove_account
 getent passwd "$account" >/dev/null && fail "an account $account that this test did not make is there"
 getent group "$group" >/dev/null && fail "a group $group that this test did not make is there"
@@ -128,6 +141,7 @@ block() { # N WHAT: the guide's block N, localized; fails when it is gone
 mkdir -p "$state/isp" "$state/etc" "$state/bin" "$state/srv"
 /usr/bin/python3 "$here/isp_smtp.py" "$state/isp" "$state/isp.port" >"$state/isp.log" 2>&1 &
 isp_pid=$!
+echo "$isp_pid" >"$state/isp.pid"
 for _ in $(seq 100); do
     [[ -s $state/isp.port ]] && break
     kill -0 "$isp_pid" 2>/dev/null || { cat "$state/isp.log" >&2; fail "the provider's SMTP server did not start"; }
