@@ -272,8 +272,9 @@ isp_has() { [[ -n $(isp_messages_to "$1") ]]; }
 queued() { # ADDRESS: Postfix's queue holds a message to it
     /usr/sbin/postqueue -p 2>/dev/null | grep -q -i -F "$1"
 }
-gateway_send() { # ARGS...: one run of the service, with its environment and umask
-    (umask 007 && set -a && eval "$service_env" && exec "$state/bin/parcelo-gateway" --config "$state/etc/gateway.conf" "$@" send)
+gateway_send() { # [CONFIG]: one run of the service, with its environment and umask
+    (umask 007 && set -a && eval "$service_env" &&
+        exec "$state/bin/parcelo-gateway" --config "${1:-$state/etc/gateway.conf}" send)
 }
 record_of() { # ID SUBJECT: the host path of the message of that subject
     local f
@@ -394,15 +395,12 @@ pass "one refused of two, through Postfix: the other got it, ANNA got Postfix's 
 echo "-- through msmtp: delivered at once, and a refusal becomes the gateway's notice"
 msmtp_conf=$state/etc/gateway-msmtp.conf
 { grep -v '^sendmail' "$state/etc/gateway.conf"; printf '%s\n' "$msmtp_setting"; } >"$msmtp_conf"
-gateway_msmtp() {
-    (umask 007 && set -a && eval "$service_env" && exec "$state/bin/parcelo-gateway" --config "$msmtp_conf" send)
-}
 printf 'Direkt.\n' | "$driver_bin" "$po" ANNA wan kunde3@example.org "Über msmtp" >/dev/null
-gateway_msmtp >"$state/send.out" 2>&1 || { cat "$state/send.out" >&2; fail "parcelo-gateway send through msmtp failed"; }
+gateway_send "$msmtp_conf" >"$state/send.out" 2>&1 || { cat "$state/send.out" >&2; fail "parcelo-gateway send through msmtp failed"; }
 isp_has kunde3@example.org || fail "msmtp did not hand the message to the provider: $(cat "$state/send.out")"
 printf 'Geht nicht.\n' | "$driver_bin" "$po" ANNA wan refused-y@example.org "Abgewiesen" >/dev/null
 status=0
-gateway_msmtp >"$state/send.out" 2>&1 || status=$?
+gateway_send "$msmtp_conf" >"$state/send.out" 2>&1 || status=$?
 [[ $status -eq 0 ]] || fail "send ended with $status for a refused message: $(cat "$state/send.out")"
 grep -q $'^failed\tEMAIL' "$state/send.out" || fail "send did not report the refusal: $(cat "$state/send.out")"
 listed ANNA "Unzustellbar: Abgewiesen" || fail "no notice \"Unzustellbar: Abgewiesen\" in ANNA's mailbox: $(listing ANNA)"
@@ -426,12 +424,11 @@ Message-ID: <incoming-2@example.org>
 Haben Sie Zeit?
 EOF
 wait_for 30 "the message did not arrive in JOHN's mailbox" listed JOHN Anfrage
-begin_x() {
-    work=$state/x
-    mkdir -p "$work"
-    start_x
-}
-begin_x
+# The program on a display of its own, with the workstation's setting from
+# the guide; x11-lib's helpers keep their files in $work.
+work=$state/x
+mkdir -p "$work"
+start_x
 eval "export $workstation_setting"
 (cd "$po" && USR=JOHN exec "$prog") >"$work/program.log" 2>&1 &
 prog_pid=$!

@@ -38,8 +38,7 @@ int run(Session &s, const QStringList &args)
     const store::PostOffice po = store::EnterPostOffice(s);
     // Start-up's scan gives the user's registered name, the Von: line.
     store::ScanRegistry(s, po, [](const QString &file, const QString &error) {
-        std::fprintf(stderr, "mail_workstation_driver: registry file %s: %s\n", qPrintable(file),
-                     qPrintable(error));
+        std::fprintf(stderr, "mail_workstation_driver: registry file %s: %s\n", qPrintable(file), qPrintable(error));
     });
     if (args.at(3) == u"wan" && args.size() == 6) {
         QFile in;
