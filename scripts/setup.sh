@@ -5,7 +5,8 @@
 #   scripts/setup.sh --test   also what the tests need (Xvfb, a window manager, xdotool,
 #                             pdftotext for the printouts, the package checkers,
 #                             clang-format for the formatting check, cifs-utils and
-#                             bindfs for the deployment guide's share test)
+#                             bindfs for the deployment guide's share test, Postfix,
+#                             msmtp and aiosmtpd for the internet mail test)
 #   scripts/setup.sh --fuzz   also clang and its libFuzzer runtime
 #   scripts/setup.sh --bench  also what the benchmark scripts compare against and
 #                             measure with (mblaze's mscan, Xvfb, time)
@@ -34,5 +35,27 @@ esac
 # The package's checks: appstreamcli its metainfo, lintian the package,
 # readelf its hardening; git makes a checkout of a later commit.
 [[ ${1:-} == --test ]] && packages+=(appstream lintian binutils git)
+
+# The internet mail test runs a Postfix of its own; the package comes with no
+# configuration of the system's ("No configuration"), so it starts no system
+# service. Debian lets one MTA be installed at a time: where another is, the
+# test is skipped rather than that MTA removed.
+other_mta() {
+    local p
+    for p in exim4-daemon-light exim4-daemon-heavy sendmail-bin opensmtpd nullmailer dma msmtp-mta courier-mta; do
+        package_installed "$p" && { echo "$p"; return 0; }
+    done
+    return 1
+}
+if [[ ${1:-} == --test ]]; then
+    if mta=$(other_mta); then
+        echo "Not installing postfix: $mta is this machine's MTA (the internet mail test is skipped)" >&2
+    else
+        if ! package_installed postfix; then
+            echo 'postfix postfix/main_mailer_type select No configuration' | as_root debconf-set-selections
+        fi
+        packages+=(postfix msmtp python3-aiosmtpd)
+    fi
+fi
 
 install_packages "${packages[@]}"

@@ -2,12 +2,13 @@
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds Parcelo and runs every test; builds and runs
 # them again with AddressSanitizer and UndefinedBehaviorSanitizer; fuzzes the
-# file readers for a minute. As root the tests of delivery and registration
-# between workstations run once more on a real network share. Every stage runs
-# even when one before it failed; a summary of all of them closes the output,
-# and the exit status is non-zero when any stage failed. Logs: build/ctest.log,
-# build/ctest-share.log, build-sanitize/ctest.log and build-fuzz/fuzz_<target>.log
-# (libFuzzer's commentary, kept off the screen).
+# file readers for a minute. As root the post office is put on internet mail
+# through a real Postfix, and the tests of delivery and registration between
+# workstations run once more on a real network share. Every stage runs even
+# when one before it failed; a summary of all of them closes the output, and
+# the exit status is non-zero when any stage failed. Logs: build/ctest.log,
+# build/ctest-mail.log, build/ctest-share.log, build-sanitize/ctest.log and
+# build-fuzz/fuzz_<target>.log (libFuzzer's commentary, kept off the screen).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -52,7 +53,7 @@ print_summary() {
         printf '  %-34s %7s  %s\n' "${stage_names[i]}" "$(duration "${stage_seconds[i]}")" "${stage_results[i]}"
     done
     printf '  %-34s %7s  %s\n' "All" "$(duration "$SECONDS")" "$( ((failed)) && echo FAILED || echo passed)"
-    echo "Logs: build/ctest.log, build/ctest-share.log, build-sanitize/ctest.log, build-fuzz/fuzz_<target>.log"
+    echo "Logs: build/ctest.log, build/ctest-mail.log, build/ctest-share.log, build-sanitize/ctest.log, build-fuzz/fuzz_<target>.log"
 }
 
 # "passed: N of K tests" or "FAILED: M of K tests failed: names", from ctest's
@@ -161,7 +162,32 @@ else
     stage_end 1 "FAILED: files without the SPDX line (scripts/spdx.sh adds it)"
 fi
 
-run_suite "Build and test" "$top/build" "$share_tests"
+# The test on a real Postfix runs in its own stage, as root.
+mail_tests='^mail\.'
+
+run_suite "Build and test" "$top/build" "$share_tests|$mail_tests"
+
+# The post office on internet mail: a Postfix of the test's own on this
+# machine (its own configuration directory, queue and account, no listener)
+# and a provider's SMTP server of aiosmtpd on 127.0.0.1, configured from
+# docs/DEPLOY.md's lines (tests/mail/internet_mail.sh). Postfix's master
+# needs root; without it the stage is skipped.
+stage_begin "Internet mail"
+mail_log=$top/build/ctest-mail.log
+rm -f "$mail_log"
+if [[ $(id -u) -ne 0 ]]; then
+    stage_end 0 "skipped: not root (Postfix's master needs root)"
+else
+    mail_status=0
+    (cd "$top/build" && ctest --output-on-failure --timeout 300 -R "$mail_tests") 2>&1 | tee -i "$mail_log" || mail_status=$?
+    # A skipped test's own line (why) is in ctest's record of the run.
+    skipped=$(sed -n 's/^skipped: //p' "$top/build/Testing/Temporary/LastTest.log" 2>/dev/null | head -n1)
+    if [[ $mail_status -eq 0 ]] && grep -q '(Skipped)' "$mail_log"; then
+        stage_end 0 "skipped: ${skipped:-see build/ctest-mail.log}"
+    else
+        stage_end "$mail_status" "$(ctest_summary "$mail_log" "$mail_status")"
+    fi
+fi
 
 # The tests of delivery and registration between workstations run once more on
 # a real network share: a private Samba server on 127.0.0.1, mounted twice
@@ -225,7 +251,7 @@ export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The network-share run is slow (every call crosses the share) and its code is
 # the one the local load test already runs under the sanitizers.
-run_suite "Sanitizer build and test" "$top/build-sanitize" "$share_tests" -DPARCELO_SANITIZE=ON -DPARCELO_BUILD_BENCH=OFF
+run_suite "Sanitizer build and test" "$top/build-sanitize" "$share_tests|$mail_tests" -DPARCELO_SANITIZE=ON -DPARCELO_BUILD_BENCH=OFF
 
 stage_begin "Fuzz the readers"
 fuzz_status=0

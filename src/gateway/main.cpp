@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // parcelo-gateway's entry: the real drives (PARCELO_DRIVES), clock and
 // environment, standard input and output, the MTA run as a process, and
-// --watch's pause, which SIGTERM and SIGINT end between two rounds.
+// --watch's pause, which SIGTERM and SIGINT end between two rounds. The
+// group keeps its rights in what the gateway writes whatever umask it was
+// started with: Postfix runs its pipe transports with 077, which would keep
+// every user's workstation out of the mail delivered to them.
 #include "gateway/Gateway.h"
 
 #include "platform/Clock.h"
@@ -15,6 +18,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
 #include <sysexits.h>
 #include <unistd.h>
 
@@ -44,6 +48,7 @@ void writeAll(int fd, QByteArray &bytes)
 int main(int argc, char **argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
+    ::umask(::umask(0) & ~mode_t(070));
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
 

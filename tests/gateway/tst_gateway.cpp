@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <sysexits.h>
 
 using namespace parcelo;
@@ -714,6 +715,31 @@ private Q_SLOTS:
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), EX_OK);
         QVERIFY(p.readAllStandardOutput().startsWith("usage: parcelo-gateway"));
+    }
+
+    // Postfix runs its pipe transports with the umask 077: what the gateway
+    // delivers must still be readable by the group, every user's
+    // workstation, and a directory it makes writable by it.
+    void theProgramKeepsTheGroupsRightsUnderPostfixsUmask()
+    {
+        Office o;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("EMAH", "F:\\");
+        env.insert("PARCELO_DRIVES", "F=" + o.po.root());
+        p.setProcessEnvironment(env);
+        p.setChildProcessModifier([] { ::umask(077); });
+        p.start(PARCELO_GATEWAY_PROGRAM, {"--config", o.config, "deliver", "--to", "klaus@buero.example"});
+        p.write("From: bob@example.com\nSubject: Umask\n\nHallo\n");
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), EX_OK);
+        struct stat st
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(o.po.root() + "/KLAUS/EMAIL001.YMS").constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0070, mode_t(0060));
+        QCOMPARE(st.st_mode & 0007, mode_t(0));
     }
 };
 
