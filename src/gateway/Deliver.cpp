@@ -17,6 +17,9 @@
 #include "store/Recipient.h"
 #include "store/Registry.h"
 
+#include <QFileDevice>
+
+#include <algorithm>
 #include <sysexits.h>
 
 namespace parcelo::gateway {
@@ -25,6 +28,9 @@ using platform::ErrorKind;
 using platform::SystemError;
 
 namespace {
+
+// How much of standard input one read asks for.
+constexpr qint64 kReadPiece = 1 << 20;
 
 store::RegisteredUser recipientOf(Context &c, const QString &address)
 {
@@ -76,7 +82,18 @@ QString saveAttachment(platform::FileSystem &fs, const QString &directory, const
 int Deliver(Context &c, const std::optional<QString> &to)
 {
     Session &s = c.s;
-    const QByteArray input = c.io.in.read(c.config.maxSize + 1);
+    // A pipe hands a message over a piece at a time: read until its end,
+    // and no further than one byte past the limit.
+    QByteArray input;
+    while (input.size() <= c.config.maxSize) {
+        const QByteArray piece = c.io.in.read(std::min<qint64>(kReadPiece, c.config.maxSize + 1 - input.size()));
+        if (piece.isEmpty())
+            break;
+        input += piece;
+    }
+    // A read that failed is no end of the message: the MTA is to try again.
+    if (const auto *file = qobject_cast<QFileDevice *>(&c.io.in); file && file->error() != QFileDevice::NoError)
+        throw Failure{EX_TEMPFAIL, QStringLiteral("standard input: ") + file->errorString()};
     if (input.size() > c.config.maxSize)
         throw Failure{EX_DATAERR,
                       QStringLiteral("the message is over the size limit of %1 bytes").arg(c.config.maxSize)};
