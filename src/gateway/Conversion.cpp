@@ -65,6 +65,36 @@ QByteArray partBytes(GMimePart *part)
     return bytes;
 }
 
+// The parts below an object: a multipart's, or the body of a message inside.
+void pushChildren(GMimeObject *object, int depth, std::vector<std::pair<GMimeObject *, int>> &stack)
+{
+    if (GMIME_IS_MULTIPART(object)) {
+        GMimeMultipart *multipart = GMIME_MULTIPART(object);
+        for (int i = g_mime_multipart_get_count(multipart) - 1; i >= 0; --i)
+            stack.emplace_back(g_mime_multipart_get_part(multipart, i), depth + 1);
+    } else if (GMIME_IS_MESSAGE_PART(object)) {
+        GMimeMessage *inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
+        if (inner)
+            stack.emplace_back(g_mime_message_get_mime_part(inner), depth + 1);
+    }
+}
+
+// Whether the tree below `root`, which stands at `depth`, ends within
+// kMaxMimeDepth levels, messages inside messages counted as parts are.
+bool withinDepth(GMimeObject *root, int depth)
+{
+    std::vector<std::pair<GMimeObject *, int>> stack{{root, depth}};
+    while (!stack.empty()) {
+        auto [object, level] = stack.back();
+        stack.pop_back();
+        if (level > kMaxMimeDepth)
+            return false;
+        if (object)
+            pushChildren(object, level, stack);
+    }
+    return true;
+}
+
 // Walks the tree without recursion; false when it is deeper than kMaxMimeDepth.
 bool walk(GMimeObject *root, Parsed &p)
 {
@@ -77,12 +107,13 @@ bool walk(GMimeObject *root, Parsed &p)
         if (depth > kMaxMimeDepth)
             return false;
         if (GMIME_IS_MULTIPART(object)) {
-            GMimeMultipart *multipart = GMIME_MULTIPART(object);
-            for (int i = g_mime_multipart_get_count(multipart) - 1; i >= 0; --i)
-                stack.emplace_back(g_mime_multipart_get_part(multipart, i), depth + 1);
+            pushChildren(object, depth, stack);
             continue;
         }
         if (GMIME_IS_MESSAGE_PART(object)) {
+            // Saved whole, but no deeper than a tree of parts may be.
+            if (!withinDepth(object, depth))
+                return false;
             GMimeMessage *inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
             if (inner) {
                 char *text = g_mime_object_to_string(GMIME_OBJECT(inner), nullptr);
@@ -199,7 +230,6 @@ QString firstAddress(InternetAddressList *list)
     }
     return QString();
 }
-
 
 } // namespace
 

@@ -612,10 +612,20 @@ private Q_SLOTS:
             deep += "Content-Type: multipart/mixed; boundary=b" + QByteArray::number(i) + "\n\n--b" +
                     QByteArray::number(i) + "\n";
         deep += "Content-Type: text/plain\n\nboden\n";
+        // Messages forwarded inside one another: each is saved whole as a
+        // .eml file, and their nesting counts as much as that of parts.
+        const auto forwarded = [](int levels) {
+            QByteArray m("To: anna@buero.example\nSubject: weitergeleitet\nMIME-Version: 1.0\n");
+            for (int i = 0; i < levels; ++i)
+                m += "Content-Type: message/rfc822\n\nSubject: innen\nMIME-Version: 1.0\n";
+            return m + "\nboden\n";
+        };
         const QByteArray big = QByteArray("Subject: x\n\n") + QByteArray(2000, 'x');
         QTest::newRow("over the limit") << big << "2000" << EX_DATAERR;
         QTest::newRow("at the limit") << big << QString::number(big.size()) << EX_OK;
         QTest::newRow("10000 levels") << deep << "100000000" << EX_DATAERR;
+        QTest::newRow("10000 forwarded messages") << forwarded(10000) << "100000000" << EX_DATAERR;
+        QTest::newRow("60 forwarded messages") << forwarded(60) << "100000000" << EX_OK;
         QTest::newRow("empty") << QByteArray() << "1000" << EX_DATAERR;
     }
     void refusedMailDeliversNothing()
