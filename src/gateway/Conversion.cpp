@@ -194,10 +194,13 @@ QString recordText(QString text)
         if ((u < 0x20 && u != u'\t' && u != u'\n') || u == 0x7F)
             ch = u'?';
     }
+    // Transliterated before the end is trimmed: a spacing accent or a wide
+    // blank becomes a blank.
+    text = ToAnsiRepertoire(text);
     while (text.endsWith(u'\n') || text.endsWith(u' '))
         text.chop(1);
     text.replace(u'\n', QLatin1String("\r\n"));
-    return ToAnsiRepertoire(text);
+    return text;
 }
 
 QString oneLine(QString text)
@@ -326,11 +329,11 @@ Incoming ConvertMessage(const QByteArray &input)
     }
     in.deliveredTo = BareAddress(utf8(g_mime_object_get_header(GMIME_OBJECT(message.get()), "Delivered-To")));
     in.firstTo = firstAddress(g_mime_message_get_to(message.get()));
-    in.subject = ToAnsiRepertoire(oneLine(utf8(g_mime_message_get_subject(message.get()))).left(kLongestSubject));
+    in.subject = oneLine(ToAnsiRepertoire(utf8(g_mime_message_get_subject(message.get())))).left(kLongestSubject);
     // The head stays whole whatever follows it; only the text loses its
     // blanks at the end.
     const auto headLine = [](const char *label, const QString &value) {
-        return QString::fromLatin1(label) + ToAnsiRepertoire(oneLine(value)) + QStringLiteral("\r\n");
+        return QString::fromLatin1(label) + oneLine(ToAnsiRepertoire(value)) + QStringLiteral("\r\n");
     };
     in.text = headLine("Von: ", addresses(g_mime_message_get_from(message.get()))) +
               headLine("An: ", addresses(g_mime_message_get_to(message.get()))) +
@@ -349,7 +352,15 @@ void AddAttachmentNote(QString &text, const QString &savedName)
     // After the head's blank line when the message has no text of its own.
     if (!text.endsWith(QLatin1String("\r\n\r\n")))
         text += QStringLiteral("\r\n\r\n");
-    text += QStringLiteral("(Verbundene Datei: ") + savedName.toUpper() + u')';
+    // In capitals as the program writes file names, each letter whose
+    // capital is one character of the code page (not µ, whose capital is
+    // Greek, nor ß, whose capitals are two).
+    QString upper;
+    for (const QChar ch : savedName) {
+        const QString capital = QString(ch).toUpper();
+        upper += capital.size() == 1 && inWindows1252(capital.at(0).unicode()) ? capital.at(0) : ch;
+    }
+    text += QStringLiteral("(Verbundene Datei: ") + upper + u')';
 }
 
 } // namespace parcelo::gateway

@@ -542,6 +542,11 @@ private Q_SLOTS:
             << h + "Subject: =?UTF-8?Q?=ZZ_gut?=\nMIME-Version: 1.0\nContent-Type: text/plain; charset=ISO-8859-1\n"
                    "Content-Transfer-Encoding: quoted-printable\n\na=ZZb=4\nc=E4=\nd= \ne=3D=\n"
             << "=ZZ gut" << head + "a=ZZb=4\r\ncäd= \r\ne=";
+        QTest::newRow("a blank from an accent at the end, capitals outside the code page")
+            << h + "Subject: Akzent\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+                   "Content-Type: text/plain; charset=UTF-8\n\nText \xcb\x98\n--b\n"
+                   "Content-Disposition: attachment; filename*=UTF-8''%C2%B5m-Ma%C3%9F.txt\n\nx\n--b--\n"
+            << "Akzent" << head + "Text\r\n\r\n(Verbundene Datei: µM-MAß.TXT)";
         QTest::newRow("controls and a folded subject") << h + "Subject: eins\n zwei\x01\n\nA\x7f"
                                                               "B\tC\rD\n"
                                                        << "eins zwei" << head + "A?B\tC\r\nD";
