@@ -327,6 +327,10 @@ Incoming ConvertMessage(const QByteArray &input)
         in.refused = QStringLiteral("the MIME tree is deeper than %1 levels").arg(kMaxMimeDepth);
         return in;
     }
+    if (p.attachments.size() > size_t(kMaxAttachments)) {
+        in.refused = QStringLiteral("more than %1 attachments").arg(kMaxAttachments);
+        return in;
+    }
     in.deliveredTo = BareAddress(utf8(g_mime_object_get_header(GMIME_OBJECT(message.get()), "Delivered-To")));
     in.firstTo = firstAddress(g_mime_message_get_to(message.get()));
     in.subject = oneLine(ToAnsiRepertoire(utf8(g_mime_message_get_subject(message.get())))).left(kLongestSubject);

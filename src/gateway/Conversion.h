@@ -18,6 +18,10 @@ namespace parcelo::gateway {
 inline constexpr qsizetype kLongestSubject = 32767;
 // Deeper than this, a MIME tree is no mail anyone wrote.
 inline constexpr int kMaxMimeDepth = 64;
+// More attachments than this, and a message would fill the recipient's
+// directory with files (or, all of one name, run out of free names on every
+// try, so that the MTA would try again for days): it is refused.
+inline constexpr int kMaxAttachments = 999;
 
 struct IncomingAttachment
 {
@@ -28,7 +32,8 @@ struct IncomingAttachment
 struct Incoming
 {
     // Why the message cannot be delivered (not a mail message, a tree too
-    // deep); empty when it can, and then the rest is filled in.
+    // deep, too many attachments); empty when it can, and then the rest is
+    // filled in.
     QString refused;
     // One line in the Windows-1252 repertoire, at most kLongestSubject.
     QString subject;

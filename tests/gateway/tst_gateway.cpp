@@ -699,6 +699,14 @@ private Q_SLOTS:
         QTest::newRow("10000 levels") << deep << "100000000" << EX_DATAERR;
         QTest::newRow("10000 forwarded messages") << forwarded(10000) << "100000000" << EX_DATAERR;
         QTest::newRow("60 forwarded messages") << forwarded(60) << "100000000" << EX_OK;
+        const auto attached = [](int count) {
+            QByteArray m("To: anna@buero.example\nSubject: viele\nMIME-Version: 1.0\n"
+                         "Content-Type: multipart/mixed; boundary=b\n\n");
+            for (int i = 0; i < count; ++i)
+                m += "--b\nContent-Disposition: attachment; filename=a.txt\n\nA\n";
+            return m + "--b--\n";
+        };
+        QTest::newRow("1000 attachments of one name") << attached(1000) << "100000000" << EX_DATAERR;
         QTest::newRow("empty") << QByteArray() << "1000" << EX_DATAERR;
     }
     void refusedMailDeliversNothing()
