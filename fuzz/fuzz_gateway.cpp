@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // one of the subject as an apostrophe.
     QString body = text;
     body.replace(u'"', QChar(0x7F));
-    const QByteArray record = store::EncodeMessage({QStringLiteral("07-03-95"), QStringLiteral("POST"), in.subject, body});
+    const QByteArray record =
+        store::EncodeMessage({QStringLiteral("07-03-95"), QStringLiteral("POST"), in.subject, body});
     QStringList fields;
     try {
         fields = store::ReadFields(record, 4);
@@ -107,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(fields == (QStringList{QStringLiteral("07-03-95"), QStringLiteral("POST"), subject, body}));
 
     const gateway::Incoming again = gateway::ConvertMessage(bytes);
-    FUZZ_CHECK(again.subject == in.subject && again.text == in.text && again.attachments.size() == in.attachments.size());
+    FUZZ_CHECK(again.subject == in.subject && again.text == in.text &&
+               again.attachments.size() == in.attachments.size());
     for (size_t i = 0; i < in.attachments.size(); ++i)
         FUZZ_CHECK(again.attachments[i].name == in.attachments[i].name &&
                    again.attachments[i].bytes == in.attachments[i].bytes);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // parcelo-gateway deliver: one message from standard input, converted
-// (Conversion.h), into a user's mailbox. Attachments are published first, each under
-// a name of its own that nothing else holds (written whole under a
-// temporary name, then renamed with a rename that never replaces); the
+// (Conversion.h), into a user's mailbox. Attachments are published first,
+// each under a name of its own that nothing else holds (written whole under
+// a temporary name, then renamed with a rename that never replaces); the
 // record comes last, through the store's SendMail, so that a reader who
 // sees the message finds its files. Nothing is left when a step fails: the
 // files published so far are removed again and the MTA is told to retry.
