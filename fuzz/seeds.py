@@ -144,11 +144,36 @@ def password():
     ]
 
 
+def gateway():
+    # Internet messages in the shapes deliver refuses or has to mend: nesting
+    # past the depth limit, forwarded messages, encoded words and names,
+    # broken encodings, names that reach out of the mailbox.
+    head = b"From: Bob <bob@example.com>\nTo: anna@buero.example\nDate: Mon, 6 Mar 1995 09:00:00 +0100\n"
+    deep = head + b"Subject: tief\nMIME-Version: 1.0\n"
+    for i in range(70):
+        deep += b"Content-Type: multipart/mixed; boundary=b%d\n\n--b%d\n" % (i, i)
+    forwarded = head + b"Subject: weiter\nMIME-Version: 1.0\n" + b"Content-Type: message/rfc822\n\nSubject: x\n" * 70
+    names = head + b"Subject: Namen\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=n\n\n--n\n\nText\n"
+    for d in (b'filename="../../x.txt"', b'filename="..\\\\A\\\\b.YMM"', b"filename*=UTF-8''%C2%B5%01.txt",
+              b'filename="=?UTF-8?B?w5xiZXJzaWNodC54bHN4?="', b'filename="...."', b'filename=""'):
+        names += b"--n\nContent-Disposition: attachment; " + d + b"\nContent-Transfer-Encoding: base64\n\nQUJD\n"
+    names += b"--n--\n"
+    return [
+        deep + b"\nboden\n",
+        forwarded + b"\nboden\n",
+        names,
+        head + b"Subject: =?ISO-8859-1?Q?Gr=FC=DFe?= =?UTF-8?B?!!!?= =?X-NONE?Q?a?=\nMIME-Version: 1.0\n"
+        b"Content-Type: text/plain; charset=x-none\nContent-Transfer-Encoding: quoted-printable\n\na=ZZ=\n=E4\n",
+        head + b"Subject: Html\nMIME-Version: 1.0\nContent-Type: text/html; charset=UTF-8\n\n"
+        b"<p>Erster &amp; <b>fett</b></p><script>x</script>\xe2\x80\x83\xcb\x98\n",
+    ]
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: seeds.py DIR")
     for target, seeds in (("records", records()), ("registry", registry()), ("options", options()),
-                          ("password", password())):
+                          ("password", password()), ("gateway", gateway())):
         out = os.path.join(sys.argv[1], target)
         os.makedirs(out, exist_ok=True)
         for i, seed in enumerate(seeds):

@@ -3,8 +3,9 @@
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) and runs every one over its seed corpus: the
 # record reader (fuzz_records), a registry file as the registry scan reads it
-# (fuzz_registry), the options file (fuzz_options) and the password file
-# (fuzz_password). Fails on any crash, sanitizer report or broken promise.
+# (fuzz_registry), the options file (fuzz_options), the password file
+# (fuzz_password) and the gateway's conversion of an internet message
+# (fuzz_gateway). Fails on any crash, sanitizer report or broken promise.
 #   scripts/fuzz.sh [SECONDS]           SECONDS in all (default 60), split evenly
 #                                       between the targets, one after another
 #   scripts/fuzz.sh --runs N [--jobs J] each target for N executions, J targets
@@ -22,7 +23,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 build=$top/build-fuzz
-targets=(records registry options password)
+targets=(records registry options password gateway)
 
 mode=seconds seconds=60 runs=0 jobs=4
 while [[ $# -gt 0 ]]; do
@@ -46,8 +47,9 @@ cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The records target reads inputs past one read chunk of the record reader
-# (4096 bytes); the files of the others are short.
-max_len() { [[ $1 == records ]] && echo 16384 || echo 4096; }
+# (4096 bytes), and a mail message with an attachment is longer than that;
+# the files of the others are short.
+max_len() { [[ $1 == records || $1 == gateway ]] && echo 16384 || echo 4096; }
 
 if [[ $mode == merge ]]; then
     seeds=$build/seeds

@@ -6,7 +6,8 @@
 #                             pdftotext for the printouts, the package checkers,
 #                             clang-format for the formatting check, cifs-utils and
 #                             bindfs for the deployment guide's share test, Postfix,
-#                             msmtp and aiosmtpd for the internet mail test)
+#                             msmtp and aiosmtpd for the internet mail test, Python's
+#                             e-mail test messages for the gateway's corpus run)
 #   scripts/setup.sh --fuzz   also clang and its libFuzzer runtime
 #   scripts/setup.sh --bench  also what the benchmark scripts compare against and
 #                             measure with (mblaze's mscan, Xvfb, time)
@@ -25,7 +26,8 @@ case "${1:-}" in
         # mount.cifs checks the deployment guide's mount line, and bindfs
         # shows the share to each user of the guide's test as that line does.
         packages+=(xvfb xauth xdotool openbox x11-utils poppler-utils desktop-file-utils dpkg-dev
-            at-spi2-core python3-pyatspi dbus groff-base libxml2-utils clang-format cifs-utils bindfs)
+            at-spi2-core python3-pyatspi dbus groff-base libxml2-utils clang-format cifs-utils bindfs
+            libpython3.11-testsuite)
         ;;
     --bench) packages+=(xvfb xauth xdotool openbox x11-utils mblaze time) ;;
     --fuzz) packages+=(clang libclang-rt-dev) ;;

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// parcelo-gateway deliver: one message from standard input, parsed with
-// GMime, into a user's mailbox. Attachments are published first, each under
-// a name of its own that nothing else holds (written whole under a
-// temporary name, then renamed with a rename that never replaces); the
+// parcelo-gateway deliver: one message from standard input, converted
+// (Conversion.h), into a user's mailbox. Attachments are published first,
+// each under a name of its own that nothing else holds (written whole under
+// a temporary name, then renamed with a rename that never replaces); the
 // record comes last, through the store's SendMail, so that a reader who
 // sees the message finds its files. Nothing is left when a step fails: the
 // files published so far are removed again and the MTA is told to retry.
+#include "gateway/Conversion.h"
 #include "gateway/Internal.h"
 
 #include "platform/AnsiText.h"
@@ -16,15 +17,10 @@
 #include "store/Recipient.h"
 #include "store/Registry.h"
 
-#include <QHash>
-#include <QRegularExpression>
-#include <QSet>
+#include <QFileDevice>
 
-#include <gmime/gmime.h>
-
-#include <memory>
+#include <algorithm>
 #include <sysexits.h>
-#include <vector>
 
 namespace parcelo::gateway {
 
@@ -33,198 +29,12 @@ using platform::SystemError;
 
 namespace {
 
-// Deeper than this, a MIME tree is no mail anyone wrote.
-constexpr int kMaxDepth = 64;
-// As long a subject as the editor's subject field takes.
-constexpr qsizetype kLongestSubject = 32767;
-
-bool inWindows1252(char32_t u)
-{
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-        return true;
-    static const QSet<char32_t> extra{0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
-                                      0x0160, 0x2039, 0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
-    return extra.contains(u);
-}
-
-QString utf8(const char *text)
-{
-    return text ? QString::fromUtf8(text) : QString();
-}
-
-struct Attachment
-{
-    QString name;
-    QByteArray bytes;
-};
-
-struct Parsed
-{
-    QString plain, html;
-    bool havePlain = false, haveHtml = false;
-    std::vector<Attachment> attachments;
-};
-
-QByteArray partBytes(GMimePart *part)
-{
-    GMimeDataWrapper *content = g_mime_part_get_content(part);
-    if (!content)
-        return {};
-    GMimeStream *stream = g_mime_stream_mem_new();
-    g_mime_data_wrapper_write_to_stream(content, stream);
-    GByteArray *array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream));
-    QByteArray bytes(reinterpret_cast<const char *>(array->data), qsizetype(array->len));
-    g_object_unref(stream);
-    return bytes;
-}
-
-// Walks the tree without recursion; false when it is deeper than kMaxDepth.
-bool walk(GMimeObject *root, Parsed &p)
-{
-    std::vector<std::pair<GMimeObject *, int>> stack{{root, 0}};
-    while (!stack.empty()) {
-        auto [object, depth] = stack.back();
-        stack.pop_back();
-        if (!object)
-            continue;
-        if (depth > kMaxDepth)
-            return false;
-        if (GMIME_IS_MULTIPART(object)) {
-            GMimeMultipart *multipart = GMIME_MULTIPART(object);
-            for (int i = g_mime_multipart_get_count(multipart) - 1; i >= 0; --i)
-                stack.emplace_back(g_mime_multipart_get_part(multipart, i), depth + 1);
-            continue;
-        }
-        if (GMIME_IS_MESSAGE_PART(object)) {
-            GMimeMessage *inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
-            if (inner) {
-                char *text = g_mime_object_to_string(GMIME_OBJECT(inner), nullptr);
-                const char *subject = g_mime_message_get_subject(inner);
-                p.attachments.push_back(
-                    {utf8(subject).isEmpty() ? QStringLiteral("nachricht.eml") : utf8(subject) + QStringLiteral(".eml"),
-                     QByteArray(text ? text : "")});
-                g_free(text);
-            }
-            continue;
-        }
-        if (!GMIME_IS_PART(object))
-            continue;
-        GMimePart *part = GMIME_PART(object);
-        GMimeContentType *type = g_mime_object_get_content_type(object);
-        const QString filename = utf8(g_mime_part_get_filename(part));
-        const bool attachment = g_mime_part_is_attachment(part) || !filename.isEmpty();
-        const bool text = type && g_mime_content_type_is_type(type, "text", "*");
-        if (!attachment && text && GMIME_IS_TEXT_PART(object)) {
-            char *decoded = g_mime_text_part_get_text(GMIME_TEXT_PART(object));
-            const QString body = utf8(decoded);
-            g_free(decoded);
-            if (g_mime_content_type_is_type(type, "text", "html")) {
-                if (!p.haveHtml) {
-                    p.html = body;
-                    p.haveHtml = true;
-                }
-            } else if (!p.havePlain) {
-                p.plain = body;
-                p.havePlain = true;
-            } else {
-                p.plain += QStringLiteral("\n\n") + body;
-            }
-            continue;
-        }
-        QString name = filename;
-        if (name.isEmpty()) {
-            const char *subtype = type ? g_mime_content_type_get_media_subtype(type) : nullptr;
-            name = QStringLiteral("anhang.") + (subtype ? utf8(subtype) : QStringLiteral("dat"));
-        }
-        p.attachments.push_back({name, partBytes(part)});
-    }
-    return true;
-}
-
-// The text a reader sees of an HTML part: no tags, no scripts or styles,
-// line breaks where blocks end, the common entities read.
-QString htmlText(QString html)
-{
-    static const QRegularExpression hidden(QStringLiteral("<(script|style|head)\\b.*?</\\1\\s*>"),
-                                           QRegularExpression::CaseInsensitiveOption |
-                                               QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression breaks(QStringLiteral("<(br|/p|/div|/tr|/h[1-6]|/li)\\b[^>]*>"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
-    static const QRegularExpression blanks(QStringLiteral("[ \\t\\r\\n]+"));
-    html.remove(hidden);
-    html.replace(blanks, QStringLiteral(" "));
-    html.replace(breaks, QStringLiteral("\n"));
-    html.remove(tags);
-    html.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
-    html.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    html.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    html.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    html.replace(QLatin1String("&#39;"), QLatin1String("'"));
-    html.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    return html.trimmed();
-}
-
-// Text for the record: CR LF line ends, and no control character but the
-// tab (character 127 stands for a double quote in a stored body).
-QString recordText(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(u'\r', u'\n');
-    for (QChar &ch : text) {
-        const char16_t u = ch.unicode();
-        if ((u < 0x20 && u != u'\t' && u != u'\n') || u == 0x7F)
-            ch = u'?';
-    }
-    while (text.endsWith(u'\n') || text.endsWith(u' '))
-        text.chop(1);
-    text.replace(u'\n', QLatin1String("\r\n"));
-    return ToAnsiRepertoire(text);
-}
-
-QString oneLine(QString text)
-{
-    for (QChar &ch : text) {
-        if (ch.unicode() < 0x20 || ch.unicode() == 0x7F)
-            ch = u' ';
-    }
-    return text.simplified();
-}
-
-// The addresses of a header, as text.
-QString addresses(InternetAddressList *list)
-{
-    if (!list || internet_address_list_length(list) == 0)
-        return QString();
-    char *text = internet_address_list_to_string(list, nullptr, FALSE);
-    const QString out = utf8(text);
-    g_free(text);
-    return out;
-}
-
-QString bareAddress(QString address)
-{
-    address = address.trimmed();
-    if (address.startsWith(u'<') && address.endsWith(u'>'))
-        address = address.mid(1, address.size() - 2);
-    return address;
-}
-
-// The first mailbox address of a header list, or empty.
-QString firstAddress(InternetAddressList *list)
-{
-    for (int i = 0; list && i < internet_address_list_length(list); ++i) {
-        InternetAddress *a = internet_address_list_get_address(list, i);
-        if (INTERNET_ADDRESS_IS_MAILBOX(a))
-            return utf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a)));
-    }
-    return QString();
-}
+// How much of standard input one read asks for.
+constexpr qint64 kReadPiece = 1 << 20;
 
 store::RegisteredUser recipientOf(Context &c, const QString &address)
 {
-    const QString lower = bareAddress(address).toLower();
+    const QString lower = BareAddress(address).toLower();
     for (const auto &[entry, id] : c.config.addresses) {
         if (entry == lower)
             return store::FindRegisteredUser(c.s, id);
@@ -238,9 +48,9 @@ store::RegisteredUser recipientOf(Context &c, const QString &address)
 
 // Publishes one attachment into `directory` (with its backslash) under its
 // name or the next free one, never replacing a file; returns the name.
-QString saveAttachment(platform::FileSystem &fs, const QString &directory, const Attachment &a)
+QString saveAttachment(platform::FileSystem &fs, const QString &directory, const IncomingAttachment &a)
 {
-    const QString name = SendableAttachmentName(a.name);
+    const QString &name = a.name;
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString stem = name.left(dot), ext = name.mid(dot);
     const QString temporary = directory + platform::FileSystem::temporaryName(name);
@@ -269,90 +79,28 @@ QString saveAttachment(platform::FileSystem &fs, const QString &directory, const
 
 } // namespace
 
-QString ToAnsiRepertoire(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t u = text.at(i).unicode();
-        qsizetype length = 1;
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            u = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
-            length = 2;
-        }
-        if (inWindows1252(u)) {
-            out += text.mid(i, length);
-        } else {
-            // Letters that decompose into nothing of it.
-            static const QHash<char32_t, QString> letters{
-                {0x0141, QStringLiteral("L")}, {0x0142, QStringLiteral("l")}, {0x0110, QStringLiteral("D")},
-                {0x0111, QStringLiteral("d")}, {0x0131, QStringLiteral("i")}, {0x0126, QStringLiteral("H")},
-                {0x0127, QStringLiteral("h")}, {0x2212, QStringLiteral("-")}, {0x2010, QStringLiteral("-")},
-                {0x2011, QStringLiteral("-")}, {0x00A0, QStringLiteral(" ")}};
-            QString replacement = letters.value(u);
-            for (const QChar d : text.mid(i, length).normalized(QString::NormalizationForm_KD)) {
-                if (inWindows1252(d.unicode()) && d.category() != QChar::Mark_NonSpacing)
-                    replacement += d;
-            }
-            out += replacement.isEmpty() ? QStringLiteral("?") : replacement;
-        }
-        i += length - 1;
-    }
-    return out;
-}
-
-QString SendableAttachmentName(const QString &given)
-{
-    QString name = given;
-    const qsizetype cut = std::max({name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'), name.lastIndexOf(u':')});
-    name = name.mid(cut + 1);
-    for (QChar &ch : name) {
-        const char16_t u = ch.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || QStringView(u"<>\"|?*").contains(ch))
-            ch = u'_';
-    }
-    name = ToAnsiRepertoire(name).trimmed();
-    while (name.endsWith(u'.') || name.endsWith(u' '))
-        name.chop(1);
-    while (name.startsWith(u'.'))
-        name.remove(0, 1);
-    // The temporary name and a -nnn suffix must fit as well.
-    constexpr qsizetype kLongest = 120;
-    if (name.size() > kLongest) {
-        const qsizetype dot = name.lastIndexOf(u'.');
-        const QString ext = dot >= 0 && name.size() - dot <= 10 ? name.mid(dot) : QString();
-        name = name.left(kLongest - ext.size()) + ext;
-    }
-    if (!store::IsSendableFileName(name)) {
-        name.replace(u'.', u'_');
-        name = (name.isEmpty() ? QStringLiteral("anhang") : name) + QStringLiteral(".dat");
-    }
-    if (!store::IsSendableFileName(name))
-        name = QStringLiteral("anhang.dat");
-    return name;
-}
-
 int Deliver(Context &c, const std::optional<QString> &to)
 {
     Session &s = c.s;
-    const QByteArray input = c.io.in.read(c.config.maxSize + 1);
+    // A pipe hands a message over a piece at a time: read until its end,
+    // and no further than one byte past the limit.
+    QByteArray input;
+    while (input.size() <= c.config.maxSize) {
+        const QByteArray piece = c.io.in.read(std::min<qint64>(kReadPiece, c.config.maxSize + 1 - input.size()));
+        if (piece.isEmpty())
+            break;
+        input += piece;
+    }
+    // A read that failed is no end of the message: the MTA is to try again.
+    if (const auto *file = qobject_cast<QFileDevice *>(&c.io.in); file && file->error() != QFileDevice::NoError)
+        throw Failure{EX_TEMPFAIL, QStringLiteral("standard input: ") + file->errorString()};
     if (input.size() > c.config.maxSize)
         throw Failure{EX_DATAERR,
                       QStringLiteral("the message is over the size limit of %1 bytes").arg(c.config.maxSize)};
 
-    GMimeStream *stream = g_mime_stream_mem_new_with_buffer(input.constData(), size_t(input.size()));
-    GMimeParser *parser = g_mime_parser_new_with_stream(stream);
-    g_object_unref(stream);
-    GMimeMessage *parsed = g_mime_parser_construct_message(parser, nullptr);
-    g_object_unref(parser);
-    if (!parsed)
-        throw Failure{EX_DATAERR, QStringLiteral("not a mail message")};
-    const std::unique_ptr<GMimeMessage, void (*)(GMimeMessage *)> message(parsed,
-                                                                          [](GMimeMessage *m) { g_object_unref(m); });
-
-    Parsed p;
-    if (!walk(g_mime_message_get_mime_part(message.get()), p))
-        throw Failure{EX_DATAERR, QStringLiteral("the MIME tree is deeper than %1 levels").arg(kMaxDepth)};
+    Incoming message = ConvertMessage(input);
+    if (!message.refused.isEmpty())
+        throw Failure{EX_DATAERR, message.refused};
 
     QString address = to.value_or(QString());
     for (const char *variable : {"ORIGINAL_RECIPIENT", "RECIPIENT"}) {
@@ -360,9 +108,9 @@ int Deliver(Context &c, const std::optional<QString> &to)
             address = s.sys.env.value(QString::fromLatin1(variable));
     }
     if (address.isEmpty())
-        address = bareAddress(utf8(g_mime_object_get_header(GMIME_OBJECT(message.get()), "Delivered-To")));
+        address = message.deliveredTo;
     if (address.isEmpty())
-        address = firstAddress(g_mime_message_get_to(message.get()));
+        address = message.firstTo;
     if (address.isEmpty())
         throw Failure{EX_NOUSER, QStringLiteral("the message names no recipient")};
 
@@ -372,17 +120,7 @@ int Deliver(Context &c, const std::optional<QString> &to)
     if (recipient.id.isEmpty())
         throw Failure{EX_NOUSER, QStringLiteral("no user of the address ") + address};
 
-    const QString subject =
-        ToAnsiRepertoire(oneLine(utf8(g_mime_message_get_subject(message.get()))).left(kLongestSubject));
-    QString text = QStringLiteral("Von: ") + oneLine(addresses(g_mime_message_get_from(message.get()))) +
-                   QStringLiteral("\nAn: ") + oneLine(addresses(g_mime_message_get_to(message.get()))) +
-                   QStringLiteral("\nDatum: ") +
-                   oneLine(utf8(g_mime_object_get_header(GMIME_OBJECT(message.get()), "Date"))) +
-                   QStringLiteral("\n\n") +
-                   (p.havePlain  ? p.plain
-                    : p.haveHtml ? htmlText(p.html)
-                                 : QString());
-
+    QString text = message.text;
     platform::FileSystem &fs = s.sys.fs;
     const QString directory = recipient.id + u'\\';
     QStringList saved;
@@ -395,16 +133,16 @@ int Deliver(Context &c, const std::optional<QString> &to)
         }
     };
     try {
-        for (const Attachment &a : p.attachments) {
+        for (const IncomingAttachment &a : message.attachments) {
             const QString name = saveAttachment(fs, directory, a);
             saved.append(name);
-            text += QStringLiteral("\n\n(Verbundene Datei: ") + name.toUpper() + u')';
+            AddAttachmentNote(text, name);
         }
     } catch (const SystemError &e) {
         giveBack();
         throw Failure{EX_TEMPFAIL, QStringLiteral("attachment for ") + recipient.id + QStringLiteral(": ") + e.text()};
     }
-    const store::Outcome outcome = store::SendMail(s, po, recipient, subject, recordText(text));
+    const store::Outcome outcome = store::SendMail(s, po, recipient, message.subject, text);
     if (!outcome.isDone()) {
         giveBack();
         throw Failure{EX_TEMPFAIL, outcome.text()};

@@ -539,6 +539,15 @@ private Q_SLOTS:
                    "Content-Type: text/plain; charset=x-nonsense\nContent-Transfer-Encoding: base64\n\n"
                    "w6Q=\n!!!\n"
             << "abc äÿ" << head + "ä";
+        QTest::newRow("invalid quoted-printable")
+            << h + "Subject: =?UTF-8?Q?=ZZ_gut?=\nMIME-Version: 1.0\nContent-Type: text/plain; charset=ISO-8859-1\n"
+                   "Content-Transfer-Encoding: quoted-printable\n\na=ZZb=4\nc=E4=\nd= \ne=3D=\n"
+            << "=ZZ gut" << head + "a=ZZb=4\r\ncäd= \r\ne=";
+        QTest::newRow("a blank from an accent at the end, capitals outside the code page")
+            << h + "Subject: Akzent\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+                   "Content-Type: text/plain; charset=UTF-8\n\nText \xcb\x98\n--b\n"
+                   "Content-Disposition: attachment; filename*=UTF-8''%C2%B5m-Ma%C3%9F.txt\n\nx\n--b--\n"
+            << "Akzent" << head + "Text\r\n\r\n(Verbundene Datei: µM-MAß.TXT)";
         QTest::newRow("controls and a folded subject") << h + "Subject: eins\n zwei\x01\n\nA\x7f"
                                                               "B\tC\rD\n"
                                                        << "eins zwei" << head + "A?B\tC\r\nD";
@@ -603,6 +612,70 @@ private Q_SLOTS:
         QCOMPARE(QDir(o.po.hostPath("ANNA")).entryList(QDir::Files | QDir::Hidden).size(), 3);
     }
 
+    // One message with every kind of name a sender may choose to reach
+    // out of the mailbox or into the program's own files, against a canary
+    // tree: the rest of the post office, a directory "outside", and links
+    // planted in the mailbox pointing there.
+    void hostileNamesStayInTheMailbox()
+    {
+        Office o;
+        o.po.writeFile("outside/canary.txt", "canary");
+        o.po.writeFile("KLAUS/EMAIL001.YMM", record("Klaus", "Text"));
+        QVERIFY(QFile::link("../outside/canary.txt", o.po.hostPath("ANNA/link.txt")));
+        QVERIFY(QFile::link("../outside", o.po.hostPath("ANNA/linkdir")));
+        QVERIFY(QFile::link("../outside/neu.txt", o.po.hostPath("ANNA/dangling.txt")));
+        const struct
+        {
+            QByteArray disposition; // the parameters after "attachment"
+            QString saved;
+        } cases[] = {
+            {"filename=\"../../outside/canary.txt\"", "canary.txt"},
+            {"filename=\"..\\\\..\\\\KLAUS\\\\EMAIL002.YMM\"", "EMAIL002_YMM.dat"},
+            {"filename=\"link.txt\"", "link-2.txt"},
+            {"filename=\"dangling.txt\"", "dangling-2.txt"},
+            {"filename=\"linkdir/drin.txt\"", "drin.txt"},
+            {"filename=\"C:\\\\AUTOEXEC.BAT\"", "AUTOEXEC.BAT"},
+            {"filename=\"=?UTF-8?B?Li4vLi4vb3V0c2lkZS9ib2VzZS50eHQ=?=\"", "boese.txt"},
+            {"filename*=UTF-8''..%2F..%2Foutside%2Fboese2.txt", "boese2.txt"},
+            {"filename*=UTF-8''steuer%01%0A%1B%7Fzeichen.txt", "steuer____zeichen.txt"},
+            {"filename=\"POST.USR\"", "POST.USR"},
+            {"filename=\"pref.YMA\"", "pref_YMA.dat"},
+            {"filename=\"PASSWORD.ypw\"", "PASSWORD_ypw.dat"},
+            {"filename=\"\"", "anhang.octet-stream"},
+            {"filename=\"....\"", "anhang.dat"},
+            {"filename=\" . . \"", "anhang-2.dat"},
+            {"filename=\"" + QByteArray(1000, 'n') + ".txt\"", QString(116, u'n') + ".txt"},
+        };
+        QByteArray mail = "From: bob@example.com\nTo: anna@buero.example\nSubject: Anhang\nMIME-Version: 1.0\n"
+                          "Content-Type: multipart/mixed; boundary=xx\n\n--xx\nContent-Type: text/plain\n\nText\n";
+        for (const auto &c : cases)
+            mail += "--xx\nContent-Type: application/octet-stream\nContent-Disposition: attachment; " + c.disposition +
+                    "\n\n" + c.saved.toUtf8() + "\n";
+        mail += "--xx--\n";
+        test::TreeSnapshot before = o.po.snapshot();
+        const Result r = o.run({"deliver", "--to", "anna@buero.example"}, mail);
+        QVERIFY2(r.code == EX_OK, qPrintable(r.err));
+        test::TreeSnapshot after = o.po.snapshot();
+        QStringList saved;
+        for (auto it = after.begin(); it != after.end();) {
+            if (it.key().startsWith("ANNA/") && !before.contains(it.key())) {
+                saved.append(it.key().mid(5));
+                it = after.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        QCOMPARE(after, before);
+        QStringList want{"EMAIL001.YMS"};
+        for (const auto &c : cases) {
+            want.append(c.saved);
+            QCOMPARE(o.po.readFile("ANNA/" + c.saved), c.saved.toUtf8());
+        }
+        saved.sort();
+        want.sort();
+        QCOMPARE(saved, want);
+    }
+
     void refusedMailDeliversNothing_data()
     {
         QTest::addColumn<QByteArray>("mail");
@@ -613,10 +686,28 @@ private Q_SLOTS:
             deep += "Content-Type: multipart/mixed; boundary=b" + QByteArray::number(i) + "\n\n--b" +
                     QByteArray::number(i) + "\n";
         deep += "Content-Type: text/plain\n\nboden\n";
+        // Messages forwarded inside one another: each is saved whole as a
+        // .eml file, and their nesting counts as much as that of parts.
+        const auto forwarded = [](int levels) {
+            QByteArray m("To: anna@buero.example\nSubject: weitergeleitet\nMIME-Version: 1.0\n");
+            for (int i = 0; i < levels; ++i)
+                m += "Content-Type: message/rfc822\n\nSubject: innen\nMIME-Version: 1.0\n";
+            return m + "\nboden\n";
+        };
         const QByteArray big = QByteArray("Subject: x\n\n") + QByteArray(2000, 'x');
         QTest::newRow("over the limit") << big << "2000" << EX_DATAERR;
         QTest::newRow("at the limit") << big << QString::number(big.size()) << EX_OK;
         QTest::newRow("10000 levels") << deep << "100000000" << EX_DATAERR;
+        QTest::newRow("10000 forwarded messages") << forwarded(10000) << "100000000" << EX_DATAERR;
+        QTest::newRow("60 forwarded messages") << forwarded(60) << "100000000" << EX_OK;
+        const auto attached = [](int count) {
+            QByteArray m("To: anna@buero.example\nSubject: viele\nMIME-Version: 1.0\n"
+                         "Content-Type: multipart/mixed; boundary=b\n\n");
+            for (int i = 0; i < count; ++i)
+                m += "--b\nContent-Disposition: attachment; filename=a.txt\n\nA\n";
+            return m + "--b--\n";
+        };
+        QTest::newRow("1000 attachments of one name") << attached(1000) << "100000000" << EX_DATAERR;
         QTest::newRow("empty") << QByteArray() << "1000" << EX_DATAERR;
     }
     void refusedMailDeliversNothing()
