@@ -70,14 +70,21 @@ if [[ $mode == merge ]]; then
     exit 0
 fi
 
+# Python's own e-mail test messages, where they are installed, are seeds of
+# the gateway's target too; they stay where Python keeps them (they are
+# Python's, under its licence), never copied into fuzz/corpus.
+python_mail=/usr/lib/python3.11/test/test_email/data
+
 # One target: runs it, prints its figures; fails on a crash.
 fuzz_one() { # TARGET LIMIT...
     local t=$1 log=$build/fuzz_$1.log work=$build/corpus/$1 status=0 began=$SECONDS
     shift
+    local more=()
+    [[ $t == gateway && -d $python_mail ]] && more=("$python_mail")
     # The seeds stay as committed; what the fuzzer finds goes to a working corpus.
     mkdir -p "$work" "$build/crashes/$t"
     "$build/fuzz/fuzz_$t" "$@" -max_len="$(max_len "$t")" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$build/crashes/$t/" "$work" "$top/fuzz/corpus/$t" >"$log" 2>&1 || status=$?
+        -artifact_prefix="$build/crashes/$t/" "$work" "$top/fuzz/corpus/$t" "${more[@]}" >"$log" 2>&1 || status=$?
     local took=$((SECONDS - began))
     # -print_final_stats prints these also when the run ends on a crash.
     local ran speed cov

@@ -250,8 +250,27 @@ void EnterAsGatewayUser(Context &c, const store::PostOffice &po)
         s.CurrentUserId = user.id;
 }
 
+namespace {
+int runCommand(const QStringList &arguments, platform::FileSystem &fs, platform::Clock &clock,
+               platform::Environment &env, Io &io, const Outside &outside);
+} // namespace
+
 int Run(const QStringList &arguments, platform::FileSystem &fs, platform::Clock &clock, platform::Environment &env,
         Io &io, const Outside &outside)
+{
+    const int status = runCommand(arguments, fs, clock, env, io, outside);
+    return status == EX_CONFIG && IsDeliverCommand(arguments) ? EX_TEMPFAIL : status;
+}
+
+bool IsDeliverCommand(const QStringList &arguments)
+{
+    return arguments.contains(QStringLiteral("deliver"));
+}
+
+namespace {
+
+int runCommand(const QStringList &arguments, platform::FileSystem &fs, platform::Clock &clock,
+               platform::Environment &env, Io &io, const Outside &outside)
 {
     std::optional<QString> configFile, domain, gatewayUser, sendmail, maxSize, to, watch;
     std::optional<QString> command;
@@ -373,6 +392,8 @@ int Run(const QStringList &arguments, platform::FileSystem &fs, platform::Clock 
         return EX_IOERR;
     }
 }
+
+} // namespace
 
 void Context::message(const QString &text) const
 {

@@ -58,7 +58,7 @@ int main(int argc, char **argv)
         drives = parcelo::platform::FileSystem::drivesFromSetting(qEnvironmentVariable("PARCELO_DRIVES"));
     } catch (const parcelo::platform::SystemError &e) {
         std::fprintf(stderr, "parcelo-gateway: PARCELO_DRIVES: %s\n", e.what());
-        return EX_CONFIG;
+        return parcelo::gateway::IsDeliverCommand(args) ? EX_TEMPFAIL : EX_CONFIG;
     }
     parcelo::platform::FileSystem fs(std::move(drives), QDir::currentPath());
     parcelo::platform::SystemClock clock;

@@ -197,6 +197,13 @@ private Q_SLOTS:
         QTest::newRow("gateway user unregistered")
             << QStringList{"send", "--gateway-user", "NOBODY"} << good << EX_CONFIG;
         QTest::newRow("broken file") << QStringList{"send"} << QByteArray("domain\n") << EX_CONFIG;
+        // The MDA's configuration faults keep the mail in the MTA's queue.
+        QTest::newRow("deliver, broken file")
+            << QStringList{"deliver", "--to", "anna@buero.example"} << QByteArray("domain\n") << EX_TEMPFAIL;
+        QTest::newRow("deliver, no domain") << QStringList{"deliver", "--to", "anna@buero.example"}
+                                            << QByteArray("gateway-user = POST\n") << EX_TEMPFAIL;
+        QTest::newRow("deliver, gateway user unregistered")
+            << QStringList{"deliver", "--gateway-user", "NOBODY", "--to", "anna@buero.example"} << good << EX_TEMPFAIL;
         QTest::newRow("help") << QStringList{"--help"} << QByteArray("nonsense\n") << EX_OK;
     }
     void commandLine()
@@ -206,7 +213,7 @@ private Q_SLOTS:
         QFETCH(int, code);
         Office o;
         o.writeConfig(config);
-        const Result r = o.run(args);
+        const Result r = o.run(args, "From: bob@example.org\r\nTo: anna@buero.example\r\nSubject: x\r\n\r\nText\r\n");
         QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + ": " + r.err));
     }
 
