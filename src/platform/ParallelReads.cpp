@@ -63,8 +63,11 @@ void ReadInParallel(qsizetype count, int width, const std::function<void(qsizety
     try {
         for (qsizetype t = 1; t < threads; ++t)
             helpers.emplace_back(work);
-    } catch (const std::system_error &) {
-        // No more threads to be had: the ones started and this one do it all.
+    } catch (...) {
+        // No more threads to be had (the system refuses one, or the memory
+        // for its start runs out): the ones started and this one do it all.
+        // Nothing may leave here while a started thread still runs on this
+        // frame's variables.
     }
     work();
     for (std::thread &t : helpers)

@@ -189,9 +189,18 @@ int fileType(int fd, mode_t *type, FaultSite site)
 {
     struct statx stx;
     const int r = status(site, [&] { return ::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &stx); });
-    if (r == 0)
+    if (r == 0) {
         *type = stx.stx_mode & S_IFMT;
-    return r;
+        return 0;
+    }
+    // A sandbox that refuses statx itself (EPERM, ENOSYS) still answers fstat.
+    if (errno != EPERM && errno != ENOSYS)
+        return r;
+    struct stat st;
+    const int old = status(site, [&] { return ::fstat(fd, &st); });
+    if (old == 0)
+        *type = st.st_mode & S_IFMT;
+    return old;
 }
 
 int fstatat(int dirFd, const char *name, struct stat *st, int flags, FaultSite site)

@@ -105,6 +105,11 @@ void TestSystemCalls::interruptedCallIsMadeAgain_data()
         struct stat st;
         return sys::fstat(fd.get(), &st, s) == 0 && st.st_size == 3;
     });
+    row("file type", [](Fixture &f, FaultSite s) {
+        const FileDescriptor fd(f.openA(O_RDONLY));
+        mode_t type = 0;
+        return sys::fileType(fd.get(), &type, s) == 0 && type == S_IFREG;
+    });
     row("fstatat", [](Fixture &f, FaultSite s) {
         struct stat st;
         return sys::fstatat(f.dirFd.get(), "d", &st, AT_SYMLINK_NOFOLLOW, s) == 0 && S_ISDIR(st.st_mode);
