@@ -7,16 +7,23 @@
 
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemCalls.h"
 #include "platform/SystemError.h"
 #include "startup/Startup.h"
 #include "store/Recipient.h"
 #include "store/Registry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryFile>
 
 #include <gmime/gmime.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sysexits.h>
 
@@ -117,18 +124,48 @@ Submission RunSubmission(const QStringList &command, const QByteArray &message)
         result.errorText = QStringLiteral("no submission command");
         return result;
     }
+    // The MTA reads the message from a file that is whole before it starts,
+    // never from a pipe: sendmail takes the end of its input for the end of
+    // the message, so a gateway stopped in the middle of writing (a kill, a
+    // machine switched off) would have it send the part it got, or an empty
+    // message, and its exit 0 would be no one's. The file has no name
+    // (O_TMPFILE) where the temporary directory allows it, so a stop leaves
+    // nothing behind; elsewhere its name is removed before the MTA starts.
+    // The MTA opens it by its descriptor.
+    using namespace platform::fileio;
+    int fd = sys::open(QFile::encodeName(QDir::tempPath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    QTemporaryFile named(QDir::tempPath() + QStringLiteral("/parcelo-gateway-XXXXXX"));
+    if (fd < 0 && named.open()) {
+        fd = named.handle();
+        if (sys::unlinkat(AT_FDCWD, QFile::encodeName(named.fileName()).constData(), 0) == 0)
+            named.setAutoRemove(false);
+    }
+    const auto closeInput = qScopeGuard([&] {
+        if (fd >= 0 && fd != named.handle())
+            sys::close(fd);
+    });
+    qsizetype written = 0;
+    while (fd >= 0 && written < message.size()) {
+        const ssize_t n = sys::write(fd, message.constData() + written, size_t(message.size() - written));
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (fd < 0 || written < message.size()) {
+        result.errorText = QStringLiteral("the message's temporary file: ") + QString::fromLocal8Bit(strerror(errno));
+        return result;
+    }
     QProcess process;
     process.setProgram(command.first());
     process.setArguments(command.mid(1));
+    process.setStandardInputFile(QStringLiteral("/proc/self/fd/%1").arg(fd));
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QIODevice::ReadWrite);
+    process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(30000)) {
         result.errorText = command.first() + QStringLiteral(": ") + process.errorString();
         return result;
     }
     result.started = true;
-    process.write(message);
-    process.closeWriteChannel();
     if (!process.waitForFinished(kSubmitTimeoutSeconds * 1000)) {
         process.kill();
         process.waitForFinished(5000);

@@ -794,6 +794,44 @@ private Q_SLOTS:
         QVERIFY(found);
     }
 
+    // sendmail takes the end of its input for the end of the message: a
+    // gateway stopped while it hands a message over must not leave it a
+    // part to send. The message is far larger than a pipe holds, and the
+    // gateway is killed while the MTA has not yet read a byte.
+    void aGatewayKilledDuringTheHandOverLeavesNoPartOfAMessage()
+    {
+        Office o;
+        const QString text = QString(200000, QChar(u'x')) + "\r\nEnde";
+        o.addOutgoing("EMAIL001.OGM", "bob@example.com", "Anna Schmidt", "Groß", text);
+        QTemporaryDir kept;
+        const QString script = kept.filePath("slow sendmail");
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nd=$(dirname \"$0\"); : >\"$d/started\"; sleep 1; cat >\"$d/part\"; mv \"$d/part\" "
+                "\"$d/msg\"\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("EMAH", "F:\\");
+        env.insert("PARCELO_DRIVES", "F=" + o.po.root());
+        env.insert("TMPDIR", kept.path());
+        p.setProcessEnvironment(env);
+        p.start(PARCELO_GATEWAY_PROGRAM, {"--config", o.config, "--sendmail", "'" + script + "'", "send"});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(kept.filePath("started")), 20000);
+        p.kill();
+        QVERIFY(p.waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(kept.filePath("msg")), 20000);
+        QFile mf(kept.filePath("msg"));
+        QVERIFY(mf.open(QIODevice::ReadOnly));
+        QString expected = text;
+        expected.replace("\r\n", "\n");
+        QCOMPARE(readBack(mf.readAll()).text, expected + "\n");
+        // Nothing of the hand-over is left in the temporary directory.
+        QCOMPARE(QDir(kept.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"msg", "slow sendmail", "started"}));
+    }
+
     void theProgramDeliversFromStandardInput()
     {
         Office o;

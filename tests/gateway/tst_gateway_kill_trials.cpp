@@ -66,6 +66,7 @@ struct Office
 {
     TestPostOffice po;
     QTemporaryDir dir;
+    QTemporaryDir temporary; // the gateway's TMPDIR
     QString config;
 
     Office()
@@ -86,6 +87,7 @@ struct Office
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("EMAH", "F:\\");
         env.insert("PARCELO_DRIVES", "F=" + po.root());
+        env.insert("TMPDIR", temporary.path());
         return env;
     }
     QStringList entries(const QString &relative, QDir::Filters filters = QDir::Files) const
@@ -200,8 +202,7 @@ void TestGatewayKillTrials::sendKilled()
 
     // One more run, later than every claim is stale.
     {
-        platform::ManualClock later(
-            QDateTime::currentDateTime().addSecs(gateway::kStaleSendClaimSeconds + 60));
+        platform::ManualClock later(QDateTime::currentDateTime().addSecs(gateway::kStaleSendClaimSeconds + 60));
         QBuffer in;
         in.open(QIODevice::ReadOnly);
         QByteArray out, err;
@@ -216,6 +217,8 @@ void TestGatewayKillTrials::sendKilled()
     QVERIFY2(dirs.isEmpty() || dirs == QStringList{gateway::kFailedDirectory}, qPrintable(dirs.join(u' ')));
     if (!dirs.isEmpty())
         QCOMPARE(o.entries("outgoing/failed", QDir::AllEntries), QStringList());
+
+    QCOMPARE(QDir(o.temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 
     // What the sendmail accepted.
     QMap<int, QStringList> idsOf; // message number -> the Message-ID of each copy
@@ -243,8 +246,8 @@ void TestGatewayKillTrials::sendKilled()
         if (copies.size() > 1)
             ++twice;
         for (const QString &id : copies)
-            QVERIFY2(id == copies.first(),
-                     qPrintable(seed() + subjectOf(n) + " was sent again under a new Message-ID: " + copies.join(u' ')));
+            QVERIFY2(id == copies.first(), qPrintable(seed() + subjectOf(n) +
+                                                      " was sent again under a new Message-ID: " + copies.join(u' ')));
         QVERIFY2(!ids.contains(copies.first()), qPrintable(seed() + "two messages share " + copies.first()));
         ids.insert(copies.first());
     }
@@ -264,9 +267,8 @@ void TestGatewayKillTrials::deliverKilled()
     QList<QByteArray> attachments; // every one sent, each of its own bytes
     int kills = 0, runs = 0;
     for (int n = 1; n <= count; ++n) {
-        QByteArray mail = "From: Bob <bob@example.com>\r\nTo: anna@buero.example\r\nSubject: " +
-                          subjectOf(n).toUtf8() + "\r\nMessage-ID: <" + QByteArray::number(n) +
-                          "@example.com>\r\nMIME-Version: 1.0\r\n";
+        QByteArray mail = "From: Bob <bob@example.com>\r\nTo: anna@buero.example\r\nSubject: " + subjectOf(n).toUtf8() +
+                          "\r\nMessage-ID: <" + QByteArray::number(n) + "@example.com>\r\nMIME-Version: 1.0\r\n";
         const QByteArray text = "Text von Nummer " + QByteArray::number(n) + "\r\nzweite Zeile\r\n";
         if (n % 5 == 0) {
             mail += "Content-Type: multipart/mixed; boundary=\"grenze\"\r\n\r\n--grenze\r\n"
@@ -305,8 +307,8 @@ void TestGatewayKillTrials::deliverKilled()
                 continue;
             }
             QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == EX_OK,
-                     qPrintable(seed() + subjectOf(n) + ": the gateway ended with " +
-                                QString::number(p.exitCode()) + ": " + QString::fromUtf8(p.readAllStandardError())));
+                     qPrintable(seed() + subjectOf(n) + ": the gateway ended with " + QString::number(p.exitCode()) +
+                                ": " + QString::fromUtf8(p.readAllStandardError())));
             break;
         }
     }
@@ -336,6 +338,25 @@ void TestGatewayKillTrials::deliverKilled()
                 QVERIFY2(m.body.startsWith(u"Von: "), qPrintable(seed() + name + " is torn: " + m.body.left(200)));
                 QVERIFY2(m.body.contains(QStringLiteral("Text von Nummer %1\r\nzweite Zeile").arg(n)),
                          qPrintable(seed() + name + " is torn: " + m.body.left(400)));
+                // The files its notes name are there, whole, and are this
+                // message's own: a reader who sees the message finds them.
+                QStringList named;
+                for (const QRegularExpressionMatch &note :
+                     QRegularExpression(QStringLiteral("\\(Verbundene Datei: ([^)]+)\\)")).globalMatch(m.body))
+                    named.append(note.captured(1));
+                const qsizetype first = n % 5 == 0 ? 2 * (n / 5 - 1) : -1;
+                QCOMPARE(named.size(), first < 0 ? 0 : 2);
+                for (qsizetype a = 0; a < named.size(); ++a) {
+                    const QString file =
+                        o.entries("ANNA")
+                            .filter(QRegularExpression(u'^' + QRegularExpression::escape(named[a]) + u'$',
+                                                       QRegularExpression::CaseInsensitiveOption))
+                            .value(0);
+                    QVERIFY2(!file.isEmpty(),
+                             qPrintable(seed() + name + " names " + named[a] + ", which is not there"));
+                    QVERIFY2(o.po.readFile("ANNA/" + file) == attachments[first + a],
+                             qPrintable(seed() + name + " names " + file + ", which is not its attachment whole"));
+                }
                 ++copiesOf[n];
                 continue;
             }
