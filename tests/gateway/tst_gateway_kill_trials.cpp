@@ -142,7 +142,7 @@ void TestGatewayKillTrials::initTestCase()
 
 void TestGatewayKillTrials::sendKilled()
 {
-    const int count = longForm() ? 200 : 40;
+    const int count = longForm() ? 200 : 80;
     const int maxDelayMs = 30;
     QElapsedTimer timer;
     timer.start();
@@ -259,7 +259,7 @@ void TestGatewayKillTrials::sendKilled()
 
 void TestGatewayKillTrials::deliverKilled()
 {
-    const int count = longForm() ? 200 : 30;
+    const int count = longForm() ? 200 : 40;
     const int maxDelayMs = 15;
     QElapsedTimer timer;
     timer.start();
@@ -315,9 +315,13 @@ void TestGatewayKillTrials::deliverKilled()
 
     // The mailbox: records, attachments, and what is neither.
     const QRegularExpression record(QStringLiteral("^EMAIL\\d{3}\\.YMS$"));
+    const QRegularExpression savedName(QStringLiteral("^bild(-\\d+)?\\.dat$"),
+                                       QRegularExpression::CaseInsensitiveOption);
     QMap<int, int> copiesOf;
     QList<int> found(attachments.size(), 0);
     int extraAttachments = 0;
+    QSet<QString> namedFiles; // every file a record's note names, in capitals
+    QStringList attachmentFiles;
     auto classify = [&](bool count, QStringList &others) {
         for (const QString &name : o.entries("ANNA")) {
             if (record.match(name).hasMatch()) {
@@ -344,6 +348,8 @@ void TestGatewayKillTrials::deliverKilled()
                 for (const QRegularExpressionMatch &note :
                      QRegularExpression(QStringLiteral("\\(Verbundene Datei: ([^)]+)\\)")).globalMatch(m.body))
                     named.append(note.captured(1));
+                for (const QString &n : named)
+                    namedFiles.insert(n.toUpper());
                 const qsizetype first = n % 5 == 0 ? 2 * (n / 5 - 1) : -1;
                 QCOMPARE(named.size(), first < 0 ? 0 : 2);
                 for (qsizetype a = 0; a < named.size(); ++a) {
@@ -360,11 +366,15 @@ void TestGatewayKillTrials::deliverKilled()
                 ++copiesOf[n];
                 continue;
             }
-            const QByteArray bytes = o.po.readFile("ANNA/" + name);
-            const qsizetype i = attachments.indexOf(bytes);
+            // An attachment under its own name or the next free one; a
+            // copy of its bytes under any other name is a leftover.
+            const qsizetype i =
+                savedName.match(name).hasMatch() ? attachments.indexOf(o.po.readFile("ANNA/" + name)) : -1;
             if (i >= 0) {
                 if (count && found[i]++ > 0)
                     ++extraAttachments;
+                if (count)
+                    attachmentFiles.append(name);
                 continue;
             }
             others.append(name);
@@ -388,6 +398,11 @@ void TestGatewayKillTrials::deliverKilled()
         return;
     QVERIFY2(afterSweep.isEmpty(), qPrintable(seed() + "left after the sweep: " + afterSweep.join(u' ')));
 
+    // Copies a killed run saved before its record: whole, and named by none.
+    int unnamed = 0;
+    for (const QString &name : attachmentFiles)
+        if (!namedFiles.contains(name.toUpper()))
+            ++unnamed;
     int twice = 0;
     for (int n = 1; n <= count; ++n) {
         QVERIFY2(copiesOf.value(n) > 0, qPrintable(seed() + subjectOf(n) + " is not in the mailbox"));
@@ -397,9 +412,10 @@ void TestGatewayKillTrials::deliverKilled()
     for (qsizetype i = 0; i < attachments.size(); ++i)
         QVERIFY2(found[i] > 0, qPrintable(seed() + QStringLiteral("attachment %1 is not there whole").arg(i)));
     qInfo("deliver: %d messages (%d attachments), %d runs, %d kills, %d messages delivered more than once, "
-          "%d attachments saved more than once, %d entries left for the sweep (%s), in %.1f s",
-          count, int(attachments.size()), runs, kills, twice, extraAttachments, int(left.size()),
-          qPrintable(left.join(u' ')), double(timer.elapsed()) / 1000);
+          "%d attachments saved more than once (%d of the copies named by no message), %d entries left for "
+          "the sweep, in %.1f s",
+          count, int(attachments.size()), runs, kills, twice, extraAttachments, unnamed, int(left.size()),
+          double(timer.elapsed()) / 1000);
     QVERIFY2(kills > 0, "no kill ever came while the gateway was running");
 }
 
