@@ -154,7 +154,7 @@ Distribution::Distribution(Session &s) : QDialog(nullptr, platform::windowFlags(
         store::MakeHomeDriveCurrent(m_s);
     } catch (const platform::SystemError &) {
     }
-    // 1.2-1.5
+    // 1.2-1.5: centred, coloured, the 8514 fonts, the list of users.
     CenterOnScreen(this);
     applyColorScheme();
     if (m_s.Monitor8514Option) {

@@ -93,7 +93,7 @@ Editor::Editor(Session &s) : QMainWindow(nullptr, platform::windowFlags(Qt::Wind
     buildMenus();
     resize(Surface->width(), Surface->height() + menuBar()->sizeHint().height());
 
-    // 1.1
+    // 1.1: centred on the screen.
     CenterOnScreen(this);
     // 1.2: the remote path is offered only when the workstation is set up
     // for it, and the setting is compared exactly.
@@ -102,7 +102,7 @@ Editor::Editor(Session &s) : QMainWindow(nullptr, platform::windowFlags(Qt::Wind
         WANCheck->setFocusPolicy(Qt::StrongFocus);
         setTabOrder(MsgText, WANCheck);
     }
-    // 1.3-1.6
+    // 1.3-1.6: the fields emptied, the date line, the colours, the 8514 fonts.
     MsgText->clear();
     MsgTo->clear();
     MsgSubj->clear();

@@ -372,7 +372,7 @@ void SendFileForm::AttachFileButtonClick()
     m_attaching = true;
     const auto done = qScopeGuard([this] { m_attaching = false; });
 
-    // 11.1
+    // 11.1: the hourglass while the file is sent.
     HourglassPointer hourglass(this);
     bool sent = false;
     try {

@@ -146,7 +146,7 @@ ViewAttachForm::ViewAttachForm(Session &s) : QWidget(nullptr, platform::windowFl
     // where it was, and the user learns why.
     connect(MoveDir, &DirList::readFailed, this, [this](const QString &text) { showError(text); });
 
-    // 1.1
+    // 1.1: the colours of the scheme.
     applyColorScheme();
     // 1.2: an error of the load is passed over, and so is each below. Only
     // the home drive is made current: the target's drive list starts from
