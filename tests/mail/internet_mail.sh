@@ -440,7 +440,19 @@ type_into "$wid" Return
 rid=$(wait_window '^Email Antwort$')
 type_into "$rid" 'Gern, am Montag'
 xdotool key --clearmodifiers ctrl+s
-wait_file "$po/outgoing/EMAIL000.OGM"
+if ! (wait_file "$po/outgoing/EMAIL000.OGM") 2>/dev/null; then
+    # What the window had before it, for whoever reads the failure.
+    {
+        echo "--- JOHN's mailbox:"
+        "$state/bin/parcelo-admin" --post-office "$po" list JOHN || true
+        echo "--- the windows:"
+        for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do xdotool getwindowname "$w"; done
+        echo "--- the program's output:"
+        cat "$work/program.log"
+        ls -la "$po/outgoing" "$po/POST" 2>&1
+    } >&2
+    fail "$po/outgoing/EMAIL000.OGM did not appear"
+fi
 bid=$(wait_window '^Email$')
 type_into "$bid" Return
 wait_gone "$bid"

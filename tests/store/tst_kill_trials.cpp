@@ -289,6 +289,15 @@ void TestKillTrials::collect(Driver &d)
         QVERIFY2(d.process->waitForFinished(60000), qPrintable(d.label + " did not end"));
     d.out += d.process->readAllStandardOutput();
     d.err += d.process->readAllStandardError();
+    if (d.killed) {
+        // In a sanitizer build a kill that lands while the leak check at
+        // exit has the threads stopped makes LeakSanitizer say so; that is
+        // the runtime's word on the kill, not the driver's.
+        static const QRegularExpression interruptedLeakCheck(
+            QStringLiteral("^==\\d+==Unable to get registers from thread \\d+\\.\n"),
+            QRegularExpression::MultilineOption);
+        d.err = QString::fromUtf8(d.err).remove(interruptedLeakCheck).toUtf8();
+    }
     QVERIFY2(d.err.isEmpty(),
              qPrintable(QStringLiteral("seed %1: %2 printed: %3").arg(m_seed).arg(d.label, QString::fromUtf8(d.err))));
     if (!d.killed) {
