@@ -113,20 +113,27 @@ bool isAddress(const QString &address)
     return !domain.startsWith(u'.') && !domain.endsWith(u'.') && !domain.contains(QLatin1String(".."));
 }
 
+// The rest of the text's first line when it is the gateway's "Von: " line,
+// without the line end and the blanks around it.
+std::optional<QString> vonLine(const QString &text)
+{
+    static const QString kVon = QStringLiteral("Von: ");
+    if (!text.startsWith(kVon))
+        return std::nullopt;
+    qsizetype end = text.indexOf(u'\n');
+    if (end < 0)
+        end = text.size();
+    return text.mid(kVon.size(), end - kVon.size()).trimmed();
+}
+
 } // namespace
 
 QString GatewaySenderAddress(const QString &text)
 {
-    static const QString kVon = QStringLiteral("Von: ");
-    if (!text.startsWith(kVon))
+    std::optional<QString> von = vonLine(text);
+    if (!von)
         return QString();
-    qsizetype end = text.indexOf(u'\n');
-    if (end < 0)
-        end = text.size();
-    QString line = text.mid(kVon.size(), end - kVon.size());
-    if (line.endsWith(u'\r'))
-        line.chop(1);
-    line = line.trimmed();
+    QString line = *von;
     // "Name <address>": the address is in the last pair of angle brackets,
     // at the end of the line; a quoted or encoded name before it may hold
     // anything.
@@ -137,6 +144,13 @@ QString GatewaySenderAddress(const QString &text)
         line = line.mid(open + 1, line.size() - open - 2);
     }
     return isAddress(line) ? line : QString();
+}
+
+std::optional<QString> GatewayAnswerRecipient(const QString &text)
+{
+    if (const QString address = GatewaySenderAddress(text); !address.isEmpty())
+        return address;
+    return vonLine(text);
 }
 
 Reply::Reply(Session &s) : QMainWindow(nullptr, platform::windowFlags(Qt::Window, kComposingWindowFrame)), m_s(s)
@@ -339,11 +353,11 @@ void Reply::SetAnsweredText(const QString &text)
     const QString gatewayUser = m_s.sys.env.value(kGatewayUserSetting).trimmed();
     const bool fromGateway = !gatewayUser.isEmpty() && !m_answeredSenderId.isEmpty() &&
                              m_answeredSenderId.compare(gatewayUser, Qt::CaseInsensitive) == 0;
-    m_remoteAddress = fromGateway ? GatewaySenderAddress(text) : QString();
+    m_remoteAddress = fromGateway ? GatewayAnswerRecipient(text) : std::nullopt;
     // As the editor's remote mode: remote mail takes no file along.
-    if (!m_remoteAddress.isEmpty())
+    if (m_remoteAddress)
         AttachCheck->setChecked(false);
-    AttachCheck->setEnabled(m_remoteAddress.isEmpty());
+    AttachCheck->setEnabled(!m_remoteAddress);
 }
 
 // --- the commands -----------------------------------------------------------------
@@ -447,8 +461,8 @@ void Reply::SendButtonClick()
     // registered, else by the name shown, else to whom the user picks (and
     // the editor is left alone).
     bool delivered = false;
-    if (!m_remoteAddress.isEmpty()) {
-        delivered = SendWANFromWindow(m_s, m_remoteAddress, MsgSubj->text(), body);
+    if (m_remoteAddress) {
+        delivered = SendWANFromWindow(m_s, *m_remoteAddress, MsgSubj->text(), body);
         if (delivered)
             m_s.sys.dialogs.messageBox(kWrittenToOutgoingText, kProgramTitle, MsgButtons::Ok, MsgIcon::None);
     } else {

@@ -35,6 +35,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -81,12 +82,12 @@ public:
     QString AnsweredSenderId() const { return m_answeredSenderId; }
 
     // Where the answer goes, from the answered message's text as the window
-    // shows it: the address of its "Von: " line when the sender is the
-    // gateway's user (GatewaySenderAddress), else empty (into the post
-    // office). Unticks and greys AttachCheck for remote mail, and offers it
-    // again otherwise.
+    // shows it: out through the gateway when the sender is the gateway's
+    // user and the text begins with its "Von: " line (GatewayAnswerRecipient),
+    // else into the post office (no value). Unticks and greys AttachCheck for
+    // remote mail, and offers it again otherwise.
     void SetAnsweredText(const QString &text);
-    QString RemoteAddress() const { return m_remoteAddress; }
+    std::optional<QString> RemoteAddress() const { return m_remoteAddress; }
 
     // Whether the window is shown (minimized counts) with an answer typed.
     bool HoldsUnsentText() const;
@@ -153,8 +154,8 @@ private:
     QString m_answeredFile;
     QString m_answeredLine; // its list line: date, sender, subject and file name
     QString m_answeredKind;
-    QString m_answeredSenderId; // as the record holds it; empty when it could not be read
-    QString m_remoteAddress;    // the answer goes out to it; empty: into the post office
+    QString m_answeredSenderId;             // as the record holds it; empty when it could not be read
+    std::optional<QString> m_remoteAddress; // the answer goes out to it; none: into the post office
 };
 
 // The setting that names the gateway's own registered user (its id).
@@ -167,5 +168,13 @@ inline const QString kGatewayUserSetting = QStringLiteral("PARCELO_GATEWAY_USER"
 // line is no such line, or names no address: one local part and one domain
 // of printable ASCII, no blank, no quote, bracket or separator.
 QString GatewaySenderAddress(const QString &text);
+
+// Where an answer through the gateway goes: the sender's address
+// (GatewaySenderAddress), else the whole of the "Von: " line when it names
+// no single address (two senders, a name alone): the gateway sends to the
+// addresses it finds there, or returns its notice "Unzustellbar: " to the
+// user, so the answer never ends in the gateway user's mailbox, which nobody
+// reads. No value when the text does not begin with a "Von: " line.
+std::optional<QString> GatewayAnswerRecipient(const QString &text);
 
 } // namespace parcelo

@@ -1131,18 +1131,20 @@ private slots:
                                                << "POST"
                                                << "Von: anna@example.org"
                                                << "";
+        // A first line that names no single address still goes out: the
+        // gateway sends to what it finds there or returns its notice.
         QTest::newRow("Von: line without an address") << "POST"
                                                       << "POST"
                                                       << "Von: Anna Schmidt"
-                                                      << "";
+                                                      << "Anna Schmidt";
         QTest::newRow("address without a domain") << "POST"
                                                   << "POST"
                                                   << "Von: Anna <anna@>"
-                                                  << "";
+                                                  << "Anna <anna@>";
         QTest::newRow("two addresses") << "POST"
                                        << "POST"
                                        << "Von: anna@example.org, bernd@example.org"
-                                       << "";
+                                       << "anna@example.org, bernd@example.org";
         QTest::newRow("no Von: line first") << "POST"
                                             << "POST"
                                             << "Hallo\r\nVon: anna@example.org"
@@ -1277,7 +1279,7 @@ private slots:
         QVERIFY(f.s().AttachMode);
         mb.SelectLine(1);
         Reply &reply = openReply(f);
-        QCOMPARE(reply.RemoteAddress(), QStringLiteral("anna@example.org"));
+        QCOMPARE(reply.RemoteAddress().value_or(QStringLiteral("(none)")), QStringLiteral("anna@example.org"));
         QVERIFY(!reply.AttachCheck->isChecked());
         QVERIFY(!reply.AttachCheck->isEnabled());
         QVERIFY(!f.s().AttachMode);
@@ -1286,7 +1288,7 @@ private slots:
         mb.SelectLine(0);
         Reply &again = openReply(f);
         QCOMPARE(&again, &reply);
-        QCOMPARE(again.RemoteAddress(), QString());
+        QVERIFY(!again.RemoteAddress());
         QVERIFY(again.AttachCheck->isEnabled());
     }
 
