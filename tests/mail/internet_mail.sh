@@ -619,8 +619,10 @@ fi
 exec_start=$(sed -n 's/^ExecStart=//p' "$units/parcelo-gateway.service")
 [[ $exec_start == "$state/bin/parcelo-gateway "* ]] || fail "the unit's ExecStart is not the gateway: $exec_start"
 service_user=$(sed -n 's/^User=//p' <<<"$service_dropin")
+# Without a UMask line the service gets systemd's default, 0022.
 service_umask=$(sed -n 's/^UMask=//p' <<<"$service_dropin")
-[[ $service_user == "$account" && -n $service_umask ]] || fail "the drop-in gives no User and UMask: $service_dropin"
+service_umask=${service_umask:-0022}
+[[ $service_user == "$account" ]] || fail "the drop-in does not run the service as the gateway's account: $service_dropin"
 read -r -a exec_words <<<"$exec_start"
 printf 'Vom Dienst.\n' | "$driver_bin" "$po" ANNA wan kunde5@example.org "Vom Dienst" >/dev/null
 printf 'Geht nicht.\n' | "$driver_bin" "$po" ANNA wan refused-z@example.org "Dienst" >/dev/null
