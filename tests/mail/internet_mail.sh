@@ -625,21 +625,25 @@ service_umask=${service_umask:-0022}
 [[ $service_user == "$account" ]] || fail "the drop-in does not run the service as the gateway's account: $service_dropin"
 read -r -a exec_words <<<"$exec_start"
 printf 'Vom Dienst.\n' | "$driver_bin" "$po" ANNA wan kunde5@example.org "Vom Dienst" >/dev/null
-printf 'Geht nicht.\n' | "$driver_bin" "$po" ANNA wan refused-z@example.org "Dienst" >/dev/null
+printf 'Der Dienst kann nicht.\n' | "$driver_bin" "$po" ANNA wan refused-z@example.org "Dienst" >/dev/null
 (umask "$service_umask" && set -a && eval "$service_env" &&
     exec /usr/bin/setpriv --reuid="$service_user" --regid="$(id -g "$service_user")" --init-groups \
         "${exec_words[0]}" --config "$msmtp_conf" "${exec_words[@]:1}") >"$state/service.out" 2>&1 &
 service_pid=$!
-# --watch: the first round runs at once; stopped with SIGTERM once it sent
-# both, as systemctl stop does.
-service_done() { isp_has kunde5@example.org && listed ANNA "Unzustellbar: Dienst"; }
+# --watch: the first round runs at once; stopped with SIGTERM once it has
+# done with both (no message and no claim left in outgoing), as systemctl
+# stop does.
+service_done() {
+    isp_has kunde5@example.org && listed ANNA "Unzustellbar: Dienst" && [[ -z $(ls "$po/outgoing"/EMAIL* 2>/dev/null) ]]
+}
 wait_for 60 "the service's first round did not send both: $(cat "$state/service.out")" service_done
 kill -TERM "$service_pid"
 status=0
 wait "$service_pid" || status=$?
 service_pid=''
 [[ $status -eq 0 ]] || fail "the service ended with $status on SIGTERM: $(cat "$state/service.out")"
-[[ -z $(ls "$po/outgoing"/*.OGM 2>/dev/null) ]] || fail "the service left outgoing: $(ls "$po/outgoing")"
+grep -q -a -F "Der Dienst kann nicht." "$po/outgoing/failed"/EMAIL* ||
+    fail "the refused message is not in outgoing/failed: $(ls "$po/outgoing/failed")"
 notice=$(record_of ANNA "Unzustellbar: Dienst")
 # The group's modes: readable and writable by the group, nothing for others
 # (UMask=0007), owned by the service's account.
