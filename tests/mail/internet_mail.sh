@@ -114,7 +114,7 @@ trap 'exit 143' TERM
 for stale in /tmp/parcelo-mail.*/postfix; do
     [[ $stale != "$conf" && -f $stale/main.cf ]] || continue
     /usr/sbin/postfix -c "$stale" stop >/dev/null 2>&1 || true
-    for server in isp pop; do
+    for server in isp pop service; do
         stale_pid=$(cat "${stale%/postfix}/$server.pid" 2>/dev/null || true)
         if [[ -n $stale_pid ]] && tr '\0' ' ' <"/proc/$stale_pid/cmdline" 2>/dev/null | grep -q -F "${stale%/postfix}/"; then
             kill "$stale_pid" 2>/dev/null || true
@@ -283,7 +283,8 @@ install -d -m 0700 -o postfix "$state/data"
 } >"$conf/main.cf"
 # The password's table, as the guide makes it: root's alone.
 (umask 077 && with_secret "$sasl_passwd" >"$conf/sasl_passwd")
-(export MAIL_CONFIG=$conf && eval "$sasl_steps") >"$state/postmap.log" 2>&1 || { cat "$state/postmap.log" >&2; fail "the guide's steps failed: $sasl_steps"; }
+export MAIL_CONFIG=$conf
+(eval "$sasl_steps") >"$state/postmap.log" 2>&1 || { cat "$state/postmap.log" >&2; fail "the guide's steps failed: $sasl_steps"; }
 for f in "$conf/sasl_passwd" "$conf/sasl_passwd.db"; do
     [[ $(stat -c '%a %U' "$f") == "600 root" ]] || fail "$f is not root's alone: $(stat -c '%A %U:%G' "$f")"
 done
@@ -312,7 +313,6 @@ scache    unix  -       -       n       -       1       scache
 postlog   unix-dgram n  -       n       -       1       postlogd
 EOF
 printf '%s\n' "$master_cf" >>"$conf/master.cf"
-export MAIL_CONFIG=$conf
 /usr/sbin/postfix -c "$conf" check >"$state/postfix-check.log" 2>&1 ||
     { cat "$state/postfix-check.log" "$state/maillog" >&2; fail "postfix check refuses the guide's configuration"; }
 /usr/sbin/postfix -c "$conf" start >"$state/postfix-start.log" 2>&1 ||
@@ -630,6 +630,7 @@ printf 'Der Dienst kann nicht.\n' | "$driver_bin" "$po" ANNA wan refused-z@examp
     exec /usr/bin/setpriv --reuid="$service_user" --regid="$(id -g "$service_user")" --init-groups \
         "${exec_words[0]}" --config "$msmtp_conf" "${exec_words[@]:1}") >"$state/service.out" 2>&1 &
 service_pid=$!
+echo "$service_pid" >"$state/service.pid"
 # --watch: the first round runs at once; stopped with SIGTERM once it has
 # done with both (no message and no claim left in outgoing), as systemctl
 # stop does.
