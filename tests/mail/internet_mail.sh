@@ -595,21 +595,23 @@ mkdir -p "$units/parcelo-gateway.service.d"
 localize <"$unit_file" >"$units/parcelo-gateway.service"
 printf '%s\n' "$service_dropin" >"$units/parcelo-gateway.service.d/override.conf"
 # systemd-analyze verify works without systemd running; where it cannot
-# (no systemd here, or a machine where even the unit alone does not pass),
-# the check is skipped, never failed.
-verify() { SYSTEMD_UNIT_PATH=$units: /usr/bin/systemd-analyze verify --man=no "$units/parcelo-gateway.service" 2>&1; }
+# (not installed, or a machine where it refuses even a unit that only runs
+# /bin/true), the check is skipped, never failed.
+verify() { # UNIT
+    SYSTEMD_UNIT_PATH=$units: /usr/bin/systemd-analyze verify --man=no "$units/$1" 2>&1
+}
+printf '[Unit]\nDescription=probe\n\n[Service]\nType=oneshot\nExecStart=/bin/true\n' >"$units/parcelo-probe.service"
 if [[ ! -x /usr/bin/systemd-analyze ]]; then
-    echo "skipped: systemd-analyze is not installed: the drop-in is not verified"
-elif ! (mv "$units/parcelo-gateway.service.d" "$units/dropin.off" && out=$(verify) && [[ -z $out ]]); then
-    echo "skipped: systemd-analyze verify does not work here even without the drop-in: $(verify | head -n3)"
-    [[ -d $units/dropin.off ]] && mv "$units/dropin.off" "$units/parcelo-gateway.service.d"
+    echo "skipped: systemd-analyze is not installed (package systemd): the drop-in is not verified"
+elif ! probe=$(verify parcelo-probe.service) || [[ -n $probe ]]; then
+    echo "skipped: systemd-analyze verify does not work on this machine: $(head -n3 <<<"$probe")"
 else
-    mv "$units/dropin.off" "$units/parcelo-gateway.service.d"
-    out=$(verify) || fail "systemd-analyze verify refuses the unit with the guide's drop-in: $out"
+    out=$(verify parcelo-gateway.service) || fail "systemd-analyze verify refuses the unit with the guide's drop-in: $out"
     [[ -z $out ]] || fail "systemd-analyze verify warns about the unit with the guide's drop-in: $out"
     # That the drop-in was read at all: a wrong key in it is named.
     printf 'Usre=%s\n' "$account" >>"$units/parcelo-gateway.service.d/override.conf"
-    verify | grep -q "override.conf.*Usre" || fail "systemd-analyze verify did not read the drop-in: $(verify)"
+    verify parcelo-gateway.service | grep -q "override.conf.*Usre" ||
+        fail "systemd-analyze verify did not read the drop-in: $(verify parcelo-gateway.service)"
     printf '%s\n' "$service_dropin" >"$units/parcelo-gateway.service.d/override.conf"
     pass "systemd-analyze verify: the packaged unit with the guide's drop-in, clean"
 fi
