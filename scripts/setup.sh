@@ -5,9 +5,10 @@
 #   scripts/setup.sh --test   also what the tests need (Xvfb, a window manager, xdotool,
 #                             pdftotext for the printouts, the package checkers,
 #                             clang-format for the formatting check, cifs-utils and
-#                             bindfs for the deployment guide's share test, Postfix,
-#                             msmtp and aiosmtpd for the internet mail test, Python's
-#                             e-mail test messages for the gateway's corpus run)
+#                             bindfs for the deployment guide's share test, Postfix
+#                             with its SASL modules, msmtp, fetchmail, openssl,
+#                             systemd-analyze and aiosmtpd for the internet mail test,
+#                             Python's e-mail test messages for the gateway's corpus run)
 #   scripts/setup.sh --fuzz   also clang and its libFuzzer runtime
 #   scripts/setup.sh --bench  also what the benchmark scripts compare against and
 #                             measure with (mblaze's mscan, Xvfb, time)
@@ -56,7 +57,11 @@ if [[ ${1:-} == --test ]]; then
         if ! package_installed postfix; then
             echo 'postfix postfix/main_mailer_type select No configuration' | as_root debconf-set-selections
         fi
-        packages+=(postfix msmtp python3-aiosmtpd)
+        # libsasl2-modules: Postfix's SASL client for the provider's password;
+        # openssl makes the provider's certificate; systemd brings
+        # systemd-analyze, which verifies the service's unit with the guide's
+        # drop-in (the package starts nothing where systemd does not run).
+        packages+=(postfix libsasl2-modules msmtp fetchmail openssl systemd python3-aiosmtpd)
     fi
 fi
 

@@ -5,31 +5,46 @@
 # directory, queue and account of this test's own, delivering the office's
 # domain through parcelo-gateway deliver (the guide's pipe transport) and
 # relaying to a provider that an aiosmtpd server on 127.0.0.1 stands for
-# (isp_smtp.py, which keeps what it receives). The guide's lines (the
-# gateway's account, the registration of its user, gateway.conf, main.cf,
-# master.cf, msmtprc, the service's environment) are read out of the guide,
-# with this machine's paths and names put in, so that guide and test cannot
-# part. Then, end to end:
+# (isp_smtp.py, which keeps what it receives, and takes mail only over
+# STARTTLS and with the office's password, as a submission port does), and
+# the provider's POP3 mailboxes (pop3_mailbox.py, over TLS) that fetchmail
+# collects. The certificate is the test's own, made with openssl; the
+# password is made afresh for each run and never printed. The guide's lines
+# (the gateway's account, the registration of its user, gateway.conf,
+# main.cf, master.cf, the fetchmail files and cron line, the relay host and
+# its TLS and password lines, msmtprc, the service's environment and its
+# drop-in) are read out of the guide, with this machine's paths and names
+# put in, so that guide and test cannot part. Then, end to end:
 #
 # - a message sent with sendmail to anna@ arrives in ANNA's mailbox, as
 #   parcelo-admin lists it and byte for byte;
 # - a message to an id nobody registered bounces to its sender; one to a
 #   full mailbox stays in Postfix's queue and arrives once there is room;
+# - fetchmail, run by the guide's cron line as the gateway's account, takes
+#   a collecting mailbox (multidrop) and one user's own (single-drop) into
+#   the users' mailboxes; a message the gateway refuses (an unknown id, a
+#   full mailbox) stays at the provider, and the one for the full mailbox
+#   arrives at the next run once there is room;
 # - a message of the editor's remote mode (mail_workstation_driver, the store's
 #   SendWAN) goes out through parcelo-gateway send and Postfix and arrives at
 #   the provider, read back with Python's email parser;
 # - a recipient the provider refuses: through Postfix, Postfix's report
 #   comes back into the sender's mailbox; through msmtp, the gateway's
 #   notice "Unzustellbar: " does and the file moves to outgoing\failed\;
+# - a wrong password of the office, through msmtp (what the gateway makes
+#   of msmtp's exit code);
+# - the service: systemd-analyze verify of the packaged unit with the
+#   guide's drop-in, and the unit's own ExecStart line run as the
+#   drop-in's User with its UMask, sending through msmtp;
 # - "Antworten" in the built program (under Xvfb) on a message from outside
 #   reaches the sender's address at the provider.
 #
 #   internet_mail.sh PARCELO PARCELO_ADMIN PARCELO_GATEWAY WORKSTATION_DRIVER
 #
 # Needs root (Postfix's master, the test's account); exits 77 (skipped)
-# otherwise, and when Postfix, msmtp or aiosmtpd is not installed
-# (scripts/setup.sh --test installs them). Everything it starts and makes
-# is stopped and removed at the end.
+# otherwise, and when Postfix, msmtp, fetchmail, openssl or aiosmtpd is not
+# installed (scripts/setup.sh --test installs them). Everything it starts
+# and makes is stopped and removed at the end.
 set -euo pipefail
 
 [[ $# -eq 4 ]] || {
@@ -40,7 +55,7 @@ if [[ $(id -u) -ne 0 ]]; then
     echo "skipped: needs root (Postfix's master and the test's account)"
     exit 77
 fi
-for tool in /usr/sbin/postfix /usr/sbin/sendmail /usr/bin/msmtp; do
+for tool in /usr/sbin/postfix /usr/sbin/sendmail /usr/bin/msmtp /usr/bin/fetchmail /usr/bin/openssl /usr/bin/setpriv; do
     [[ -x $tool ]] || { echo "skipped: $tool is not installed (scripts/setup.sh --test)"; exit 77; }
 done
 /usr/bin/python3 -c 'import aiosmtpd' 2>/dev/null || { echo "skipped: aiosmtpd is not installed (python3-aiosmtpd)"; exit 77; }
@@ -66,6 +81,8 @@ state=$(mktemp -d /tmp/parcelo-mail.XXXXXX)
 chmod 0755 "$state"
 conf=$state/postfix
 isp_pid=''
+pop_pid=''
+service_pid=''
 remove_account() {
     if [[ $(getent passwd "$account" | cut -d: -f5) == "$comment" ]]; then
         userdel "$account" >/dev/null 2>&1 || true
@@ -79,6 +96,8 @@ cleanup() {
     stop_program
     [[ -f $conf/main.cf ]] && /usr/sbin/postfix -c "$conf" stop >/dev/null 2>&1 || true
     [[ -n $isp_pid ]] && kill "$isp_pid" 2>/dev/null || true
+    [[ -n $pop_pid ]] && kill "$pop_pid" 2>/dev/null || true
+    [[ -n $service_pid ]] && kill "$service_pid" 2>/dev/null || true
     stop_x
     if [[ -n ${PARCELO_MAIL_KEEP:-} ]]; then
         echo "kept: $state"
@@ -95,10 +114,12 @@ trap 'exit 143' TERM
 for stale in /tmp/parcelo-mail.*/postfix; do
     [[ $stale != "$conf" && -f $stale/main.cf ]] || continue
     /usr/sbin/postfix -c "$stale" stop >/dev/null 2>&1 || true
-    stale_isp=$(cat "${stale%/postfix}/isp.pid" 2>/dev/null || true)
-    if [[ -n $stale_isp ]] && tr '\0' ' ' <"/proc/$stale_isp/cmdline" 2>/dev/null | grep -q -F "${stale%/postfix}/isp"; then
-        kill "$stale_isp" 2>/dev/null || true
-    fi
+    for server in isp pop service; do
+        stale_pid=$(cat "${stale%/postfix}/$server.pid" 2>/dev/null || true)
+        if [[ -n $stale_pid ]] && tr '\0' ' ' <"/proc/$stale_pid/cmdline" 2>/dev/null | grep -q -F "${stale%/postfix}/"; then
+            kill "$stale_pid" 2>/dev/null || true
+        fi
+    done
     rm -rf "${stale%/postfix}"
 done
 remove_account
@@ -125,9 +146,17 @@ localize() {
         -e "s#/usr/bin/parcelo-gateway#$state/bin/parcelo-gateway#g" \
         -e "s#^parcelo-admin #$state/bin/parcelo-admin #" \
         -e "s/user=parcelo-gw:parcelo /user=$account:$group /" -e "s/\\bparcelo-gw\\b/$account/g" -e "s/--groups parcelo\\b/--groups $group/g" \
+        -e "s/ -g parcelo / -g $group /" \
         -e "s/\\[smtp\\.provider\\.example\\]:587/[127.0.0.1]:$isp_port/" \
-        -e "s/^host smtp\\.provider\\.example\$/host 127.0.0.1/" -e "s/^port 587\$/port $isp_port/"
+        -e "s/^host smtp\\.provider\\.example\$/host 127.0.0.1/" -e "s/^port 587\$/port $isp_port/" \
+        -e "s/^poll pop\\.provider\\.example protocol pop3 port 995\\b/poll 127.0.0.1 protocol pop3 port $pop_port/" \
+        -e "s#/var/lib/parcelo-gateway#$state/fetchmail#g" -e "s#/etc/postfix/#$conf/#g" \
+        -e "s#/etc/ssl/certs/ca-certificates\\.crt#$state/tls/ca.pem#g"
 }
+# The guide's placeholder for the provider's password, in the blocks that
+# hold one, made the provider's (in the shell, so that it is never on a
+# command line).
+with_secret() { printf '%s\n' "${1//secret/$secret}"; }
 section="Mail beyond the office"
 block() { # N WHAT: the guide's block N, localized; fails when it is gone
     local text
@@ -138,17 +167,47 @@ block() { # N WHAT: the guide's block N, localized; fails when it is gone
 
 # --- the provider ----------------------------------------------------------------
 
-mkdir -p "$state/isp" "$state/etc" "$state/bin" "$state/srv"
-/usr/bin/python3 "$here/isp_smtp.py" "$state/isp" "$state/isp.port" >"$state/isp.log" 2>&1 &
-isp_pid=$!
-echo "$isp_pid" >"$state/isp.pid"
-for _ in $(seq 100); do
-    [[ -s $state/isp.port ]] && break
-    kill -0 "$isp_pid" 2>/dev/null || { cat "$state/isp.log" >&2; fail "the provider's SMTP server did not start"; }
-    sleep 0.1
-done
-[[ -s $state/isp.port ]] || fail "the provider's SMTP server did not tell its port"
+mkdir -p "$state/isp" "$state/etc" "$state/bin" "$state/srv" "$state/pop/buero" "$state/pop/anna.schmidt"
+# The provider's certificate, its own (a CA file the guide's lines name),
+# for 127.0.0.1, which msmtp and fetchmail check it against. Only root, who
+# runs the servers, reads the key.
+install -d -m 0755 "$state/tls"
+/usr/bin/openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
+    -addext 'subjectAltName=IP:127.0.0.1,DNS:127.0.0.1' \
+    -keyout "$state/tls/key.pem" -out "$state/tls/ca.pem" >"$state/openssl.log" 2>&1 ||
+    { cat "$state/openssl.log" >&2; fail "openssl did not make the provider's certificate"; }
+chmod 0600 "$state/tls/key.pem"
+chmod 0644 "$state/tls/ca.pem"
+# The office's password at the provider: new for each run, in a file only
+# root reads, never on a command line or in the output.
+secret=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
+(umask 077 && printf '%s\n' "$secret" >"$state/provider-password")
+provider_login=buero@provider.example
+
+# start_server NAME DESCRIPTION COMMAND...: runs it in the background, its
+# pid in NAME.pid, until it wrote its port to NAME.port.
+start_server() {
+    local name=$1 what=$2
+    shift 2
+    "$@" >"$state/$name.log" 2>&1 &
+    local pid=$!
+    echo "$pid" >"$state/$name.pid"
+    for _ in $(seq 150); do
+        [[ -s $state/$name.port ]] && return 0
+        kill -0 "$pid" 2>/dev/null || { cat "$state/$name.log" >&2; fail "$what did not start"; }
+        sleep 0.1
+    done
+    fail "$what did not tell its port"
+}
+start_server isp "the provider's SMTP server" /usr/bin/python3 "$here/isp_smtp.py" "$state/isp" "$state/isp.port" \
+    "$state/tls/ca.pem" "$state/tls/key.pem" "$provider_login" "$state/provider-password"
+isp_pid=$(cat "$state/isp.pid")
 isp_port=$(cat "$state/isp.port")
+start_server pop "the provider's POP3 server" /usr/bin/python3 "$here/pop3_mailbox.py" "$state/pop.port" \
+    "$state/tls/ca.pem" "$state/tls/key.pem" "$state/provider-password" \
+    "buero=$state/pop/buero" "anna.schmidt=$state/pop/anna.schmidt"
+pop_pid=$(cat "$state/pop.pid")
+pop_port=$(cat "$state/pop.port")
 
 account_step=$(block 1 "the gateway's account")
 register_step=$(block 2 "the gateway user's registration")
@@ -156,13 +215,25 @@ workstation_setting=$(block 3 "PARCELO_GATEWAY_USER")
 gateway_conf=$(block 4 "gateway.conf")
 main_cf=$(block 5 "main.cf")
 master_cf=$(block 6 "master.cf")
-relay_cf=$(block 7 "the relay host")
-msmtprc=$(block 8 "msmtprc")
-msmtp_setting=$(block 9 "gateway.conf's msmtp line")
-service_env=$(block 10 "/etc/default/parcelo-gateway")
+fetchmail_home=$(block 7 "fetchmail's directory")
+fetchmail_multidrop=$(block 8 "the collecting mailbox's fetchmailrc")
+fetchmail_singledrop=$(block 9 "one user's fetchmailrc")
+fetchmail_cron=$(block 10 "fetchmail's cron line")
+relay_cf=$(block 11 "the relay host")
+relay_tls_cf=$(block 12 "the relay host's TLS and password lines")
+sasl_passwd=$(block 13 "sasl_passwd")
+sasl_steps=$(block 14 "sasl_passwd's mode and postmap")
+msmtprc=$(block 15 "msmtprc")
+msmtprc_steps=$(block 16 "msmtprc's owner and mode")
+msmtp_setting=$(block 17 "gateway.conf's msmtp line")
+service_env=$(block 18 "/etc/default/parcelo-gateway")
+service_dropin=$(block 19 "the service's drop-in")
 [[ $account_step == useradd\ * ]] || fail "docs/DEPLOY.md: the gateway's account is not made with useradd: $account_step"
 [[ $register_step == "$state/bin/parcelo-admin "* ]] || fail "docs/DEPLOY.md: the registration is no parcelo-admin line"
 [[ $master_cf == parcelo*pipe*argv=* ]] || fail "docs/DEPLOY.md: the master.cf block is no pipe transport"
+[[ $fetchmail_multidrop == poll\ * && $fetchmail_singledrop == poll\ * ]] || fail "docs/DEPLOY.md: the fetchmailrc blocks are no poll lines"
+[[ $relay_tls_cf == *smtp_sasl_auth_enable* ]] || fail "docs/DEPLOY.md: block 12 is not the relay host's password lines"
+[[ $service_dropin == "[Service]"* ]] || fail "docs/DEPLOY.md: the drop-in is no [Service] section"
 
 # --- the office: the gateway's account, the post office, its users ----------------
 
@@ -185,7 +256,10 @@ unset PARCELO_DRIVES USR EMAS EMAF EMAT EMAW PARCELO_GATEWAY_USER || true
 printf '%s\n' "$gateway_conf" >"$state/etc/gateway.conf"
 chgrp "$group" "$state/etc/gateway.conf"
 chmod 0640 "$state/etc/gateway.conf"
-(umask 077 && printf '%s\n' "$msmtprc" >"$state/etc/msmtprc")
+(umask 077 && with_secret "$msmtprc" >"$state/etc/msmtprc")
+eval "$msmtprc_steps" || fail "the guide's steps failed: $msmtprc_steps"
+[[ $(stat -c '%a %U' "$state/etc/msmtprc") == "600 $account" ]] ||
+    fail "msmtprc is not the gateway's account's alone: $(stat -c '%A %U:%G' "$state/etc/msmtprc")"
 
 # --- Postfix, an instance of the test's own ---------------------------------------
 
@@ -204,10 +278,16 @@ install -d -m 0700 -o postfix "$state/data"
     echo "maillog_file = $state/maillog"
     echo "inet_interfaces = loopback-only"
     echo "inet_protocols = ipv4"
-    echo "smtp_tls_security_level = none"
     echo "# The guide's lines."
-    printf '%s\n' "$main_cf" "$relay_cf"
+    printf '%s\n' "$main_cf" "$relay_cf" "$relay_tls_cf"
 } >"$conf/main.cf"
+# The password's table, as the guide makes it: root's alone.
+(umask 077 && with_secret "$sasl_passwd" >"$conf/sasl_passwd")
+export MAIL_CONFIG=$conf
+(eval "$sasl_steps") >"$state/postmap.log" 2>&1 || { cat "$state/postmap.log" >&2; fail "the guide's steps failed: $sasl_steps"; }
+for f in "$conf/sasl_passwd" "$conf/sasl_passwd.db"; do
+    [[ $(stat -c '%a %U' "$f") == "600 root" ]] || fail "$f is not root's alone: $(stat -c '%A %U:%G' "$f")"
+done
 # Postfix's own services, none chrooted and none listening on a port; the
 # guide's pipe transport after them.
 cat >"$conf/master.cf" <<'EOF'
@@ -233,7 +313,6 @@ scache    unix  -       -       n       -       1       scache
 postlog   unix-dgram n  -       n       -       1       postlogd
 EOF
 printf '%s\n' "$master_cf" >>"$conf/master.cf"
-export MAIL_CONFIG=$conf
 /usr/sbin/postfix -c "$conf" check >"$state/postfix-check.log" 2>&1 ||
     { cat "$state/postfix-check.log" "$state/maillog" >&2; fail "postfix check refuses the guide's configuration"; }
 /usr/sbin/postfix -c "$conf" start >"$state/postfix-start.log" 2>&1 ||
@@ -275,6 +354,14 @@ queued() { # ADDRESS: Postfix's queue holds a message to it
 gateway_send() { # [CONFIG]: one run of the service, with its environment and umask
     (umask 007 && set -a && eval "$service_env" &&
         exec "$state/bin/parcelo-gateway" --config "${1:-$state/etc/gateway.conf}" send)
+}
+# as_gateway COMMAND...: as the gateway's account, with its groups, as
+# systemd's User= and cron run it.
+as_gateway() { /usr/bin/setpriv --reuid="$account" --regid="$(id -g "$account")" --init-groups "$@"; }
+gateway_send_as_account() { # CONFIG: as gateway_send, as the gateway's account (msmtp reads its own file only)
+    (umask 007 && set -a && eval "$service_env" &&
+        exec /usr/bin/setpriv --reuid="$account" --regid="$(id -g "$account")" --init-groups \
+            "$state/bin/parcelo-gateway" --config "$1" send)
 }
 record_of() { # ID SUBJECT: the host path of the message of that subject
     local f
@@ -343,6 +430,64 @@ queued "bernd@$domain" && fail "the delivered message is still in Postfix's queu
 rm -f "$po"/BERND/EMAIL*
 pass "bernd@$domain with 999 messages: deferred (kept in the queue), delivered after one was removed"
 
+# --- incoming through fetchmail -------------------------------------------------------
+
+echo "-- fetchmail, by the guide's cron line: the provider's mailboxes into the users'"
+# The provider's mailboxes: the office's collecting one, each message's
+# envelope recipient in the header the guide's line names, its To: a list's
+# address (so only the envelope tells whose it is); ANNA's own, whose
+# messages name her address at the provider only, so that only the
+# guide's local name (an address of the table) makes them hers.
+provider_message() { # FILE ENVELOPE-HEADER ENVELOPE-RECIPIENT TO SUBJECT
+    printf '%s: %s\nFrom: Kunde <kunde@example.org>\nTo: %s\nSubject: %s\nMessage-ID: <%s@example.org>\n\nText von %s\n' \
+        "$2" "$3" "$4" "$5" "${1##*/}" "$5" >"$1"
+}
+envelope=$(sed -n 's/.*envelope "\([^"]*\)".*/\1/p' <<<"$fetchmail_multidrop")
+[[ -n $envelope ]] || fail "docs/DEPLOY.md: the collecting mailbox's fetchmailrc names no envelope header"
+list_address="Kundenliste <liste@lists.example>"
+provider_message "$state/pop/buero/0001.eml" "$envelope" "john@$domain" "$list_address" "Abgeholt fuer John"
+provider_message "$state/pop/buero/0002.eml" "$envelope" "niemand@$domain" "$list_address" "Abgeholt fuer niemand"
+provider_message "$state/pop/buero/0003.eml" "$envelope" "bernd@$domain" "$list_address" "Abgeholt fuer Bernd"
+provider_message "$state/pop/buero/0004.eml" "$envelope" "anna@$domain" "$list_address" "Abgeholt fuer Anna"
+provider_message "$state/pop/anna.schmidt/0001.eml" Delivered-To anna.schmidt@mail.provider.example \
+    anna.schmidt@mail.provider.example "Aus Annas Postfach"
+for n in $(seq -w 1 999); do
+    printf '"01-01-27","JOHN","Alt %s","Text"\r\n' "$n" >"$po/BERND/EMAIL$n.YMM"
+done
+eval "$fetchmail_home" || fail "the guide's step failed: $fetchmail_home"
+rcfile=$state/fetchmail/.fetchmailrc
+(umask 077 && { with_secret "$fetchmail_multidrop"; with_secret "$fetchmail_singledrop"; } >"$rcfile")
+chown "$account" "$rcfile"
+# The cron line: five time fields, the account, the command (run by
+# /bin/sh with cron's environment).
+read -r _ _ _ _ _ cron_user cron_command <<<"$fetchmail_cron"
+[[ $cron_user == "$account" ]] || fail "docs/DEPLOY.md: the cron line does not run as the gateway's account: $fetchmail_cron"
+fetch() { # one run of the cron line; fetchmail's exit code 1 is "no mail"
+    local status=0
+    as_gateway env -i PATH=/usr/bin:/bin SHELL=/bin/sh LOGNAME="$account" \
+        HOME="$(getent passwd "$account" | cut -d: -f6)" /bin/sh -c "$cron_command" >>"$state/fetchmail.log" 2>&1 ||
+        status=$?
+    ((status <= 1)) || { cat "$state/fetchmail.log" "$state/pop.log" >&2; fail "fetchmail ended with $status"; }
+}
+pop_left() { (cd "$state/pop/$1" && ls -- *.eml 2>/dev/null | tr '\n' ' '); }
+fetch
+for want in "JOHN|Abgeholt fuer John" "ANNA|Abgeholt fuer Anna" "ANNA|Aus Annas Postfach"; do
+    listed "${want%%|*}" "${want#*|}" ||
+        { cat "$state/fetchmail.log" >&2; fail "fetchmail: \"${want#*|}\" is not in ${want%%|*}'s mailbox: $(listing "${want%%|*}")"; }
+done
+! listed BERND "Abgeholt fuer Bernd" || fail "fetchmail: a message went into the full mailbox"
+# Taken: removed at the provider; refused (EX_NOUSER, EX_TEMPFAIL): kept there.
+[[ $(pop_left buero) == "0002.eml 0003.eml " ]] ||
+    fail "fetchmail: the collecting mailbox holds $(pop_left buero), not the two the gateway refused"
+[[ -z $(pop_left anna.schmidt) ]] || fail "fetchmail: ANNA's own mailbox still holds $(pop_left anna.schmidt)"
+rm "$po/BERND/EMAIL500.YMM"
+fetch
+listed BERND "Abgeholt fuer Bernd" || { cat "$state/fetchmail.log" >&2; fail "fetchmail: the kept message did not arrive once BERND's mailbox had room"; }
+[[ $(pop_left buero) == "0002.eml " ]] || fail "fetchmail: after the second run the mailbox holds $(pop_left buero)"
+((n = $(listing JOHN | grep -c 'Abgeholt fuer John'), n == 1)) || fail "fetchmail delivered John's message $n times"
+rm -f "$po"/BERND/EMAIL*
+pass "fetchmail as $account: multidrop and single-drop delivered and removed; unknown id and full mailbox kept at the provider, the latter delivered at the next run"
+
 # --- outgoing -------------------------------------------------------------------------
 
 echo "-- the editor's remote mode, through parcelo-gateway send and Postfix"
@@ -395,12 +540,14 @@ pass "one refused of two, through Postfix: the other got it, ANNA got Postfix's 
 echo "-- through msmtp: delivered at once, and a refusal becomes the gateway's notice"
 msmtp_conf=$state/etc/gateway-msmtp.conf
 { grep -v '^sendmail' "$state/etc/gateway.conf"; printf '%s\n' "$msmtp_setting"; } >"$msmtp_conf"
+chgrp "$group" "$msmtp_conf"
+chmod 0640 "$msmtp_conf"
 printf 'Direkt.\n' | "$driver_bin" "$po" ANNA wan kunde3@example.org "Über msmtp" >/dev/null
-gateway_send "$msmtp_conf" >"$state/send.out" 2>&1 || { cat "$state/send.out" >&2; fail "parcelo-gateway send through msmtp failed"; }
+gateway_send_as_account "$msmtp_conf" >"$state/send.out" 2>&1 || { cat "$state/send.out" >&2; fail "parcelo-gateway send through msmtp failed"; }
 isp_has kunde3@example.org || fail "msmtp did not hand the message to the provider: $(cat "$state/send.out")"
 printf 'Geht nicht.\n' | "$driver_bin" "$po" ANNA wan refused-y@example.org "Abgewiesen" >/dev/null
 status=0
-gateway_send "$msmtp_conf" >"$state/send.out" 2>&1 || status=$?
+gateway_send_as_account "$msmtp_conf" >"$state/send.out" 2>&1 || status=$?
 [[ $status -eq 0 ]] || fail "send ended with $status for a refused message: $(cat "$state/send.out")"
 grep -q $'^failed\tEMAIL' "$state/send.out" || fail "send did not report the refusal: $(cat "$state/send.out")"
 listed ANNA "Unzustellbar: Abgewiesen" || fail "no notice \"Unzustellbar: Abgewiesen\" in ANNA's mailbox: $(listing ANNA)"
@@ -411,6 +558,102 @@ grep -q -a -F "refused-y@example.org" "$notice" && grep -q -a -F "Geht nicht." "
 [[ -z $(ls "$po/outgoing"/*.OGM 2>/dev/null) ]] || fail "the refused message is still in outgoing"
 isp_has refused-y@example.org && fail "the refused recipient was kept"
 pass "through msmtp: one sent at once; the refused one became \"Unzustellbar: Abgewiesen\" and moved to outgoing/failed"
+
+echo "-- a wrong password of the office, through msmtp"
+# What the gateway should make of it: a fault of the office, not of the
+# message, so the message waits in outgoing for the next run. msmtp ends
+# with 77 (EX_NOPERM) for a refused log-in, which the gateway takes as a
+# refusal of the message: it sends the sender the notice and moves the file
+# to outgoing\failed\. Until the gateway tells the two apart this check
+# expects that, and fails once it no longer happens, to be made strict.
+wrong_rc=$state/etc/msmtprc-wrong
+(umask 077 && sed "s/^password .*/password wrong-$RANDOM/" "$state/etc/msmtprc" >"$wrong_rc")
+chown "$account" "$wrong_rc"
+wrong_conf=$state/etc/gateway-wrong.conf
+sed "s#$state/etc/msmtprc#$wrong_rc#" "$msmtp_conf" >"$wrong_conf"
+chgrp "$group" "$wrong_conf"
+chmod 0640 "$wrong_conf"
+printf 'Bitte senden.\n' | "$driver_bin" "$po" ANNA wan kunde4@example.org "Passwort" >/dev/null
+failures_before=$(cat "$state/isp/auth-failures" 2>/dev/null || echo 0)
+status=0
+gateway_send_as_account "$wrong_conf" >"$state/send.out" 2>&1 || status=$?
+(($(cat "$state/isp/auth-failures" 2>/dev/null || echo 0) > failures_before)) ||
+    fail "the provider was not asked with the wrong password: $(cat "$state/send.out")"
+isp_has kunde4@example.org && fail "the provider took a message with the wrong password"
+if [[ -n $(ls "$po/outgoing"/EMAIL*.OGM 2>/dev/null) ]] && ! listed ANNA "Unzustellbar: Passwort"; then
+    fail "the wrong password now leaves the message in outgoing (exit $status): make this check expect exactly that"
+fi
+grep -q $'^failed\tEMAIL.*(77)' "$state/send.out" && listed ANNA "Unzustellbar: Passwort" ||
+    fail "a wrong password through msmtp: neither left in outgoing nor the known notice: exit $status, $(cat "$state/send.out")"
+echo "known fault: msmtp's 77 for a wrong password becomes \"Unzustellbar: Passwort\" and outgoing/failed, not a retry"
+pass "a wrong password through msmtp: refused by the provider, nothing sent (the gateway's answer to 77 is the known fault above)"
+
+echo "-- the service: the packaged unit with the guide's drop-in, run as its User with its UMask"
+unit_file=$top/data/systemd/parcelo-gateway.service
+units=$state/units
+mkdir -p "$units/parcelo-gateway.service.d"
+localize <"$unit_file" >"$units/parcelo-gateway.service"
+printf '%s\n' "$service_dropin" >"$units/parcelo-gateway.service.d/override.conf"
+# systemd-analyze verify works without systemd running; where it cannot
+# (not installed, or a machine where it refuses even a unit that only runs
+# /bin/true), the check is skipped, never failed.
+verify() { # UNIT
+    SYSTEMD_UNIT_PATH=$units: /usr/bin/systemd-analyze verify --man=no "$units/$1" 2>&1
+}
+printf '[Unit]\nDescription=probe\n\n[Service]\nType=oneshot\nExecStart=/bin/true\n' >"$units/parcelo-probe.service"
+if [[ ! -x /usr/bin/systemd-analyze ]]; then
+    echo "skipped: systemd-analyze is not installed (package systemd): the drop-in is not verified"
+elif ! probe=$(verify parcelo-probe.service) || [[ -n $probe ]]; then
+    echo "skipped: systemd-analyze verify does not work on this machine: $(head -n3 <<<"$probe")"
+else
+    out=$(verify parcelo-gateway.service) || fail "systemd-analyze verify refuses the unit with the guide's drop-in: $out"
+    [[ -z $out ]] || fail "systemd-analyze verify warns about the unit with the guide's drop-in: $out"
+    # That the drop-in was read at all: a wrong key in it is named.
+    printf 'Usre=%s\n' "$account" >>"$units/parcelo-gateway.service.d/override.conf"
+    verify parcelo-gateway.service | grep -q "override.conf.*Usre" ||
+        fail "systemd-analyze verify did not read the drop-in: $(verify parcelo-gateway.service)"
+    printf '%s\n' "$service_dropin" >"$units/parcelo-gateway.service.d/override.conf"
+    pass "systemd-analyze verify: the packaged unit with the guide's drop-in, clean"
+fi
+# The unit's ExecStart line as systemd runs it: the drop-in's User (with
+# its groups) and UMask, the environment file; the test's configuration
+# (msmtp as the sendmail) added, since the unit names none.
+exec_start=$(sed -n 's/^ExecStart=//p' "$units/parcelo-gateway.service")
+[[ $exec_start == "$state/bin/parcelo-gateway "* ]] || fail "the unit's ExecStart is not the gateway: $exec_start"
+service_user=$(sed -n 's/^User=//p' <<<"$service_dropin")
+# Without a UMask line the service gets systemd's default, 0022.
+service_umask=$(sed -n 's/^UMask=//p' <<<"$service_dropin")
+service_umask=${service_umask:-0022}
+[[ $service_user == "$account" ]] || fail "the drop-in does not run the service as the gateway's account: $service_dropin"
+read -r -a exec_words <<<"$exec_start"
+printf 'Vom Dienst.\n' | "$driver_bin" "$po" ANNA wan kunde5@example.org "Vom Dienst" >/dev/null
+printf 'Der Dienst kann nicht.\n' | "$driver_bin" "$po" ANNA wan refused-z@example.org "Dienst" >/dev/null
+(umask "$service_umask" && set -a && eval "$service_env" &&
+    exec /usr/bin/setpriv --reuid="$service_user" --regid="$(id -g "$service_user")" --init-groups \
+        "${exec_words[0]}" --config "$msmtp_conf" "${exec_words[@]:1}") >"$state/service.out" 2>&1 &
+service_pid=$!
+echo "$service_pid" >"$state/service.pid"
+# --watch: the first round runs at once; stopped with SIGTERM once it has
+# done with both (no message and no claim left in outgoing), as systemctl
+# stop does.
+service_done() {
+    isp_has kunde5@example.org && listed ANNA "Unzustellbar: Dienst" && [[ -z $(ls "$po/outgoing"/EMAIL* 2>/dev/null) ]]
+}
+wait_for 60 "the service's first round did not send both: $(cat "$state/service.out")" service_done
+kill -TERM "$service_pid"
+status=0
+wait "$service_pid" || status=$?
+service_pid=''
+[[ $status -eq 0 ]] || fail "the service ended with $status on SIGTERM: $(cat "$state/service.out")"
+grep -q -a -F "Der Dienst kann nicht." "$po/outgoing/failed"/EMAIL* ||
+    fail "the refused message is not in outgoing/failed: $(ls "$po/outgoing/failed")"
+notice=$(record_of ANNA "Unzustellbar: Dienst")
+# The group's modes: readable and writable by the group, nothing for others
+# (UMask=0007), owned by the service's account.
+[[ $(stat -c '%U %G' "$notice") == "$account $group" ]] || fail "the notice is not the service's: $(stat -c '%A %U:%G' "$notice")"
+mode=$(stat -c '%a' "$notice")
+((0$mode & 040 && !(0$mode & 007))) || fail "the notice has not the group's modes: $(stat -c '%A' "$notice")"
+pass "the unit's ExecStart as $service_user with UMask $service_umask: sent through msmtp, the notice $(stat -c '%A %U:%G' "$notice")"
 
 # --- an answer to mail from outside ----------------------------------------------------
 
@@ -476,5 +719,12 @@ if problems:
     sys.exit("; ".join(problems))
 EOF
 pass "\"Antworten\" in the program: the answer reached partner@example.org"
+
+echo "-- the secret: in no output and no log"
+if grep -r -D skip -l -F -f "$state/provider-password" "$state" --exclude=provider-password --exclude=sasl_passwd --exclude=sasl_passwd.db \
+    --exclude=msmtprc --exclude=.fetchmailrc --exclude-dir=queue >"$state/secret-found" 2>/dev/null; then
+    fail "the provider's password is written in: $(cat "$state/secret-found")"
+fi
+pass "the provider's password is only in the files that hold it, each root's or the account's alone"
 
 echo "internet_mail: $passed passed, 0 failed"

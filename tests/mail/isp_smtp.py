@@ -6,17 +6,27 @@
 # with "refused". It picks a free port itself and writes it to PORT_FILE
 # once it listens, then runs until SIGTERM.
 #
-#   isp_smtp.py MAILDIR PORT_FILE
+#   isp_smtp.py MAILDIR PORT_FILE CERT KEY LOGIN PASSWORD_FILE
+#
+# As a provider's submission port does, it takes mail only after STARTTLS
+# (with the certificate CERT and its key KEY) and AUTH as LOGIN with the
+# password that PASSWORD_FILE holds (its first line), so that the guide's
+# TLS and password lines are what carries the mail. The password is read
+# from a file, never from the command line, where every user could see it;
+# a wrong one is refused with 535 and counted in MAILDIR/auth-failures.
 #
 # Each kept message is MAILDIR/NNNN.eml: an "X-Envelope-From:" line, one
 # "X-Envelope-To:" line for each recipient, then the bytes as received.
 import asyncio
+import hmac
 import os
 import signal
 import socket
+import ssl
 import sys
 
 from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult, LoginPassword
 
 
 class Keeper:
@@ -42,6 +52,27 @@ class Keeper:
         return "250 2.0.0 kept as %04d" % self.count
 
 
+class Authenticator:
+    def __init__(self, maildir, login, password):
+        self.maildir = maildir
+        self.login = login.encode()
+        self.password = password.encode()
+        self.failures = 0
+
+    def __call__(self, server, session, envelope, mechanism, auth_data):
+        if (
+            isinstance(auth_data, LoginPassword)
+            and hmac.compare_digest(auth_data.login, self.login)
+            and hmac.compare_digest(auth_data.password, self.password)
+        ):
+            return AuthResult(success=True, auth_data=auth_data)
+        self.failures += 1
+        with open(os.path.join(self.maildir, "auth-failures.tmp"), "w") as f:
+            f.write("%d\n" % self.failures)
+        os.rename(os.path.join(self.maildir, "auth-failures.tmp"), os.path.join(self.maildir, "auth-failures"))
+        return AuthResult(success=False, handled=False)
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -49,9 +80,22 @@ def free_port():
 
 
 def main():
-    maildir, port_file = sys.argv[1], sys.argv[2]
+    maildir, port_file, cert, key, login, password_file = sys.argv[1:7]
+    with open(password_file) as f:
+        password = f.readline().rstrip("\n")
+    tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    tls.load_cert_chain(cert, key)
     port = free_port()
-    controller = Controller(Keeper(maildir), hostname="127.0.0.1", port=port)
+    controller = Controller(
+        Keeper(maildir),
+        hostname="127.0.0.1",
+        port=port,
+        tls_context=tls,
+        require_starttls=True,
+        auth_required=True,
+        auth_require_tls=True,
+        authenticator=Authenticator(maildir, login, password),
+    )
     controller.start()
     with open(port_file + ".tmp", "w") as f:
         f.write("%d\n" % port)
