@@ -145,6 +145,29 @@ type_into() {
     done
 }
 
+# Puts KEYSYMS onto keys of the display's keymap of their own, one key for
+# each argument ("udiaeresis Udiaeresis" gives the capital with Shift), so
+# that xdotool types those characters with keys that are there. A character
+# that the keymap lacks xdotool types by remapping a spare key just before
+# pressing it, and a program that reads the key before it has taken the new
+# map in gets the character that key meant before. Call it before the
+# program starts, after start_x; the keys are F13 and on (up to twelve).
+add_keys() {
+    local dir=$work/xkb n=13 keys
+    mkdir -p "$dir/symbols"
+    {
+        echo 'xkb_symbols "added" {'
+        for keys in "$@"; do
+            echo "    key <FK$n> { [ ${keys// /, } ] };"
+            n=$((n + 1))
+        done
+        echo '};'
+    } >"$dir/symbols/added"
+    setxkbmap -print | sed -E 's/(xkb_symbols[^"]*"[^"]*)"/\1+added(added)"/' |
+        xkbcomp -w 0 -I"$dir" -I/usr/share/X11/xkb - "$DISPLAY" >"$work/xkbcomp.log" 2>&1 ||
+        { cat "$work/xkbcomp.log" >&2; fail "the keymap with the keys $* did not load"; }
+}
+
 restore_window() {
     xdotool windowmap "$1" 2>/dev/null || true
     xdotool windowactivate --sync "$1" 2>/dev/null || true

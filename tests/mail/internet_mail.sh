@@ -25,8 +25,8 @@
 #   the users' mailboxes; a message the gateway refuses (an unknown id, a
 #   full mailbox) stays at the provider, and the one for the full mailbox
 #   arrives at the next run once there is room;
-# - a message of the editor's remote mode (mail_workstation_driver, the store's
-#   SendWAN) goes out through parcelo-gateway send and Postfix and arrives at
+# - a message written in the built program's editor (under Xvfb), "WAN"
+#   ticked, goes out through parcelo-gateway send and Postfix and arrives at
 #   the provider, read back with Python's email parser;
 # - a recipient the provider refuses: through Postfix, Postfix's report
 #   comes back into the sender's mailbox; through msmtp, the gateway's
@@ -491,10 +491,54 @@ pass "fetchmail as $account: multidrop and single-drop delivered and removed; un
 # --- outgoing -------------------------------------------------------------------------
 
 echo "-- the editor's remote mode, through parcelo-gateway send and Postfix"
+# ANNA writes it in the built program, on a display of its own (the answer
+# below uses it too), with the guide's workstation setting and EMAW=YES. The
+# German letters, the euro sign and the dash get keys of their own in the
+# display's keymap, so that xdotool types them without remapping keys.
+work=$state/x
+mkdir -p "$work"
+start_x
+add_keys "adiaeresis Adiaeresis" "odiaeresis Odiaeresis" "udiaeresis Udiaeresis" ssharp EuroSign endash
+workstation_failed() { # ID WHAT: what the workstation showed, for whoever reads the failure
+    {
+        echo "--- $1's mailbox:"
+        "$state/bin/parcelo-admin" --post-office "$po" list "$1" || true
+        echo "--- the windows:"
+        for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do xdotool getwindowname "$w"; done
+        echo "--- the program's output:"
+        cat "$work/program.log"
+        ls -la "$po/outgoing" "$po/$1" "$po/POST" 2>&1
+    } >&2
+    fail "$2"
+}
 outgoing_text=$'Gr\u00fc\u00dfe aus dem B\u00fcro,\n.\nder Preis: 5 \u20ac \u2013 netto.\n'
-printf '%s' "$outgoing_text" | "$driver_bin" "$po" ANNA wan kunde@example.org "Angebot für Übermorgen" >/dev/null ||
-    fail "the remote mode could not write to outgoing"
-[[ -n $(ls "$po/outgoing"/*.OGM 2>/dev/null) ]] || fail "nothing was written to outgoing"
+(cd "$po" && eval "export $workstation_setting" && USR=ANNA EMAW=YES exec "$prog") >"$work/program.log" 2>&1 &
+prog_pid=$!
+wid=$(wait_window --any '^Sie Haben (Neue|Alte) Post$')
+restore_window "$wid"
+wait_title "$wid" '^Mailbox \(Anna Schmidt\)$'
+# The focus is on "Antworten"; back over "Mitteilung archivieren" to
+# "Mitteilung versenden".
+type_into "$wid"
+xdotool key --clearmodifiers shift+Tab shift+Tab space
+eid=$(wait_window '^Email Editor$') || workstation_failed ANNA "\"Mitteilung versenden\" did not open the editor"
+# The editor opens in the text; Tab goes on to "WAN", and ticking it puts
+# the focus into "An:". Enter moves from "An:" to "Betr.:" and on to the
+# text, where it breaks the line.
+keys=(Tab ' ' kunde@example.org Return "Angebot für Übermorgen" Return)
+while IFS= read -r line; do
+    keys+=("$line" Return)
+done <<<"${outgoing_text%$'\n'}"
+type_into "$eid" "${keys[@]:0:${#keys[@]}-1}"
+xdotool key --clearmodifiers ctrl+s
+(wait_file "$po/outgoing/EMAIL000.OGM") 2>/dev/null || workstation_failed ANNA "the editor wrote nothing to outgoing"
+bid=$(wait_window '^Email$') || workstation_failed ANNA "no box said the message was written"
+type_into "$bid" Return
+wait_gone "$bid"
+stop_program
+# "WAN" was ticked: the address went to outgoing, not to the address book.
+stray=$(find "$po" -path "$po/outgoing" -prune -o -iname '*.YMS' -print)
+[[ -z $stray ]] || fail "the remote message went into a mailbox too: $stray"
 gateway_send >"$state/send.out" 2>&1 || { cat "$state/send.out" >&2; fail "parcelo-gateway send failed"; }
 grep -q '^sent' "$state/send.out" || fail "send sent nothing: $(cat "$state/send.out")"
 [[ -z $(ls "$po/outgoing"/*.OGM 2>/dev/null) ]] || fail "the message is still in outgoing: $(ls "$po/outgoing")"
@@ -667,11 +711,8 @@ Message-ID: <incoming-2@example.org>
 Haben Sie Zeit?
 EOF
 wait_for 30 "the message did not arrive in JOHN's mailbox" listed JOHN Anfrage
-# The program on a display of its own, with the workstation's setting from
-# the guide; x11-lib's helpers keep their files in $work.
-work=$state/x
-mkdir -p "$work"
-start_x
+# The program on the display of the editor's step, with the workstation's
+# setting from the guide.
 eval "export $workstation_setting"
 (cd "$po" && USR=JOHN exec "$prog") >"$work/program.log" 2>&1 &
 prog_pid=$!
@@ -683,19 +724,7 @@ type_into "$wid" Return
 rid=$(wait_window '^Email Antwort$')
 type_into "$rid" 'Gern, am Montag'
 xdotool key --clearmodifiers ctrl+s
-if ! (wait_file "$po/outgoing/EMAIL000.OGM") 2>/dev/null; then
-    # What the window had before it, for whoever reads the failure.
-    {
-        echo "--- JOHN's mailbox:"
-        "$state/bin/parcelo-admin" --post-office "$po" list JOHN || true
-        echo "--- the windows:"
-        for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do xdotool getwindowname "$w"; done
-        echo "--- the program's output:"
-        cat "$work/program.log"
-        ls -la "$po/outgoing" "$po/POST" 2>&1
-    } >&2
-    fail "$po/outgoing/EMAIL000.OGM did not appear"
-fi
+(wait_file "$po/outgoing/EMAIL000.OGM") 2>/dev/null || workstation_failed JOHN "$po/outgoing/EMAIL000.OGM did not appear"
 bid=$(wait_window '^Email$')
 type_into "$bid" Return
 wait_gone "$bid"

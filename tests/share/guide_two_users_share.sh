@@ -26,7 +26,7 @@
 #   (-f, fake: the options, the group, the credentials file and the mount
 #   point).
 #
-#   guide_two_users_share.sh PARCELO_ADMIN GUIDE_USER_DRIVER
+#   guide_two_users_share.sh PARCELO_ADMIN WORKSTATION_DRIVER
 #
 # Needs root (smbd, accounts); exits 77 (skipped) otherwise. Everything it
 # makes (accounts, groups, the server, mounts) is removed at the end, and
@@ -34,7 +34,7 @@
 set -euo pipefail
 
 [[ $# -eq 2 ]] || {
-    echo "usage: $0 PARCELO_ADMIN GUIDE_USER_DRIVER" >&2
+    echo "usage: $0 PARCELO_ADMIN WORKSTATION_DRIVER" >&2
     exit 2
 }
 if [[ $(id -u) -ne 0 ]]; then
@@ -253,7 +253,7 @@ done
 # The programs, where every account may run them.
 mkdir -p "$state/bin"
 install -m 0755 "$1" "$state/bin/parcelo-admin"
-install -m 0755 "$2" "$state/bin/guide_user_driver"
+install -m 0755 "$2" "$state/bin/workstation_driver"
 
 for u in "${users[@]}"; do
     install -d -o "$u" -g "$u" -m 0700 "$state/home-$u"
@@ -271,7 +271,7 @@ as() {
 driver() { # USER ID COMMAND ARGS...
     local u=$1
     shift
-    as "$u" "$state/bin/guide_user_driver" "${office[$u]}" "$@"
+    as "$u" "$state/bin/workstation_driver" "${office[$u]}" "$@"
 }
 admin() { # USER ARGS...
     local u=$1
@@ -337,8 +337,8 @@ driver "$anna" ANNA delete EMAIL001.YMM >/dev/null || fail "Anna could not delet
 echo "archive and delete"
 
 # The gateway's directory, from both.
-driver "$anna" ANNA wan "kunde@example.org" "Angebot" >/dev/null || fail "Anna could not write to outgoing"
-driver "$bernd" BERND wan "lieferant@example.org" "Bestellung" >/dev/null || fail "Bernd could not write to outgoing"
+printf 'Gruss von ANNA' | driver "$anna" ANNA wan "kunde@example.org" "Angebot" >/dev/null || fail "Anna could not write to outgoing"
+printf 'Gruss von BERND' | driver "$bernd" BERND wan "lieferant@example.org" "Bestellung" >/dev/null || fail "Bernd could not write to outgoing"
 [[ $(grep -l -a -e 'kunde@example.org' -e 'lieferant@example.org' "$server"/outgoing/*.OGM | wc -l) -eq 2 ]] ||
     fail "outgoing does not hold both messages: $(ls "$server/outgoing")"
 echo "outgoing from both"

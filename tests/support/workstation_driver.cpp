@@ -1,23 +1,27 @@
 // SPDX-License-Identifier: MIT
-// One user's workstation on the share set up as docs/DEPLOY.md says, for the
-// two-user test (guide_two_users_share.sh): the test runs it as that user's
-// Linux account, on that user's own mount, and it does through the store
-// what the windows do when the user registers, takes new mail into the
-// mailbox, archives, deletes, sends a file along or writes to the gateway.
-// parcelo-admin does the rest (send, list, check).
+// One user's workstation, doing through the store what the windows do, for
+// the tests that run the office as separate processes: the two users on the
+// deployment guide's share (guide_two_users_share.sh, run as that user's
+// Linux account on that user's own mount) and the internet mail test
+// (internet_mail.sh). parcelo-admin does the rest (send, list, check).
 //
-//   guide_user_driver HOSTDIR ID register NAME     registers ID as log-in does
-//   guide_user_driver HOSTDIR ID pickup            takes every new message in
-//   guide_user_driver HOSTDIR ID archive FILE      FILE (a .YMM) to the archive
-//   guide_user_driver HOSTDIR ID delete FILE       removes ID\FILE
-//   guide_user_driver HOSTDIR ID attach PATH TOID  sends the file at PATH (a
-//                                                  DOS path) to the user TOID
-//   guide_user_driver HOSTDIR ID wan TO SUBJECT    one message to the gateway
+//   workstation_driver HOSTDIR ID register NAME     registers ID as log-in does
+//   workstation_driver HOSTDIR ID pickup            takes every new message in,
+//                                                   as the main window's polling does
+//   workstation_driver HOSTDIR ID archive FILE      FILE (a .YMM) to the archive
+//   workstation_driver HOSTDIR ID delete FILE       removes ID\FILE
+//   workstation_driver HOSTDIR ID attach PATH TOID  sends the file at PATH (a
+//                                                   DOS path) to the user TOID
+//   workstation_driver HOSTDIR ID wan TO SUBJECT < TEXT
+//                                                   one message to the gateway, as
+//                                                   the editor's remote mode writes it
 //
-// HOSTDIR is the post office as the user's mount shows it. Each prints what
-// it did on standard output ("picked NAME", "archived NAME"); a box the store
-// shows goes to standard error. Exit status 0 when the step did what it
-// should, 1 when the store refused or failed it, 2 for a wrong command line.
+// HOSTDIR is the post office as the user's mount shows it. The text of wan is
+// UTF-8 with LF line ends, as a script writes it; the editor hands the store
+// CR LF, and the store writes Windows-1252. Each command prints what it did on
+// standard output ("picked NAME", "archived NAME"); a box the store shows goes
+// to standard error. Exit status 0 when the step did what it should, 1 when
+// the store refused or failed it, 2 for a wrong command line.
 #include "platform/SystemError.h"
 #include "store/Attachment.h"
 #include "store/Mailbox.h"
@@ -29,6 +33,7 @@
 #include "support/DriverWorkstation.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdio>
 
@@ -38,17 +43,18 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: guide_user_driver HOSTDIR ID register NAME | pickup | archive FILE | delete FILE"
-                         " | attach PATH TOID | wan TO SUBJECT\n");
+    std::fprintf(stderr, "usage: workstation_driver HOSTDIR ID register NAME | pickup | archive FILE | delete FILE"
+                         " | attach PATH TOID | wan TO SUBJECT < TEXT\n");
     return 2;
 }
 
-// The registered name of the user, as start-up finds it.
+// The registered name of the user, as start-up finds it (the Von: line of
+// remote mail).
 store::PostOffice logIn(Session &s)
 {
     store::PostOffice po = store::EnterPostOffice(s);
     store::ScanRegistry(s, po, [](const QString &file, const QString &error) {
-        std::fprintf(stderr, "guide_user_driver: registry file %s: %s\n", qPrintable(file), qPrintable(error));
+        std::fprintf(stderr, "workstation_driver: registry file %s: %s\n", qPrintable(file), qPrintable(error));
     });
     return po;
 }
@@ -57,7 +63,7 @@ store::PostOffice logIn(Session &s)
 bool done(const store::Outcome &outcome)
 {
     if (!outcome.isDone())
-        std::fprintf(stderr, "guide_user_driver: %s\n", qPrintable(outcome.text()));
+        std::fprintf(stderr, "workstation_driver: %s\n", qPrintable(outcome.text()));
     return outcome.isDone();
 }
 
@@ -104,7 +110,7 @@ int run(Session &s, const QStringList &args)
         const store::PostOffice po = logIn(s);
         const std::optional<store::RegisteredUser> to = store::ResolveRecipient(s, rest.at(1), QString());
         if (!to) {
-            std::fprintf(stderr, "guide_user_driver: %s is not registered\n", qPrintable(rest.at(1)));
+            std::fprintf(stderr, "workstation_driver: %s is not registered\n", qPrintable(rest.at(1)));
             return 1;
         }
         if (!done(store::SendAttachment(s, po, source, *to)))
@@ -113,8 +119,15 @@ int run(Session &s, const QStringList &args)
         return 0;
     }
     if (command == u"wan" && rest.size() == 2) {
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "workstation_driver: cannot read the text: %s\n", qPrintable(in.errorString()));
+            return 1;
+        }
+        QString text = QString::fromUtf8(in.readAll());
+        text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
         const store::PostOffice po = logIn(s);
-        if (!done(store::SendWAN(s, po, rest.at(0), rest.at(1), QStringLiteral("Gruss von ") + s.CurrentUserId)))
+        if (!done(store::SendWAN(s, po, rest.at(0), rest.at(1), text)))
             return 1;
         std::printf("wan %s\n", qPrintable(rest.at(0)));
         return 0;
@@ -130,12 +143,12 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() < 4)
         return usage();
-    test::PrintedDialogs dialogs("guide_user_driver");
+    test::PrintedDialogs dialogs("workstation_driver");
     test::DriverWorkstation workstation(args.at(1), args.mid(1), dialogs, args.at(2));
     try {
         return run(workstation.s, args);
     } catch (const platform::SystemError &e) {
-        std::fprintf(stderr, "guide_user_driver: %s: %s\n", qPrintable(args.at(3)), qPrintable(e.text()));
+        std::fprintf(stderr, "workstation_driver: %s: %s\n", qPrintable(args.at(3)), qPrintable(e.text()));
         return 1;
     }
 }
