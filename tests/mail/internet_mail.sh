@@ -18,8 +18,10 @@
 #
 # - a message sent with sendmail to anna@ arrives in ANNA's mailbox, as
 #   parcelo-admin lists it and byte for byte;
-# - a message to an id nobody registered bounces to its sender; one to a
-#   full mailbox stays in Postfix's queue and arrives once there is room;
+# - one message to john@ and postmaster@ reaches both mailboxes (the guide's
+#   recipient limit and table line); a message to an id nobody registered
+#   bounces to its sender; one to a full mailbox stays in Postfix's queue
+#   and arrives once there is room;
 # - fetchmail, run by the guide's cron line as the gateway's account, takes
 #   a collecting mailbox (multidrop) and one user's own (single-drop) into
 #   the users' mailboxes; a message the gateway refuses (an unknown id, a
@@ -405,6 +407,19 @@ EOF
 (($(stat -c '0%a' "$record") & 040)) || fail "the group cannot read the delivered message: $(stat -c '%A %U:%G' "$record")"
 [[ $(stat -c %G "$record") == "$group" ]] || fail "the delivered message is not the group's: $(stat -c '%A %U:%G' "$record")"
 pass "sendmail anna@$domain: ANNA's mailbox lists it from the gateway's user, the record in Windows-1252"
+
+echo "-- one message to two users of the office, one of them postmaster@, reaches both"
+/usr/sbin/sendmail -oi -f kunde@example.org "john@$domain" "postmaster@$domain" <<'EOF'
+From: Kunde <kunde@example.org>
+To: john@buero.example, postmaster@buero.example
+Subject: An beide
+
+Hallo zusammen
+EOF
+wait_for 30 "the message to two users did not arrive in JOHN's mailbox" listed JOHN "An beide"
+wait_for 30 "the message to postmaster@ did not arrive in the mailbox the guide's table names" listed ANNA "An beide"
+rm -f "$(record_of JOHN "An beide")" "$(record_of ANNA "An beide")"
+pass "one message to john@ and postmaster@: both mailboxes list it"
 
 echo "-- a message to an id nobody registered bounces to its sender"
 printf 'Subject: An niemand\n\nHallo\n' | /usr/sbin/sendmail -oi -f absender@example.org "niemand@$domain"
