@@ -287,7 +287,17 @@ bool IsNameTaken(const Session &s, const QString &name)
 {
     // Every message for a name goes to the first entry of that name: a
     // second user of a name would take the first one's mail.
-    return store::FindUserByName(s.Registry, name) >= 0;
+    if (store::FindUserByName(s.Registry, name) >= 0)
+        return true;
+    // "John Miller" beside "Miller, John": the same name to whoever reads
+    // it, and one Von: line of remote mail, which the gateway sends under
+    // the first one's address.
+    const QString shown = store::NameLookupKey(store::DisplayName(name));
+    for (const QString &line : s.Registry) {
+        if (!shown.isEmpty() && store::NameLookupKey(store::DisplayName(store::RegistryLineName(line))) == shown)
+            return true;
+    }
+    return false;
 }
 
 bool IsRegistrableId(const QString &id)

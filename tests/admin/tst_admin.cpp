@@ -609,6 +609,10 @@ private slots:
                                                        << "schmidt, ANNA "
                                                        << "" << int(admin::ExitRefused) << ""
                                                        << "parcelo-admin: Name bereits vergeben: schmidt, ANNA\n";
+        QTest::newRow("namesake in the display form") << "AS"
+                                                      << "Anna Schmidt"
+                                                      << "" << int(admin::ExitRefused) << ""
+                                                      << "parcelo-admin: Name bereits vergeben: Anna Schmidt\n";
         QTest::newRow("empty name") << "JDOE"
                                     << "   "
                                     << "" << int(admin::ExitRefused) << ""
