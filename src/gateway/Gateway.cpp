@@ -187,7 +187,10 @@ QString HelpText()
                           "\n"
                           "Connects the post office to internet mail.\n"
                           "  send      hands every message of outgoing\\ to the MTA (the sendmail\n"
-                          "            interface); --watch SECONDS keeps doing so every SECONDS\n"
+                          "            interface); --watch SECONDS keeps doing so every SECONDS.\n"
+                          "            A message the MTA refuses (its exit 65 or 67) goes to\n"
+                          "            outgoing\\failed\\ with a notice to its sender; on any other\n"
+                          "            failing exit it stays in outgoing\\ for the next run\n"
                           "  deliver   reads one message on standard input and delivers it into\n"
                           "            the mailbox of its recipient: --to ADDRESS, else\n"
                           "            $ORIGINAL_RECIPIENT or $RECIPIENT, else Delivered-To: or To:\n"
@@ -210,7 +213,8 @@ QString HelpText()
                           "  67  no user of that address (EX_NOUSER)\n"
                           "  74  a step in the post office failed (EX_IOERR)\n"
                           "  75  try again later: the post office unreachable, a full mailbox, a\n"
-                          "      message the MTA did not take yet (EX_TEMPFAIL)\n"
+                          "      message the MTA did not take yet, whatever its exit code said\n"
+                          "      (EX_TEMPFAIL)\n"
                           "  78  the configuration is wrong or incomplete (EX_CONFIG)\n");
 }
 

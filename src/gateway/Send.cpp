@@ -7,9 +7,10 @@
 // rename the file away, so a message is never handed over twice at once;
 // the claim keeps the number EMAILnnn, so no workstation's SendWAN takes it
 // meanwhile. Once the MTA took the message (exit 0) the claim is removed; a
-// temporary failure renames it back to EMAILnnn.OGM for the next run; a
-// permanent one puts a notice into the sender's mailbox and moves the file
-// to outgoing\failed\. A claim whose time is kStaleSendClaimSeconds old is
+// refusal for good (EX_DATAERR, EX_NOUSER: the message or a recipient
+// refused) puts a notice into the sender's mailbox and moves the file to
+// outgoing\failed\; any other answer renames it back to EMAILnnn.OGM for
+// the next run. A claim whose time is kStaleSendClaimSeconds old is
 // left by a run that stopped (no submission takes that long: it is killed
 // after kSubmitTimeoutSeconds; the time is the claiming machine's clock, so
 // gateways that share a post office keep their clocks in step): a later
@@ -291,7 +292,15 @@ Result sendClaimed(Context &c, const store::PostOffice &po, const QString &claim
         c.line({QStringLiteral("sent"), fileName, u'<' + messageId + u'>'});
         return Result::Sent;
     }
-    if (!result.started || result.exitCode == EX_TEMPFAIL || result.exitCode < 0) {
+    // Only a refusal of the message or of a recipient is for good. Every
+    // other code is a fault on the way that a later run may not meet: msmtp
+    // exits EX_NOHOST for a provider whose name cannot be looked up,
+    // EX_IOERR for a missing configuration file, EX_NOPERM for a refused
+    // password, and EX_UNAVAILABLE for any refusal of the server, a
+    // temporary 4xx as much as a 5xx; Postfix's sendmail exits EX_TEMPFAIL
+    // on all of its faults.
+    const bool refused = result.started && (result.exitCode == EX_DATAERR || result.exitCode == EX_NOUSER);
+    if (!refused) {
         fs.rename(claimPath, store::kOutgoingDirectory + u'\\' + fileName);
         c.message(fileName + QStringLiteral(": left for the next run: ") +
                   (result.errorText.isEmpty() ? QStringLiteral("exit %1").arg(result.exitCode) : result.errorText));

@@ -321,6 +321,16 @@ private Q_SLOTS:
         QTest::newRow("killed") << true << -1 << EX_TEMPFAIL << QStringList{"EMAIL007.OGM"} << QStringList{} << false;
         QTest::newRow("not started") << false << -1 << EX_TEMPFAIL << QStringList{"EMAIL007.OGM"} << QStringList{}
                                      << false;
+        // msmtp's codes for a provider it cannot reach (68: no such host,
+        // 69: any refusal of the server, 4xx as well as 5xx), its local
+        // faults (64, 74 a missing configuration file, 77 a refused
+        // password, 78) and the rest of sysexits.h (Postfix's sendmail
+        // exits 75 on all of its faults): none of them says the message
+        // was refused for good.
+        for (const int mta : {EX_USAGE, EX_NOINPUT, EX_NOHOST, EX_UNAVAILABLE, EX_SOFTWARE, EX_OSERR, EX_IOERR,
+                              EX_PROTOCOL, EX_NOPERM, EX_CONFIG, 1})
+            QTest::addRow("exit %d", mta)
+                << true << mta << EX_TEMPFAIL << QStringList{"EMAIL007.OGM"} << QStringList{} << false;
         QTest::newRow("no such user") << true << EX_NOUSER << EX_OK << QStringList{} << QStringList{"EMAIL007.OGM"}
                                       << true;
         QTest::newRow("data error") << true << EX_DATAERR << EX_OK << QStringList{} << QStringList{"EMAIL007.OGM"}
