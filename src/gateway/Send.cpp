@@ -15,8 +15,8 @@
 // after kSubmitTimeoutSeconds; the time is the claiming machine's clock, so
 // gateways that share a post office keep their clocks in step): a later
 // run claims it anew and sends it. A message sent twice that way keeps its
-// Message-ID, which is derived from the file's name and bytes, so the
-// receiving side can tell the copies.
+// Message-ID, which is derived from the file's name, modification time and
+// bytes, so the receiving side can tell the copies.
 #include "gateway/Internal.h"
 
 #include "platform/AnsiText.h"
@@ -260,11 +260,21 @@ Result sendClaimed(Context &c, const store::PostOffice &po, const QString &claim
     platform::FileSystem &fs = c.s.sys.fs;
     const QByteArray bytes = fs.readAll(claimPath);
     const OutgoingMessage m = parseOutgoing(bytes);
-    const QString messageId = QString::fromLatin1(QCryptographicHash::hash(fileName.toUpper().toUtf8() + '\n' + bytes,
-                                                                           QCryptographicHash::Sha256)
-                                                      .toHex()
-                                                      .left(32)) +
-                              QStringLiteral(".parcelo@") + c.config.domain;
+    // The id is the file's: its name, its time and its bytes. The claim's
+    // renames (and a later run's taking back a stale claim) keep the time,
+    // so a message sent again keeps its id; numbers start again at EMAIL000
+    // once outgoing\ is empty, and the time keeps the same text to the same
+    // address written another day from sharing an id with it. In whole
+    // seconds, read the same on every run whatever finer part a file
+    // system keeps.
+    const qint64 written = fs.entryLastModified(claimPath).toSecsSinceEpoch();
+    const QString messageId =
+        QString::fromLatin1(
+            QCryptographicHash::hash(fileName.toUpper().toUtf8() + '\n' + QByteArray::number(written) + '\n' + bytes,
+                                     QCryptographicHash::Sha256)
+                .toHex()
+                .left(32)) +
+        QStringLiteral(".parcelo@") + c.config.domain;
 
     const store::RegisteredUser sender = senderOf(c, po, m.from);
     const auto fail = [&](const QString &reason) {

@@ -288,23 +288,52 @@ private Q_SLOTS:
         QCOMPARE(r.out, "sent\tEMAIL000.OGM\t<" + back.messageId + ">\n");
     }
 
+    // The id is the file's: the same after a deferral and after a claim
+    // left by a run that stopped is taken back, another for another name,
+    // other bytes, or the same bytes written under the same name at another
+    // time (outgoing numbers start again at EMAIL000 once the directory is
+    // empty, and receivers drop a message whose id they have seen).
     void theMessageIdIsTheFilesOwn()
     {
         Office o;
-        o.addOutgoing("EMAIL004.OGM", "bob@example.com", "Anna Schmidt", "Hallo", "Text");
+        const auto written = [&](const QString &name, const QString &text, qint64 secondsAgo) {
+            o.addOutgoing(name, "bob@example.com", "Anna Schmidt", "Hallo", text);
+            QFile f(o.po.hostPath("outgoing/" + name));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(
+                f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
+        };
+        written("EMAIL004.OGM", "Text", 86400);
         o.mtaExit = EX_TEMPFAIL;
         QCOMPARE(o.run({"send"}).code, EX_TEMPFAIL);
         o.po.clock().advanceSeconds(3600);
         o.mtaExit = 0;
         QCOMPARE(o.run({"send"}).code, EX_OK);
-        o.addOutgoing("EMAIL004.OGM", "bob@example.com", "Anna Schmidt", "Hallo", "Text!");
-        o.addOutgoing("EMAIL005.OGM", "bob@example.com", "Anna Schmidt", "Hallo", "Text");
+        written("EMAIL004.OGM", "Text!", 86400);
+        written("EMAIL005.OGM", "Text", 86400);
         QCOMPARE(o.run({"send"}).code, EX_OK);
-        QCOMPARE(o.sent.size(), 4);
-        const QString first = readBack(o.sent[0].message).messageId;
-        QCOMPARE(readBack(o.sent[1].message).messageId, first);
-        QVERIFY(readBack(o.sent[2].message).messageId != first);
-        QVERIFY(readBack(o.sent[3].message).messageId != first);
+        // The same name and bytes, written a day later.
+        written("EMAIL004.OGM", "Text", 0);
+        QCOMPARE(o.run({"send"}).code, EX_OK);
+        // A claim of a run that stopped, taken back by a later one (the
+        // claim's rename keeps the file's time, as the gateway's does).
+        written("EMAIL006.OGM", "Text", 3 * 86400);
+        o.mtaExit = EX_TEMPFAIL;
+        QCOMPARE(o.run({"send"}).code, EX_TEMPFAIL);
+        const qint64 then = o.po.clock().now().toSecsSinceEpoch() - gateway::kStaleSendClaimSeconds;
+        const QString claim =
+            "outgoing/EMAIL006.YTG" + QStringLiteral("%1").arg(then, 8, 16, QChar(u'0')).toUpper() + "BEEF";
+        QVERIFY(QFile::rename(o.po.hostPath("outgoing/EMAIL006.OGM"), o.po.hostPath(claim)));
+        o.mtaExit = 0;
+        QCOMPARE(o.run({"send"}).code, EX_OK);
+        QCOMPARE(o.sent.size(), 7);
+        QStringList ids;
+        for (const Sent &sent : o.sent)
+            ids.append(readBack(sent.message).messageId);
+        QCOMPARE(ids[1], ids[0]);
+        QCOMPARE(ids[6], ids[5]);
+        for (const int other : {2, 3, 4, 5})
+            QVERIFY2(ids[other] != ids[0], qPrintable(QString::number(other)));
     }
 
     void whatTheMtaSaysDecides_data()
