@@ -212,7 +212,11 @@ qint64 claimTime(const QString &name)
 }
 
 // Moves a claim to outgoing\failed\ under its message's name, or the next
-// free one (EMAILnnn-2.OGM, ...).
+// free one (EMAILnnn-2.OGM, ... EMAILnnn-999.OGM), or, when all of those are
+// taken, one made of the claim's own time and random part
+// (EMAILnnn-<claim>.OGM, then with -2, ...): a claim that stayed for want of
+// a name would be taken back and refused again, and its sender told again,
+// on every run.
 void moveToFailed(platform::FileSystem &fs, const QString &claimPath, const QString &fileName)
 {
     const QString dir = store::kOutgoingDirectory + u'\\' + kFailedDirectory;
@@ -225,14 +229,18 @@ void moveToFailed(platform::FileSystem &fs, const QString &claimPath, const QStr
         }
     }
     const QString stem = fileName.left(fileName.lastIndexOf(u'.'));
+    const QString claimPart = claimPath.mid(claimPath.lastIndexOf(u'.') + 1 + kSendClaimExtension.size());
     for (int n = 1;; ++n) {
-        const QString target = dir + u'\\' + (n == 1 ? fileName : stem + QStringLiteral("-%1.OGM").arg(n));
+        const QString name = n == 1      ? fileName
+                             : n <= 999  ? stem + QStringLiteral("-%1.OGM").arg(n)
+                             : n == 1000 ? stem + u'-' + claimPart + QStringLiteral(".OGM")
+                                         : stem + u'-' + claimPart + QStringLiteral("-%1.OGM").arg(n - 999);
         try {
-            fs.rename(claimPath, target);
+            fs.rename(claimPath, dir + u'\\' + name);
             fs.flushDirectory(dir);
             return;
         } catch (const SystemError &e) {
-            if (e.kind() != ErrorKind::FileExists || n >= 999)
+            if (e.kind() != ErrorKind::FileExists)
                 throw;
         }
     }
@@ -277,13 +285,15 @@ Result sendClaimed(Context &c, const store::PostOffice &po, const QString &claim
         QStringLiteral(".parcelo@") + c.config.domain;
 
     const store::RegisteredUser sender = senderOf(c, po, m.from);
+    // The file leaves outgoing\ before the sender is told: a claim left
+    // behind after the notice would be taken back, and told, again.
     const auto fail = [&](const QString &reason) {
+        moveToFailed(fs, claimPath, fileName);
         if (sender.id.isEmpty())
             c.message(fileName + QStringLiteral(": no registered user \"") + m.from + QStringLiteral("\" to tell: ") +
                       reason);
         else
             notify(c, po, sender, m, reason);
-        moveToFailed(fs, claimPath, fileName);
         c.line({QStringLiteral("failed"), fileName, reason});
         return Result::Failed;
     };

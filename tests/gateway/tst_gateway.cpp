@@ -426,6 +426,38 @@ private Q_SLOTS:
         QCOMPARE(o.po.readFile("outgoing/failed/EMAIL001.OGM"), QByteArray("an earlier one"));
     }
 
+    // With every copy name of the number taken in failed\, a refused
+    // message still goes there (under a name of its own claim), its sender
+    // is told once, and no later run sends it or tells again.
+    void aRefusedMessageGoesToFailedWhateverNamesAreTaken()
+    {
+        Office o;
+        o.po.writeFile("outgoing/failed/EMAIL000.OGM", "first");
+        for (int n = 2; n <= 999; ++n)
+            o.po.writeFile(QStringLiteral("outgoing/failed/EMAIL000-%1.OGM").arg(n), "earlier");
+        o.addOutgoing("EMAIL000.OGM", "bob@example.com", "Anna Schmidt", "Angebot", "Der Text");
+        o.mtaExit = EX_NOUSER;
+        const Result r = o.run({"send"});
+        QVERIFY2(r.code == EX_OK, qPrintable(r.err));
+        QVERIFY(o.outgoing().isEmpty());
+        const QStringList failed = o.outgoing("failed");
+        QCOMPARE(failed.size(), 1000);
+        QStringList added;
+        for (const QString &name : failed) {
+            if (o.po.readFile("outgoing/failed/" + name) != "first" &&
+                o.po.readFile("outgoing/failed/" + name) != "earlier")
+                added.append(name);
+        }
+        QCOMPARE(added.size(), 1);
+        QVERIFY2(added[0].startsWith("EMAIL000-") && added[0].endsWith(".OGM"), qPrintable(added[0]));
+        QVERIFY(platform::fromAnsi(o.po.readFile("outgoing/failed/" + added[0])).contains("Der Text"));
+        o.po.clock().advanceSeconds(gateway::kStaleSendClaimSeconds + 1);
+        QCOMPARE(o.run({"send"}).code, EX_OK);
+        QCOMPARE(o.sent.size(), 1);
+        QVERIFY(o.po.exists("ANNA/EMAIL001.YMS"));
+        QCOMPARE(QDir(o.po.hostPath("ANNA")).entryList({"EMAIL*"}, QDir::Files).size(), 1);
+    }
+
     void claims_data()
     {
         QTest::addColumn<QString>("name");
