@@ -159,18 +159,66 @@ bool walk(GMimeObject *root, Parsed &p)
     return true;
 }
 
+bool isNameCharacter(QChar ch)
+{
+    return ch.isLetterOrNumber() || ch == u'_';
+}
+
+// The HTML without its script, style and head blocks: each from its open
+// tag to its own close tag (</script>, blanks allowed before the ">"), an
+// unclosed one to the end. One pass, each character looked at a bounded
+// number of times: a pattern that looked for the close tag from every open
+// tag again took time of the square of the size when they are never closed.
+QString withoutHiddenBlocks(const QString &html)
+{
+    static const QLatin1String kHidden[] = {QLatin1String("script"), QLatin1String("style"), QLatin1String("head")};
+    QString out;
+    out.reserve(html.size());
+    qsizetype from = 0;
+    for (qsizetype open = html.indexOf(u'<'); open >= 0; open = html.indexOf(u'<', open + 1)) {
+        if (open < from)
+            continue;
+        const QStringView after = QStringView(html).mid(open + 1);
+        QLatin1String name;
+        for (const QLatin1String candidate : kHidden) {
+            if (after.startsWith(candidate, Qt::CaseInsensitive) &&
+                (after.size() == candidate.size() || !isNameCharacter(after.at(candidate.size())))) {
+                name = candidate;
+                break;
+            }
+        }
+        if (name.isEmpty())
+            continue;
+        out += QStringView(html).mid(from, open - from);
+        from = html.size();
+        const QString close = QStringLiteral("</") + name;
+        for (qsizetype at = html.indexOf(close, open, Qt::CaseInsensitive); at >= 0;
+             at = html.indexOf(close, at + close.size(), Qt::CaseInsensitive)) {
+            qsizetype end = at + close.size();
+            while (end < html.size() && QStringView(u" \t\r\n\f\v").contains(html.at(end)))
+                ++end;
+            if (end < html.size() && html.at(end) == u'>') {
+                from = end + 1;
+                break;
+            }
+        }
+        if (from == html.size())
+            return out;
+        open = from - 1;
+    }
+    out += QStringView(html).mid(from);
+    return out;
+}
+
 // The text a reader sees of an HTML part: no tags, no scripts or styles,
 // line breaks where blocks end, the common entities read.
 QString htmlText(QString html)
 {
-    static const QRegularExpression hidden(QStringLiteral("<(script|style|head)\\b.*?</\\1\\s*>"),
-                                           QRegularExpression::CaseInsensitiveOption |
-                                               QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression breaks(QStringLiteral("<(br|/p|/div|/tr|/h[1-6]|/li)\\b[^>]*>"),
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
     static const QRegularExpression blanks(QStringLiteral("[ \\t\\r\\n]+"));
-    html.remove(hidden);
+    html = withoutHiddenBlocks(html);
     html.replace(blanks, QStringLiteral(" "));
     html.replace(breaks, QStringLiteral("\n"));
     html.remove(tags);

@@ -4,6 +4,7 @@
 // recipient, record and attachments, and the mail it refuses; the
 // configuration; and the built program run as a process with a sendmail
 // that keeps what it is given.
+#include "gateway/Conversion.h"
 #include "gateway/Gateway.h"
 #include "gateway/Internal.h"
 
@@ -14,6 +15,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -639,6 +641,56 @@ private Q_SLOTS:
         const Result r = o.run({"deliver", "--to", "anna@buero.example"}, mail);
         QVERIFY2(r.code == EX_OK, qPrintable(r.err));
         QCOMPARE(platform::fromAnsi(o.po.readFile("ANNA/EMAIL001.YMS")), platform::fromAnsi(record(subject, body)));
+    }
+
+    // Scripts, styles and the head of an HTML part are no text: each block
+    // goes up to its own closing tag, an unclosed one to the end.
+    void htmlHidesScriptsStylesAndTheHead_data()
+    {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("closed blocks") << QByteArray(
+                                              "<head><title>t</title></head>A<SCRIPT type=x>if (a<b) x()</Script >B"
+                                              "<style>p{}</style>C")
+                                       << "ABC";
+        QTest::newRow("unclosed script") << QByteArray("A<script>var x = '<b>'; B<style>p{}</style>C") << "A";
+        QTest::newRow("closed by another kind") << QByteArray("A<style>x</script>B</style>C") << "AC";
+        QTest::newRow("no block of that name")
+            << QByteArray("<header>A</header><scripts>B</scripts><heading>C") << "ABC";
+        QTest::newRow("a close tag that is not one") << QByteArray("A<script>x</scriptx>y</script>B") << "AB";
+    }
+    void htmlHidesScriptsStylesAndTheHead()
+    {
+        QFETCH(QByteArray, html);
+        QFETCH(QString, text);
+        const gateway::Incoming in = gateway::ConvertMessage(
+            "To: anna@buero.example\nSubject: h\nMIME-Version: 1.0\nContent-Type: text/html\n\n" + html + "\n");
+        QVERIFY2(in.refused.isEmpty(), qPrintable(in.refused));
+        QCOMPARE(in.text.mid(in.text.indexOf("\r\n\r\n") + 4), text);
+    }
+
+    // Hostile HTML of blocks that are never closed converts in time that
+    // grows with its size, not with its square: a megabyte of them took
+    // the better part of a minute, the default size limit would take hours.
+    void unclosedHtmlBlocksConvertInLinearTime_data()
+    {
+        QTest::addColumn<QByteArray>("piece");
+        QTest::addColumn<int>("megabytes");
+        QTest::newRow("script, 1 MB") << QByteArray("<script>") << 1;
+        QTest::newRow("style, 1 MB") << QByteArray("<STYLE x>") << 1;
+        QTest::newRow("head, 25 MB") << QByteArray("<head>") << 25;
+    }
+    void unclosedHtmlBlocksConvertInLinearTime()
+    {
+        QFETCH(QByteArray, piece);
+        QFETCH(int, megabytes);
+        QByteArray mail("To: anna@buero.example\nSubject: h\nMIME-Version: 1.0\nContent-Type: text/html\n\nText");
+        mail += piece.repeated(megabytes * (1 << 20) / piece.size()) + "\n";
+        QElapsedTimer timer;
+        timer.start();
+        const gateway::Incoming in = gateway::ConvertMessage(mail);
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        QVERIFY(in.text.endsWith("\r\n\r\nText"));
     }
 
     void attachmentsArriveBesideTheMessage_data()
