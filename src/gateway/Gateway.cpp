@@ -208,14 +208,15 @@ QString HelpText()
                           "\n"
                           "Exit codes (sysexits.h):\n"
                           "  0   done\n"
-                          "  64  bad command line (EX_USAGE)\n"
+                          "  64  bad command line (EX_USAGE); 75 for deliver\n"
                           "  65  a message over the size limit or not readable as mail (EX_DATAERR)\n"
                           "  67  no user of that address (EX_NOUSER)\n"
                           "  74  a step in the post office failed (EX_IOERR)\n"
                           "  75  try again later: the post office unreachable, a full mailbox, a\n"
                           "      message the MTA did not take yet, whatever its exit code said\n"
                           "      (EX_TEMPFAIL)\n"
-                          "  78  the configuration is wrong or incomplete (EX_CONFIG)\n");
+                          "  78  the configuration is wrong or incomplete (EX_CONFIG); 75 for deliver,\n"
+                          "      so that the MTA keeps the mail until the keeper mends it\n");
 }
 
 namespace {
@@ -300,7 +301,7 @@ int Run(const QStringList &arguments, platform::FileSystem &fs, platform::Clock 
         Io &io, const Outside &outside)
 {
     const int status = runCommand(arguments, fs, clock, env, io, outside);
-    return status == EX_CONFIG && IsDeliverCommand(arguments) ? EX_TEMPFAIL : status;
+    return (status == EX_CONFIG || status == EX_USAGE) && IsDeliverCommand(arguments) ? EX_TEMPFAIL : status;
 }
 
 bool IsDeliverCommand(const QStringList &arguments)

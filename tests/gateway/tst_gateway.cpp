@@ -184,12 +184,20 @@ private Q_SLOTS:
         const QByteArray good("domain = buero.example\ngateway-user = POST\n");
         QTest::newRow("no command") << QStringList{} << good << EX_USAGE;
         QTest::newRow("unknown command") << QStringList{"fetch"} << good << EX_USAGE;
-        QTest::newRow("two commands") << QStringList{"send", "deliver"} << good << EX_USAGE;
+        QTest::newRow("two commands") << QStringList{"send", "send"} << good << EX_USAGE;
         QTest::newRow("unknown option") << QStringList{"send", "--fast"} << good << EX_USAGE;
-        QTest::newRow("watch with deliver") << QStringList{"deliver", "--watch", "5"} << good << EX_USAGE;
         QTest::newRow("to with send") << QStringList{"send", "--to", "a@b.c"} << good << EX_USAGE;
         QTest::newRow("watch not a number") << QStringList{"send", "--watch", "soon"} << good << EX_USAGE;
         QTest::newRow("bad sendmail") << QStringList{"send", "--sendmail", "'"} << good << EX_USAGE;
+        QTest::newRow("size not a number") << QStringList{"send", "--max-size", "25M"} << good << EX_USAGE;
+        // The MDA's command line in the MTA's configuration: a fault there
+        // keeps the mail in the MTA's queue (Postfix bounces EX_USAGE).
+        QTest::newRow("deliver, size not a number")
+            << QStringList{"deliver", "--max-size", "25M", "--to", "anna@buero.example"} << good << EX_TEMPFAIL;
+        QTest::newRow("deliver, unknown option") << QStringList{"deliver", "--fast"} << good << EX_TEMPFAIL;
+        QTest::newRow("watch with deliver") << QStringList{"deliver", "--watch", "5"} << good << EX_TEMPFAIL;
+        QTest::newRow("deliver and send") << QStringList{"send", "deliver"} << good << EX_TEMPFAIL;
+        QTest::newRow("deliver, help") << QStringList{"deliver", "--help"} << good << EX_OK;
         QTest::newRow("no domain") << QStringList{"send"} << QByteArray("gateway-user = POST\n") << EX_CONFIG;
         QTest::newRow("domain given") << QStringList{"send", "--domain", "x.example"}
                                       << QByteArray("gateway-user = POST\n") << EX_OK;
