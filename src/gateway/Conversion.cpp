@@ -11,6 +11,7 @@
 #include "gateway/Internal.h"
 
 #include "store/Attachment.h"
+#include "store/Delivery.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -346,8 +347,13 @@ QString SendableAttachmentName(const QString &given)
         const QString ext = dot >= 0 && name.size() - dot <= 10 ? name.mid(dot) : QString();
         name = name.left(kLongest - ext.size()) + ext;
     }
-    if (!store::IsSendableFileName(name)) {
+    // A name the mailbox counts as a message's number (EMAILnnn with any
+    // extension or none) is made another as a Y extension is: a message
+    // with 999 such attachments would leave no number free.
+    if (!store::IsSendableFileName(name) || store::MessageNumberOf(name) >= 0) {
         name.replace(u'.', u'_');
+        if (store::MessageNumberOf(name) >= 0)
+            name += u'_';
         name = (name.isEmpty() ? QStringLiteral("anhang") : name) + QStringLiteral(".dat");
     }
     if (!store::IsSendableFileName(name))

@@ -72,7 +72,9 @@ QString ToAnsiRepertoire(const QString &text);
 // A name an attachment from outside may be saved under in a mailbox
 // directory: its last component, control and reserved characters made "_",
 // and, where the store would not send it along (IsSendableFileName: a Y
-// extension, none at all), its dots made "_" and ".dat" added.
+// extension, none at all) or the mailbox would count it as a message's
+// number (MessageNumberOf: EMAILnnn with any extension or none), its dots
+// made "_" (and "_" added after a bare EMAILnnn) and ".dat" added.
 QString SendableAttachmentName(const QString &given);
 
 int SendAll(Context &c);

@@ -717,6 +717,13 @@ private Q_SLOTS:
                                << "passwd.dat";
         QTest::newRow("y extension") << "EMAIL002.YMS"
                                      << "EMAIL002_YMS.dat";
+        // The mailbox counts every EMAILnnn name as a message's number.
+        QTest::newRow("a message's name") << "EMAIL002.TXT"
+                                          << "EMAIL002_TXT.dat";
+        QTest::newRow("a message's name, no extension") << "email999"
+                                                        << "email999_.dat";
+        QTest::newRow("not quite a message's name") << "EMAIL02.TXT"
+                                                    << "EMAIL02.TXT";
         QTest::newRow("control characters") << "a\\x01b\\x1b[2J.txt"
                                             << "a_b_[2J.txt";
         QTest::newRow("dots only") << ".."
