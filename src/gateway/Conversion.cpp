@@ -10,9 +10,11 @@
 
 #include "gateway/Internal.h"
 
+#include "platform/FileSystem.h"
 #include "store/Attachment.h"
 #include "store/Delivery.h"
 
+#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -340,12 +342,17 @@ QString SendableAttachmentName(const QString &given)
         name.chop(1);
     while (name.startsWith(u'.'))
         name.remove(0, 1);
-    // The temporary name and a -nnn suffix must fit as well.
+    // At most kLongest characters, and bytes as the host stores the name
+    // (where "€" or a curly quote takes three) so that the next free name's
+    // "-999" fits as well: a name the file system refuses would fail the
+    // delivery on every try.
     constexpr qsizetype kLongest = 120;
-    if (name.size() > kLongest) {
+    constexpr qsizetype kLongestBytes = platform::FileSystem::kNameMax - 4;
+    if (name.size() > kLongest || QFile::encodeName(name).size() > kLongestBytes) {
         const qsizetype dot = name.lastIndexOf(u'.');
         const QString ext = dot >= 0 && name.size() - dot <= 10 ? name.mid(dot) : QString();
-        name = name.left(kLongest - ext.size()) + ext;
+        const QString stem = name.left(std::min(name.size() - ext.size(), kLongest - ext.size()));
+        name = platform::FileSystem::leadingPartWithin(stem, kLongestBytes - QFile::encodeName(ext).size()) + ext;
     }
     // A name the mailbox counts as a message's number (EMAILnnn with any
     // extension or none) is made another as a Y extension is: a message

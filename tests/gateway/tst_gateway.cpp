@@ -790,6 +790,9 @@ private Q_SLOTS:
             {"filename=\"....\"", "anhang.dat"},
             {"filename=\" . . \"", "anhang-2.dat"},
             {"filename=\"" + QByteArray(1000, 'n') + ".txt\"", QString(116, u'n') + ".txt"},
+            // Three bytes each on the disk: 120 characters would be 352 bytes,
+            // more than a name may have; cut so that "-999" still fits.
+            {"filename*=UTF-8''" + QByteArray("%E2%82%AC").repeated(116) + ".txt", QString(82, u'€') + ".txt"},
         };
         QByteArray mail = "From: bob@example.com\nTo: anna@buero.example\nSubject: Anhang\nMIME-Version: 1.0\n"
                           "Content-Type: multipart/mixed; boundary=xx\n\n--xx\nContent-Type: text/plain\n\nText\n";
