@@ -20,8 +20,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sysexits.h>
+#include <unistd.h>
 
 using namespace parcelo;
 using test::TestPostOffice;
@@ -71,6 +73,10 @@ struct Office
         QBuffer in;
         in.setData(input);
         in.open(QIODevice::ReadOnly);
+        return run(args, in);
+    }
+    Result run(const QStringList &args, QIODevice &in)
+    {
         QByteArray out, err;
         gateway::Io io{in, out, err};
         gateway::Outside outside;
@@ -225,6 +231,22 @@ private Q_SLOTS:
         o.writeConfig(config);
         const Result r = o.run(args, "From: bob@example.org\r\nTo: anna@buero.example\r\nSubject: x\r\n\r\nText\r\n");
         QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + ": " + r.err));
+    }
+
+    // A registered gateway user without a directory has no mailbox to send
+    // from: a configuration fault, which deliver reports as temporary.
+    void aGatewayUserWithoutADirectoryIsAConfigurationFault()
+    {
+        Office o;
+        o.po.addUser("LEER", "Ohne, Verzeichnis");
+        QVERIFY(QDir(o.po.root()).rmdir("LEER"));
+        const Result send = o.run({"send", "--gateway-user", "LEER"});
+        QVERIFY2(send.code == EX_CONFIG, qPrintable(send.err));
+        QVERIFY2(send.err.contains("has no directory"), qPrintable(send.err));
+        const Result deliver =
+            o.run({"deliver", "--gateway-user", "LEER", "--to", "anna@buero.example"}, "Subject: x\n\nText\n");
+        QVERIFY2(deliver.code == EX_TEMPFAIL, qPrintable(deliver.err));
+        QVERIFY(!o.po.exists("ANNA/EMAIL001.YMS"));
     }
 
     void aMissingConfigurationFileNamedIsAnError()
@@ -867,6 +889,45 @@ private Q_SLOTS:
         const Result r = o.run({"deliver", "--to", "anna@buero.example", "--max-size", maxSize}, mail);
         QVERIFY2(r.code == code, qPrintable(r.err));
         QCOMPARE(o.po.exists("ANNA/EMAIL001.YMS"), code == EX_OK);
+    }
+
+    // A read of standard input that fails midway is no end of the message:
+    // the MTA is to try again, and nothing of what was read is delivered.
+    // The input is a real file whose descriptor turns into a directory's
+    // after the first read, so that the next read fails as a broken disk's
+    // or share's would.
+    void aFailedReadOfTheInputIsTemporary()
+    {
+        class BreakingInput : public QFile
+        {
+        public:
+            int directory = -1;
+            int reads = 0;
+
+        protected:
+            qint64 readData(char *data, qint64 maxSize) override
+            {
+                if (reads++ == 0)
+                    return QFile::readData(data, std::min<qint64>(maxSize, 40));
+                ::dup2(directory, int(handle()));
+                return QFile::readData(data, maxSize);
+            }
+        };
+        Office o;
+        o.po.writeFile("mail.txt", "To: anna@buero.example\nSubject: Ganz\n\nDer ganze Text, der nicht ankommt.\n");
+        const int fd = ::open(QFile::encodeName(o.po.hostPath("mail.txt")).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        BreakingInput in;
+        in.directory = ::open(QFile::encodeName(o.po.root()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(in.directory >= 0);
+        QVERIFY(in.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered));
+        const Result r = o.run({"deliver"}, in);
+        in.close();
+        ::close(fd);
+        ::close(in.directory);
+        QVERIFY2(in.reads >= 2, "the input was read only once");
+        QVERIFY2(r.code == EX_TEMPFAIL, qPrintable(QString::number(r.code) + ": " + r.err));
+        QVERIFY(!o.po.exists("ANNA/EMAIL001.YMS"));
     }
 
     void aSubjectOfAMegabyteIsCut()
