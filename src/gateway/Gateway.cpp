@@ -449,7 +449,16 @@ void Context::message(const QString &text) const
 
 void Context::line(const QStringList &fields) const
 {
-    io.out.append(fields.join(u'\t').toUtf8() + '\n');
+    // A field (the MTA's error text) may span lines or hold a tab; the
+    // result stays one line of its fields.
+    QStringList shown = fields;
+    for (QString &field : shown) {
+        for (QChar &ch : field) {
+            if (ch == u'\r' || ch == u'\n' || ch == u'\t')
+                ch = u' ';
+        }
+    }
+    io.out.append(shown.join(u'\t').toUtf8() + '\n');
 }
 
 bool IsPlainAddress(const QString &address)

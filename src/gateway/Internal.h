@@ -43,7 +43,8 @@ struct Context
 
     // A line on standard error, control characters shown as "?".
     void message(const QString &text) const;
-    // A result on standard output, tab-separated.
+    // A result on standard output, one line, tab-separated (a line end or
+    // tab in a field shown as a blank).
     void line(const QStringList &fields) const;
 };
 

@@ -51,6 +51,7 @@ struct Office
     QList<Sent> sent;
     int mtaExit = 0;
     bool mtaStarts = true;
+    QString mtaSays = QStringLiteral("sendmail said no");
     std::function<void()> duringSubmit;
 
     Office()
@@ -87,7 +88,7 @@ struct Office
             gateway::Submission s;
             s.started = mtaStarts;
             s.exitCode = mtaStarts ? mtaExit : -1;
-            s.errorText = mtaStarts ? QStringLiteral("sendmail said no") : QStringLiteral("not found");
+            s.errorText = mtaStarts ? mtaSays : QStringLiteral("not found");
             return s;
         };
         outside.wait = [](int) { return false; };
@@ -423,6 +424,32 @@ private Q_SLOTS:
                 QStringLiteral("Grund: Der Mailserver hat die Nachricht abgewiesen (%1): sendmail said no").arg(exit)));
             QVERIFY(text.contains("Der Text\r\nzweite Zeile"));
         }
+    }
+
+    // What the MTA says goes into the result line, which stays one line of
+    // three fields whatever it holds.
+    void aResultIsOneLine_data()
+    {
+        QTest::addColumn<QString>("said");
+        QTest::newRow("lines") << "msmtp: recipient address bob@example.com not accepted by the server\n"
+                                  "msmtp: server message: 550 5.1.1 no such user";
+        QTest::newRow("CR LF and a tab") << "550-5.1.1 no such user\r\n550 5.1.1\tsee the log\r";
+    }
+    void aResultIsOneLine()
+    {
+        QFETCH(QString, said);
+        Office o;
+        o.addOutgoing("EMAIL007.OGM", "bob@example.com", "Anna Schmidt", "Angebot", "Text");
+        o.mtaExit = EX_NOUSER;
+        o.mtaSays = said;
+        const Result r = o.run({"send"});
+        QCOMPARE(r.code, EX_OK);
+        QVERIFY2(r.out.endsWith(u'\n') && r.out.count(u'\n') == 1 && !r.out.contains(u'\r'), qPrintable(r.out));
+        const QStringList fields = r.out.chopped(1).split(u'\t');
+        QCOMPARE(fields.size(), 3);
+        QCOMPARE(fields.first(), "failed");
+        QVERIFY2(fields.last().endsWith(QString(said).replace(u'\r', u' ').replace(u'\n', u' ').replace(u'\t', u' ')),
+                 qPrintable(fields.last()));
     }
 
     void aLineThatNamesNoAddressIsRefused_data()
