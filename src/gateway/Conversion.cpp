@@ -179,8 +179,6 @@ QString withoutHiddenBlocks(const QString &html)
     out.reserve(html.size());
     qsizetype from = 0;
     for (qsizetype open = html.indexOf(u'<'); open >= 0; open = html.indexOf(u'<', open + 1)) {
-        if (open < from)
-            continue;
         const QStringView after = QStringView(html).mid(open + 1);
         QLatin1String name;
         for (const QLatin1String candidate : kHidden) {
