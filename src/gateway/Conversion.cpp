@@ -10,8 +10,11 @@
 
 #include "gateway/Internal.h"
 
+#include "platform/FileSystem.h"
 #include "store/Attachment.h"
+#include "store/Delivery.h"
 
+#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -159,18 +162,64 @@ bool walk(GMimeObject *root, Parsed &p)
     return true;
 }
 
+bool isNameCharacter(QChar ch)
+{
+    return ch.isLetterOrNumber() || ch == u'_';
+}
+
+// The HTML without its script, style and head blocks: each from its open
+// tag to its own close tag (</script>, blanks allowed before the ">"), an
+// unclosed one to the end. One pass, each character looked at a bounded
+// number of times: a pattern that looked for the close tag from every open
+// tag again took time of the square of the size when they are never closed.
+QString withoutHiddenBlocks(const QString &html)
+{
+    static const QLatin1String kHidden[] = {QLatin1String("script"), QLatin1String("style"), QLatin1String("head")};
+    QString out;
+    out.reserve(html.size());
+    qsizetype from = 0;
+    for (qsizetype open = html.indexOf(u'<'); open >= 0; open = html.indexOf(u'<', open + 1)) {
+        const QStringView after = QStringView(html).mid(open + 1);
+        QLatin1String name;
+        for (const QLatin1String candidate : kHidden) {
+            if (after.startsWith(candidate, Qt::CaseInsensitive) &&
+                (after.size() == candidate.size() || !isNameCharacter(after.at(candidate.size())))) {
+                name = candidate;
+                break;
+            }
+        }
+        if (name.isEmpty())
+            continue;
+        out += QStringView(html).mid(from, open - from);
+        from = html.size();
+        const QString close = QStringLiteral("</") + name;
+        for (qsizetype at = html.indexOf(close, open, Qt::CaseInsensitive); at >= 0;
+             at = html.indexOf(close, at + close.size(), Qt::CaseInsensitive)) {
+            qsizetype end = at + close.size();
+            while (end < html.size() && QStringView(u" \t\r\n\f\v").contains(html.at(end)))
+                ++end;
+            if (end < html.size() && html.at(end) == u'>') {
+                from = end + 1;
+                break;
+            }
+        }
+        if (from == html.size())
+            return out;
+        open = from - 1;
+    }
+    out += QStringView(html).mid(from);
+    return out;
+}
+
 // The text a reader sees of an HTML part: no tags, no scripts or styles,
 // line breaks where blocks end, the common entities read.
 QString htmlText(QString html)
 {
-    static const QRegularExpression hidden(QStringLiteral("<(script|style|head)\\b.*?</\\1\\s*>"),
-                                           QRegularExpression::CaseInsensitiveOption |
-                                               QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression breaks(QStringLiteral("<(br|/p|/div|/tr|/h[1-6]|/li)\\b[^>]*>"),
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
     static const QRegularExpression blanks(QStringLiteral("[ \\t\\r\\n]+"));
-    html.remove(hidden);
+    html = withoutHiddenBlocks(html);
     html.replace(blanks, QStringLiteral(" "));
     html.replace(breaks, QStringLiteral("\n"));
     html.remove(tags);
@@ -291,15 +340,25 @@ QString SendableAttachmentName(const QString &given)
         name.chop(1);
     while (name.startsWith(u'.'))
         name.remove(0, 1);
-    // The temporary name and a -nnn suffix must fit as well.
+    // At most kLongest characters, and bytes as the host stores the name
+    // (where "€" or a curly quote takes three) so that the next free name's
+    // "-999" fits as well: a name the file system refuses would fail the
+    // delivery on every try.
     constexpr qsizetype kLongest = 120;
-    if (name.size() > kLongest) {
+    constexpr qsizetype kLongestBytes = platform::FileSystem::kNameMax - 4;
+    if (name.size() > kLongest || QFile::encodeName(name).size() > kLongestBytes) {
         const qsizetype dot = name.lastIndexOf(u'.');
         const QString ext = dot >= 0 && name.size() - dot <= 10 ? name.mid(dot) : QString();
-        name = name.left(kLongest - ext.size()) + ext;
+        const QString stem = name.left(std::min(name.size() - ext.size(), kLongest - ext.size()));
+        name = platform::FileSystem::leadingPartWithin(stem, kLongestBytes - QFile::encodeName(ext).size()) + ext;
     }
-    if (!store::IsSendableFileName(name)) {
+    // A name the mailbox counts as a message's number (EMAILnnn with any
+    // extension or none) is made another as a Y extension is: a message
+    // with 999 such attachments would leave no number free.
+    if (!store::IsSendableFileName(name) || store::MessageNumberOf(name) >= 0) {
         name.replace(u'.', u'_');
+        if (store::MessageNumberOf(name) >= 0)
+            name += u'_';
         name = (name.isEmpty() ? QStringLiteral("anhang") : name) + QStringLiteral(".dat");
     }
     if (!store::IsSendableFileName(name))

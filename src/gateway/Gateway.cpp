@@ -187,7 +187,10 @@ QString HelpText()
                           "\n"
                           "Connects the post office to internet mail.\n"
                           "  send      hands every message of outgoing\\ to the MTA (the sendmail\n"
-                          "            interface); --watch SECONDS keeps doing so every SECONDS\n"
+                          "            interface); --watch SECONDS keeps doing so every SECONDS.\n"
+                          "            A message the MTA refuses (its exit 65 or 67) goes to\n"
+                          "            outgoing\\failed\\ with a notice to its sender; on any other\n"
+                          "            failing exit it stays in outgoing\\ for the next run\n"
                           "  deliver   reads one message on standard input and delivers it into\n"
                           "            the mailbox of its recipient: --to ADDRESS, else\n"
                           "            $ORIGINAL_RECIPIENT or $RECIPIENT, else Delivered-To: or To:\n"
@@ -205,13 +208,15 @@ QString HelpText()
                           "\n"
                           "Exit codes (sysexits.h):\n"
                           "  0   done\n"
-                          "  64  bad command line (EX_USAGE)\n"
+                          "  64  bad command line (EX_USAGE); 75 for deliver\n"
                           "  65  a message over the size limit or not readable as mail (EX_DATAERR)\n"
                           "  67  no user of that address (EX_NOUSER)\n"
                           "  74  a step in the post office failed (EX_IOERR)\n"
                           "  75  try again later: the post office unreachable, a full mailbox, a\n"
-                          "      message the MTA did not take yet (EX_TEMPFAIL)\n"
-                          "  78  the configuration is wrong or incomplete (EX_CONFIG)\n");
+                          "      message the MTA did not take yet, whatever its exit code said\n"
+                          "      (EX_TEMPFAIL)\n"
+                          "  78  the configuration is wrong or incomplete (EX_CONFIG); 75 for deliver,\n"
+                          "      so that the MTA keeps the mail until the keeper mends it\n");
 }
 
 namespace {
@@ -296,7 +301,7 @@ int Run(const QStringList &arguments, platform::FileSystem &fs, platform::Clock 
         Io &io, const Outside &outside)
 {
     const int status = runCommand(arguments, fs, clock, env, io, outside);
-    return status == EX_CONFIG && IsDeliverCommand(arguments) ? EX_TEMPFAIL : status;
+    return (status == EX_CONFIG || status == EX_USAGE) && IsDeliverCommand(arguments) ? EX_TEMPFAIL : status;
 }
 
 bool IsDeliverCommand(const QStringList &arguments)
@@ -444,7 +449,16 @@ void Context::message(const QString &text) const
 
 void Context::line(const QStringList &fields) const
 {
-    io.out.append(fields.join(u'\t').toUtf8() + '\n');
+    // A field (the MTA's error text) may span lines or hold a tab; the
+    // result stays one line of its fields.
+    QStringList shown = fields;
+    for (QString &field : shown) {
+        for (QChar &ch : field) {
+            if (ch == u'\r' || ch == u'\n' || ch == u'\t')
+                ch = u' ';
+        }
+    }
+    io.out.append(shown.join(u'\t').toUtf8() + '\n');
 }
 
 bool IsPlainAddress(const QString &address)

@@ -93,9 +93,11 @@ struct Outside
 // env gives EMAH and the envelope recipient ($ORIGINAL_RECIPIENT, $RECIPIENT).
 // Whether the command line is the MDA's, `deliver`: there a fault of the
 // configuration (a missing or broken file, no domain, the gateway's user not
-// registered, a malformed PARCELO_DRIVES) is EX_TEMPFAIL, not EX_CONFIG, so
-// that the MTA keeps the mail until the keeper mends it (Postfix bounces
-// EX_CONFIG for good, and every message of the office would be lost).
+// registered, a malformed PARCELO_DRIVES) or of the command line itself (an
+// unknown option, `--max-size 25M`) is EX_TEMPFAIL, not EX_CONFIG or
+// EX_USAGE, so that the MTA keeps the mail until the keeper mends it
+// (Postfix bounces both for good, and every message of the office would be
+// lost).
 bool IsDeliverCommand(const QStringList &arguments);
 
 int Run(const QStringList &arguments, platform::FileSystem &fs, platform::Clock &clock, platform::Environment &env,

@@ -43,7 +43,8 @@ struct Context
 
     // A line on standard error, control characters shown as "?".
     void message(const QString &text) const;
-    // A result on standard output, tab-separated.
+    // A result on standard output, one line, tab-separated (a line end or
+    // tab in a field shown as a blank).
     void line(const QStringList &fields) const;
 };
 
@@ -72,7 +73,9 @@ QString ToAnsiRepertoire(const QString &text);
 // A name an attachment from outside may be saved under in a mailbox
 // directory: its last component, control and reserved characters made "_",
 // and, where the store would not send it along (IsSendableFileName: a Y
-// extension, none at all), its dots made "_" and ".dat" added.
+// extension, none at all) or the mailbox would count it as a message's
+// number (MessageNumberOf: EMAILnnn with any extension or none), its dots
+// made "_" (and "_" added after a bare EMAILnnn) and ".dat" added.
 QString SendableAttachmentName(const QString &given);
 
 int SendAll(Context &c);

@@ -7,15 +7,16 @@
 // rename the file away, so a message is never handed over twice at once;
 // the claim keeps the number EMAILnnn, so no workstation's SendWAN takes it
 // meanwhile. Once the MTA took the message (exit 0) the claim is removed; a
-// temporary failure renames it back to EMAILnnn.OGM for the next run; a
-// permanent one puts a notice into the sender's mailbox and moves the file
-// to outgoing\failed\. A claim whose time is kStaleSendClaimSeconds old is
+// refusal for good (EX_DATAERR, EX_NOUSER: the message or a recipient
+// refused) puts a notice into the sender's mailbox and moves the file to
+// outgoing\failed\; any other answer renames it back to EMAILnnn.OGM for
+// the next run. A claim whose time is kStaleSendClaimSeconds old is
 // left by a run that stopped (no submission takes that long: it is killed
 // after kSubmitTimeoutSeconds; the time is the claiming machine's clock, so
 // gateways that share a post office keep their clocks in step): a later
 // run claims it anew and sends it. A message sent twice that way keeps its
-// Message-ID, which is derived from the file's name and bytes, so the
-// receiving side can tell the copies.
+// Message-ID, which is derived from the file's name, modification time and
+// bytes, so the receiving side can tell the copies.
 #include "gateway/Internal.h"
 
 #include "platform/AnsiText.h"
@@ -211,7 +212,11 @@ qint64 claimTime(const QString &name)
 }
 
 // Moves a claim to outgoing\failed\ under its message's name, or the next
-// free one (EMAILnnn-2.OGM, ...).
+// free one (EMAILnnn-2.OGM, ... EMAILnnn-999.OGM), or, when all of those are
+// taken, one made of the claim's own time and random part
+// (EMAILnnn-<claim>.OGM, then with -2, ...): a claim that stayed for want of
+// a name would be taken back and refused again, and its sender told again,
+// on every run.
 void moveToFailed(platform::FileSystem &fs, const QString &claimPath, const QString &fileName)
 {
     const QString dir = store::kOutgoingDirectory + u'\\' + kFailedDirectory;
@@ -224,14 +229,18 @@ void moveToFailed(platform::FileSystem &fs, const QString &claimPath, const QStr
         }
     }
     const QString stem = fileName.left(fileName.lastIndexOf(u'.'));
+    const QString claimPart = claimPath.mid(claimPath.lastIndexOf(u'.') + 1 + kSendClaimExtension.size());
     for (int n = 1;; ++n) {
-        const QString target = dir + u'\\' + (n == 1 ? fileName : stem + QStringLiteral("-%1.OGM").arg(n));
+        const QString name = n == 1      ? fileName
+                             : n <= 999  ? stem + QStringLiteral("-%1.OGM").arg(n)
+                             : n == 1000 ? stem + u'-' + claimPart + QStringLiteral(".OGM")
+                                         : stem + u'-' + claimPart + QStringLiteral("-%1.OGM").arg(n - 999);
         try {
-            fs.rename(claimPath, target);
+            fs.rename(claimPath, dir + u'\\' + name);
             fs.flushDirectory(dir);
             return;
         } catch (const SystemError &e) {
-            if (e.kind() != ErrorKind::FileExists || n >= 999)
+            if (e.kind() != ErrorKind::FileExists)
                 throw;
         }
     }
@@ -259,20 +268,32 @@ Result sendClaimed(Context &c, const store::PostOffice &po, const QString &claim
     platform::FileSystem &fs = c.s.sys.fs;
     const QByteArray bytes = fs.readAll(claimPath);
     const OutgoingMessage m = parseOutgoing(bytes);
-    const QString messageId = QString::fromLatin1(QCryptographicHash::hash(fileName.toUpper().toUtf8() + '\n' + bytes,
-                                                                           QCryptographicHash::Sha256)
-                                                      .toHex()
-                                                      .left(32)) +
-                              QStringLiteral(".parcelo@") + c.config.domain;
+    // The id is the file's: its name, its time and its bytes. The claim's
+    // renames (and a later run's taking back a stale claim) keep the time,
+    // so a message sent again keeps its id; numbers start again at EMAIL000
+    // once outgoing\ is empty, and the time keeps the same text to the same
+    // address written another day from sharing an id with it. In whole
+    // seconds, read the same on every run whatever finer part a file
+    // system keeps.
+    const qint64 written = fs.entryLastModified(claimPath).toSecsSinceEpoch();
+    const QString messageId =
+        QString::fromLatin1(
+            QCryptographicHash::hash(fileName.toUpper().toUtf8() + '\n' + QByteArray::number(written) + '\n' + bytes,
+                                     QCryptographicHash::Sha256)
+                .toHex()
+                .left(32)) +
+        QStringLiteral(".parcelo@") + c.config.domain;
 
     const store::RegisteredUser sender = senderOf(c, po, m.from);
+    // The file leaves outgoing\ before the sender is told: a claim left
+    // behind after the notice would be taken back, and told, again.
     const auto fail = [&](const QString &reason) {
+        moveToFailed(fs, claimPath, fileName);
         if (sender.id.isEmpty())
             c.message(fileName + QStringLiteral(": no registered user \"") + m.from + QStringLiteral("\" to tell: ") +
                       reason);
         else
             notify(c, po, sender, m, reason);
-        moveToFailed(fs, claimPath, fileName);
         c.line({QStringLiteral("failed"), fileName, reason});
         return Result::Failed;
     };
@@ -291,7 +312,15 @@ Result sendClaimed(Context &c, const store::PostOffice &po, const QString &claim
         c.line({QStringLiteral("sent"), fileName, u'<' + messageId + u'>'});
         return Result::Sent;
     }
-    if (!result.started || result.exitCode == EX_TEMPFAIL || result.exitCode < 0) {
+    // Only a refusal of the message or of a recipient is for good. Every
+    // other code is a fault on the way that a later run may not meet: msmtp
+    // exits EX_NOHOST for a provider whose name cannot be looked up,
+    // EX_IOERR for a missing configuration file, EX_NOPERM for a refused
+    // password, and EX_UNAVAILABLE for any refusal of the server, a
+    // temporary 4xx as much as a 5xx; Postfix's sendmail exits EX_TEMPFAIL
+    // on all of its faults.
+    const bool refused = result.started && (result.exitCode == EX_DATAERR || result.exitCode == EX_NOUSER);
+    if (!refused) {
         fs.rename(claimPath, store::kOutgoingDirectory + u'\\' + fileName);
         c.message(fileName + QStringLiteral(": left for the next run: ") +
                   (result.errorText.isEmpty() ? QStringLiteral("exit %1").arg(result.exitCode) : result.errorText));

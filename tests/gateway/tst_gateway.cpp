@@ -4,6 +4,7 @@
 // recipient, record and attachments, and the mail it refuses; the
 // configuration; and the built program run as a process with a sendmail
 // that keeps what it is given.
+#include "gateway/Conversion.h"
 #include "gateway/Gateway.h"
 #include "gateway/Internal.h"
 
@@ -14,12 +15,15 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sysexits.h>
+#include <unistd.h>
 
 using namespace parcelo;
 using test::TestPostOffice;
@@ -47,6 +51,7 @@ struct Office
     QList<Sent> sent;
     int mtaExit = 0;
     bool mtaStarts = true;
+    QString mtaSays = QStringLiteral("sendmail said no");
     std::function<void()> duringSubmit;
 
     Office()
@@ -69,6 +74,10 @@ struct Office
         QBuffer in;
         in.setData(input);
         in.open(QIODevice::ReadOnly);
+        return run(args, in);
+    }
+    Result run(const QStringList &args, QIODevice &in)
+    {
         QByteArray out, err;
         gateway::Io io{in, out, err};
         gateway::Outside outside;
@@ -79,7 +88,7 @@ struct Office
             gateway::Submission s;
             s.started = mtaStarts;
             s.exitCode = mtaStarts ? mtaExit : -1;
-            s.errorText = mtaStarts ? QStringLiteral("sendmail said no") : QStringLiteral("not found");
+            s.errorText = mtaStarts ? mtaSays : QStringLiteral("not found");
             return s;
         };
         outside.wait = [](int) { return false; };
@@ -182,12 +191,20 @@ private Q_SLOTS:
         const QByteArray good("domain = buero.example\ngateway-user = POST\n");
         QTest::newRow("no command") << QStringList{} << good << EX_USAGE;
         QTest::newRow("unknown command") << QStringList{"fetch"} << good << EX_USAGE;
-        QTest::newRow("two commands") << QStringList{"send", "deliver"} << good << EX_USAGE;
+        QTest::newRow("two commands") << QStringList{"send", "send"} << good << EX_USAGE;
         QTest::newRow("unknown option") << QStringList{"send", "--fast"} << good << EX_USAGE;
-        QTest::newRow("watch with deliver") << QStringList{"deliver", "--watch", "5"} << good << EX_USAGE;
         QTest::newRow("to with send") << QStringList{"send", "--to", "a@b.c"} << good << EX_USAGE;
         QTest::newRow("watch not a number") << QStringList{"send", "--watch", "soon"} << good << EX_USAGE;
         QTest::newRow("bad sendmail") << QStringList{"send", "--sendmail", "'"} << good << EX_USAGE;
+        QTest::newRow("size not a number") << QStringList{"send", "--max-size", "25M"} << good << EX_USAGE;
+        // The MDA's command line in the MTA's configuration: a fault there
+        // keeps the mail in the MTA's queue (Postfix bounces EX_USAGE).
+        QTest::newRow("deliver, size not a number")
+            << QStringList{"deliver", "--max-size", "25M", "--to", "anna@buero.example"} << good << EX_TEMPFAIL;
+        QTest::newRow("deliver, unknown option") << QStringList{"deliver", "--fast"} << good << EX_TEMPFAIL;
+        QTest::newRow("watch with deliver") << QStringList{"deliver", "--watch", "5"} << good << EX_TEMPFAIL;
+        QTest::newRow("deliver and send") << QStringList{"send", "deliver"} << good << EX_TEMPFAIL;
+        QTest::newRow("deliver, help") << QStringList{"deliver", "--help"} << good << EX_OK;
         QTest::newRow("no domain") << QStringList{"send"} << QByteArray("gateway-user = POST\n") << EX_CONFIG;
         QTest::newRow("domain given") << QStringList{"send", "--domain", "x.example"}
                                       << QByteArray("gateway-user = POST\n") << EX_OK;
@@ -215,6 +232,22 @@ private Q_SLOTS:
         o.writeConfig(config);
         const Result r = o.run(args, "From: bob@example.org\r\nTo: anna@buero.example\r\nSubject: x\r\n\r\nText\r\n");
         QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + ": " + r.err));
+    }
+
+    // A registered gateway user without a directory has no mailbox to send
+    // from: a configuration fault, which deliver reports as temporary.
+    void aGatewayUserWithoutADirectoryIsAConfigurationFault()
+    {
+        Office o;
+        o.po.addUser("LEER", "Ohne, Verzeichnis");
+        QVERIFY(QDir(o.po.root()).rmdir("LEER"));
+        const Result send = o.run({"send", "--gateway-user", "LEER"});
+        QVERIFY2(send.code == EX_CONFIG, qPrintable(send.err));
+        QVERIFY2(send.err.contains("has no directory"), qPrintable(send.err));
+        const Result deliver =
+            o.run({"deliver", "--gateway-user", "LEER", "--to", "anna@buero.example"}, "Subject: x\n\nText\n");
+        QVERIFY2(deliver.code == EX_TEMPFAIL, qPrintable(deliver.err));
+        QVERIFY(!o.po.exists("ANNA/EMAIL001.YMS"));
     }
 
     void aMissingConfigurationFileNamedIsAnError()
@@ -288,23 +321,52 @@ private Q_SLOTS:
         QCOMPARE(r.out, "sent\tEMAIL000.OGM\t<" + back.messageId + ">\n");
     }
 
+    // The id is the file's: the same after a deferral and after a claim
+    // left by a run that stopped is taken back, another for another name,
+    // other bytes, or the same bytes written under the same name at another
+    // time (outgoing numbers start again at EMAIL000 once the directory is
+    // empty, and receivers drop a message whose id they have seen).
     void theMessageIdIsTheFilesOwn()
     {
         Office o;
-        o.addOutgoing("EMAIL004.OGM", "bob@example.com", "Anna Schmidt", "Hallo", "Text");
+        const auto written = [&](const QString &name, const QString &text, qint64 secondsAgo) {
+            o.addOutgoing(name, "bob@example.com", "Anna Schmidt", "Hallo", text);
+            QFile f(o.po.hostPath("outgoing/" + name));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(
+                f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
+        };
+        written("EMAIL004.OGM", "Text", 86400);
         o.mtaExit = EX_TEMPFAIL;
         QCOMPARE(o.run({"send"}).code, EX_TEMPFAIL);
         o.po.clock().advanceSeconds(3600);
         o.mtaExit = 0;
         QCOMPARE(o.run({"send"}).code, EX_OK);
-        o.addOutgoing("EMAIL004.OGM", "bob@example.com", "Anna Schmidt", "Hallo", "Text!");
-        o.addOutgoing("EMAIL005.OGM", "bob@example.com", "Anna Schmidt", "Hallo", "Text");
+        written("EMAIL004.OGM", "Text!", 86400);
+        written("EMAIL005.OGM", "Text", 86400);
         QCOMPARE(o.run({"send"}).code, EX_OK);
-        QCOMPARE(o.sent.size(), 4);
-        const QString first = readBack(o.sent[0].message).messageId;
-        QCOMPARE(readBack(o.sent[1].message).messageId, first);
-        QVERIFY(readBack(o.sent[2].message).messageId != first);
-        QVERIFY(readBack(o.sent[3].message).messageId != first);
+        // The same name and bytes, written a day later.
+        written("EMAIL004.OGM", "Text", 0);
+        QCOMPARE(o.run({"send"}).code, EX_OK);
+        // A claim of a run that stopped, taken back by a later one (the
+        // claim's rename keeps the file's time, as the gateway's does).
+        written("EMAIL006.OGM", "Text", 3 * 86400);
+        o.mtaExit = EX_TEMPFAIL;
+        QCOMPARE(o.run({"send"}).code, EX_TEMPFAIL);
+        const qint64 then = o.po.clock().now().toSecsSinceEpoch() - gateway::kStaleSendClaimSeconds;
+        const QString claim =
+            "outgoing/EMAIL006.YTG" + QStringLiteral("%1").arg(then, 8, 16, QChar(u'0')).toUpper() + "BEEF";
+        QVERIFY(QFile::rename(o.po.hostPath("outgoing/EMAIL006.OGM"), o.po.hostPath(claim)));
+        o.mtaExit = 0;
+        QCOMPARE(o.run({"send"}).code, EX_OK);
+        QCOMPARE(o.sent.size(), 7);
+        QStringList ids;
+        for (const Sent &sent : o.sent)
+            ids.append(readBack(sent.message).messageId);
+        QCOMPARE(ids[1], ids[0]);
+        QCOMPARE(ids[6], ids[5]);
+        for (const int other : {2, 3, 4, 5})
+            QVERIFY2(ids[other] != ids[0], qPrintable(QString::number(other)));
     }
 
     void whatTheMtaSaysDecides_data()
@@ -321,6 +383,16 @@ private Q_SLOTS:
         QTest::newRow("killed") << true << -1 << EX_TEMPFAIL << QStringList{"EMAIL007.OGM"} << QStringList{} << false;
         QTest::newRow("not started") << false << -1 << EX_TEMPFAIL << QStringList{"EMAIL007.OGM"} << QStringList{}
                                      << false;
+        // msmtp's codes for a provider it cannot reach (68: no such host,
+        // 69: any refusal of the server, 4xx as well as 5xx), its local
+        // faults (64, 74 a missing configuration file, 77 a refused
+        // password, 78) and the rest of sysexits.h (Postfix's sendmail
+        // exits 75 on all of its faults): none of them says the message
+        // was refused for good.
+        for (const int mta : {EX_USAGE, EX_NOINPUT, EX_NOHOST, EX_UNAVAILABLE, EX_SOFTWARE, EX_OSERR, EX_IOERR,
+                              EX_PROTOCOL, EX_NOPERM, EX_CONFIG, 1})
+            QTest::addRow("exit %d", mta)
+                << true << mta << EX_TEMPFAIL << QStringList{"EMAIL007.OGM"} << QStringList{} << false;
         QTest::newRow("no such user") << true << EX_NOUSER << EX_OK << QStringList{} << QStringList{"EMAIL007.OGM"}
                                       << true;
         QTest::newRow("data error") << true << EX_DATAERR << EX_OK << QStringList{} << QStringList{"EMAIL007.OGM"}
@@ -354,6 +426,32 @@ private Q_SLOTS:
         }
     }
 
+    // What the MTA says goes into the result line, which stays one line of
+    // three fields whatever it holds.
+    void aResultIsOneLine_data()
+    {
+        QTest::addColumn<QString>("said");
+        QTest::newRow("lines") << "msmtp: recipient address bob@example.com not accepted by the server\n"
+                                  "msmtp: server message: 550 5.1.1 no such user";
+        QTest::newRow("CR LF and a tab") << "550-5.1.1 no such user\r\n550 5.1.1\tsee the log\r";
+    }
+    void aResultIsOneLine()
+    {
+        QFETCH(QString, said);
+        Office o;
+        o.addOutgoing("EMAIL007.OGM", "bob@example.com", "Anna Schmidt", "Angebot", "Text");
+        o.mtaExit = EX_NOUSER;
+        o.mtaSays = said;
+        const Result r = o.run({"send"});
+        QCOMPARE(r.code, EX_OK);
+        QVERIFY2(r.out.endsWith(u'\n') && r.out.count(u'\n') == 1 && !r.out.contains(u'\r'), qPrintable(r.out));
+        const QStringList fields = r.out.chopped(1).split(u'\t');
+        QCOMPARE(fields.size(), 3);
+        QCOMPARE(fields.first(), "failed");
+        QVERIFY2(fields.last().endsWith(QString(said).replace(u'\r', u' ').replace(u'\n', u' ').replace(u'\t', u' ')),
+                 qPrintable(fields.last()));
+    }
+
     void aLineThatNamesNoAddressIsRefused_data()
     {
         QTest::addColumn<QString>("an");
@@ -385,6 +483,38 @@ private Q_SLOTS:
         QVERIFY(o.sent.isEmpty());
         QCOMPARE(o.outgoing("failed"), (QStringList{"EMAIL001-2.OGM", "EMAIL001.OGM"}));
         QCOMPARE(o.po.readFile("outgoing/failed/EMAIL001.OGM"), QByteArray("an earlier one"));
+    }
+
+    // With every copy name of the number taken in failed\, a refused
+    // message still goes there (under a name of its own claim), its sender
+    // is told once, and no later run sends it or tells again.
+    void aRefusedMessageGoesToFailedWhateverNamesAreTaken()
+    {
+        Office o;
+        o.po.writeFile("outgoing/failed/EMAIL000.OGM", "first");
+        for (int n = 2; n <= 999; ++n)
+            o.po.writeFile(QStringLiteral("outgoing/failed/EMAIL000-%1.OGM").arg(n), "earlier");
+        o.addOutgoing("EMAIL000.OGM", "bob@example.com", "Anna Schmidt", "Angebot", "Der Text");
+        o.mtaExit = EX_NOUSER;
+        const Result r = o.run({"send"});
+        QVERIFY2(r.code == EX_OK, qPrintable(r.err));
+        QVERIFY(o.outgoing().isEmpty());
+        const QStringList failed = o.outgoing("failed");
+        QCOMPARE(failed.size(), 1000);
+        QStringList added;
+        for (const QString &name : failed) {
+            if (o.po.readFile("outgoing/failed/" + name) != "first" &&
+                o.po.readFile("outgoing/failed/" + name) != "earlier")
+                added.append(name);
+        }
+        QCOMPARE(added.size(), 1);
+        QVERIFY2(added[0].startsWith("EMAIL000-") && added[0].endsWith(".OGM"), qPrintable(added[0]));
+        QVERIFY(platform::fromAnsi(o.po.readFile("outgoing/failed/" + added[0])).contains("Der Text"));
+        o.po.clock().advanceSeconds(gateway::kStaleSendClaimSeconds + 1);
+        QCOMPARE(o.run({"send"}).code, EX_OK);
+        QCOMPARE(o.sent.size(), 1);
+        QVERIFY(o.po.exists("ANNA/EMAIL001.YMS"));
+        QCOMPARE(QDir(o.po.hostPath("ANNA")).entryList({"EMAIL*"}, QDir::Files).size(), 1);
     }
 
     void claims_data()
@@ -570,6 +700,56 @@ private Q_SLOTS:
         QCOMPARE(platform::fromAnsi(o.po.readFile("ANNA/EMAIL001.YMS")), platform::fromAnsi(record(subject, body)));
     }
 
+    // Scripts, styles and the head of an HTML part are no text: each block
+    // goes up to its own closing tag, an unclosed one to the end.
+    void htmlHidesScriptsStylesAndTheHead_data()
+    {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("closed blocks") << QByteArray(
+                                              "<head><title>t</title></head>A<SCRIPT type=x>if (a<b) x()</Script >B"
+                                              "<style>p{}</style>C")
+                                       << "ABC";
+        QTest::newRow("unclosed script") << QByteArray("A<script>var x = '<b>'; B<style>p{}</style>C") << "A";
+        QTest::newRow("closed by another kind") << QByteArray("A<style>x</script>B</style>C") << "AC";
+        QTest::newRow("no block of that name")
+            << QByteArray("<header>A</header><scripts>B</scripts><heading>C") << "ABC";
+        QTest::newRow("a close tag that is not one") << QByteArray("A<script>x</scriptx>y</script>B") << "AB";
+    }
+    void htmlHidesScriptsStylesAndTheHead()
+    {
+        QFETCH(QByteArray, html);
+        QFETCH(QString, text);
+        const gateway::Incoming in = gateway::ConvertMessage(
+            "To: anna@buero.example\nSubject: h\nMIME-Version: 1.0\nContent-Type: text/html\n\n" + html + "\n");
+        QVERIFY2(in.refused.isEmpty(), qPrintable(in.refused));
+        QCOMPARE(in.text.mid(in.text.indexOf("\r\n\r\n") + 4), text);
+    }
+
+    // Hostile HTML of blocks that are never closed converts in time that
+    // grows with its size, not with its square: a megabyte of them took
+    // the better part of a minute, the default size limit would take hours.
+    void unclosedHtmlBlocksConvertInLinearTime_data()
+    {
+        QTest::addColumn<QByteArray>("piece");
+        QTest::addColumn<int>("megabytes");
+        QTest::newRow("script, 1 MB") << QByteArray("<script>") << 1;
+        QTest::newRow("style, 1 MB") << QByteArray("<STYLE x>") << 1;
+        QTest::newRow("head, 25 MB") << QByteArray("<head>") << 25;
+    }
+    void unclosedHtmlBlocksConvertInLinearTime()
+    {
+        QFETCH(QByteArray, piece);
+        QFETCH(int, megabytes);
+        QByteArray mail("To: anna@buero.example\nSubject: h\nMIME-Version: 1.0\nContent-Type: text/html\n\nText");
+        mail += piece.repeated(megabytes * (1 << 20) / piece.size()) + "\n";
+        QElapsedTimer timer;
+        timer.start();
+        const gateway::Incoming in = gateway::ConvertMessage(mail);
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        QVERIFY(in.text.endsWith("\r\n\r\nText"));
+    }
+
     void attachmentsArriveBesideTheMessage_data()
     {
         QTest::addColumn<QString>("name");
@@ -586,6 +766,13 @@ private Q_SLOTS:
                                << "passwd.dat";
         QTest::newRow("y extension") << "EMAIL002.YMS"
                                      << "EMAIL002_YMS.dat";
+        // The mailbox counts every EMAILnnn name as a message's number.
+        QTest::newRow("a message's name") << "EMAIL002.TXT"
+                                          << "EMAIL002_TXT.dat";
+        QTest::newRow("a message's name, no extension") << "email999"
+                                                        << "email999_.dat";
+        QTest::newRow("not quite a message's name") << "EMAIL02.TXT"
+                                                    << "EMAIL02.TXT";
         QTest::newRow("control characters") << "a\\x01b\\x1b[2J.txt"
                                             << "a_b_[2J.txt";
         QTest::newRow("dots only") << ".."
@@ -652,6 +839,9 @@ private Q_SLOTS:
             {"filename=\"....\"", "anhang.dat"},
             {"filename=\" . . \"", "anhang-2.dat"},
             {"filename=\"" + QByteArray(1000, 'n') + ".txt\"", QString(116, u'n') + ".txt"},
+            // Three bytes each on the disk: 120 characters would be 352 bytes,
+            // more than a name may have; cut so that "-999" still fits.
+            {"filename*=UTF-8''" + QByteArray("%E2%82%AC").repeated(116) + ".txt", QString(82, u'€') + ".txt"},
         };
         QByteArray mail = "From: bob@example.com\nTo: anna@buero.example\nSubject: Anhang\nMIME-Version: 1.0\n"
                           "Content-Type: multipart/mixed; boundary=xx\n\n--xx\nContent-Type: text/plain\n\nText\n";
@@ -726,6 +916,45 @@ private Q_SLOTS:
         const Result r = o.run({"deliver", "--to", "anna@buero.example", "--max-size", maxSize}, mail);
         QVERIFY2(r.code == code, qPrintable(r.err));
         QCOMPARE(o.po.exists("ANNA/EMAIL001.YMS"), code == EX_OK);
+    }
+
+    // A read of standard input that fails midway is no end of the message:
+    // the MTA is to try again, and nothing of what was read is delivered.
+    // The input is a real file whose descriptor turns into a directory's
+    // after the first read, so that the next read fails as a broken disk's
+    // or share's would.
+    void aFailedReadOfTheInputIsTemporary()
+    {
+        class BreakingInput : public QFile
+        {
+        public:
+            int directory = -1;
+            int reads = 0;
+
+        protected:
+            qint64 readData(char *data, qint64 maxSize) override
+            {
+                if (reads++ == 0)
+                    return QFile::readData(data, std::min<qint64>(maxSize, 40));
+                ::dup2(directory, int(handle()));
+                return QFile::readData(data, maxSize);
+            }
+        };
+        Office o;
+        o.po.writeFile("mail.txt", "To: anna@buero.example\nSubject: Ganz\n\nDer ganze Text, der nicht ankommt.\n");
+        const int fd = ::open(QFile::encodeName(o.po.hostPath("mail.txt")).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        BreakingInput in;
+        in.directory = ::open(QFile::encodeName(o.po.root()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(in.directory >= 0);
+        QVERIFY(in.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered));
+        const Result r = o.run({"deliver"}, in);
+        in.close();
+        ::close(fd);
+        ::close(in.directory);
+        QVERIFY2(in.reads >= 2, "the input was read only once");
+        QVERIFY2(r.code == EX_TEMPFAIL, qPrintable(QString::number(r.code) + ": " + r.err));
+        QVERIFY(!o.po.exists("ANNA/EMAIL001.YMS"));
     }
 
     void aSubjectOfAMegabyteIsCut()
