@@ -15,7 +15,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -729,24 +728,23 @@ private Q_SLOTS:
     // Hostile HTML of blocks that are never closed converts in time that
     // grows with its size, not with its square: a megabyte of them took
     // the better part of a minute, the default size limit would take hours.
+    // 25 MB (the default size limit) of blocks that are never closed. A scan
+    // that looks for the close tag again from every open tag takes hours on
+    // them (a minute already for 1 MB), which the test's time-out catches;
+    // a single pass takes a fraction of a second.
     void unclosedHtmlBlocksConvertInLinearTime_data()
     {
         QTest::addColumn<QByteArray>("piece");
-        QTest::addColumn<int>("megabytes");
-        QTest::newRow("script, 1 MB") << QByteArray("<script>") << 1;
-        QTest::newRow("style, 1 MB") << QByteArray("<STYLE x>") << 1;
-        QTest::newRow("head, 25 MB") << QByteArray("<head>") << 25;
+        QTest::newRow("script") << QByteArray("<script>");
+        QTest::newRow("style with an attribute") << QByteArray("<STYLE x>");
+        QTest::newRow("head") << QByteArray("<head>");
     }
     void unclosedHtmlBlocksConvertInLinearTime()
     {
         QFETCH(QByteArray, piece);
-        QFETCH(int, megabytes);
         QByteArray mail("To: anna@buero.example\nSubject: h\nMIME-Version: 1.0\nContent-Type: text/html\n\nText");
-        mail += piece.repeated(megabytes * (1 << 20) / piece.size()) + "\n";
-        QElapsedTimer timer;
-        timer.start();
+        mail += piece.repeated(25 * (1 << 20) / piece.size()) + "\n";
         const gateway::Incoming in = gateway::ConvertMessage(mail);
-        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed()) + " ms"));
         QVERIFY(in.text.endsWith("\r\n\r\nText"));
     }
 
