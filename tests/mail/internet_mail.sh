@@ -619,12 +619,9 @@ isp_has refused-y@example.org && fail "the refused recipient was kept"
 pass "through msmtp: one sent at once; the refused one became \"Unzustellbar: Abgewiesen\" and moved to outgoing/failed"
 
 echo "-- a wrong password of the office, through msmtp"
-# What the gateway should make of it: a fault of the office, not of the
-# message, so the message waits in outgoing for the next run. msmtp ends
-# with 77 (EX_NOPERM) for a refused log-in, which the gateway takes as a
-# refusal of the message: it sends the sender the notice and moves the file
-# to outgoing\failed\. Until the gateway tells the two apart this check
-# expects that, and fails once it no longer happens, to be made strict.
+# A fault of the office, not of the message: msmtp ends with 77
+# (EX_NOPERM) for a refused log-in, and the message waits in outgoing for
+# the next run, without a notice to its sender.
 wrong_rc=$state/etc/msmtprc-wrong
 (umask 077 && sed "s/^password .*/password wrong-$RANDOM/" "$state/etc/msmtprc" >"$wrong_rc")
 chown "$account" "$wrong_rc"
@@ -639,13 +636,14 @@ gateway_send_as_account "$wrong_conf" >"$state/send.out" 2>&1 || status=$?
 (($(cat "$state/isp/auth-failures" 2>/dev/null || echo 0) > failures_before)) ||
     fail "the provider was not asked with the wrong password: $(cat "$state/send.out")"
 isp_has kunde4@example.org && fail "the provider took a message with the wrong password"
-if [[ -n $(ls "$po/outgoing"/EMAIL*.OGM 2>/dev/null) ]] && ! listed ANNA "Unzustellbar: Passwort"; then
-    fail "the wrong password now leaves the message in outgoing (exit $status): make this check expect exactly that"
-fi
-grep -q $'^failed\tEMAIL.*(77)' "$state/send.out" && listed ANNA "Unzustellbar: Passwort" ||
-    fail "a wrong password through msmtp: neither left in outgoing nor the known notice: exit $status, $(cat "$state/send.out")"
-echo "known fault: msmtp's 77 for a wrong password becomes \"Unzustellbar: Passwort\" and outgoing/failed, not a retry"
-pass "a wrong password through msmtp: refused by the provider, nothing sent (the gateway's answer to 77 is the known fault above)"
+[[ $status -eq 75 ]] || fail "send ended with $status, not 75, for a wrong password: $(cat "$state/send.out")"
+[[ -n $(ls "$po/outgoing"/EMAIL*.OGM 2>/dev/null) ]] ||
+    fail "the message did not wait in outgoing after a wrong password: $(ls -R "$po/outgoing")"
+! listed ANNA "Unzustellbar: Passwort" || fail "a wrong password of the office became a notice to the sender"
+[[ -z $(ls "$po/outgoing/failed"/EMAIL*.OGM 2>/dev/null | xargs -r grep -l -a -F kunde4@example.org) ]] ||
+    fail "the message went to outgoing/failed after a wrong password"
+rm -f "$po"/outgoing/EMAIL*.OGM
+pass "a wrong password through msmtp: refused by the provider, nothing sent, the message waits in outgoing (exit 75)"
 
 echo "-- the service: the packaged unit with the guide's drop-in, run as its User with its UMask"
 unit_file=$top/data/systemd/parcelo-gateway.service
