@@ -79,47 +79,14 @@ QString saveAttachment(platform::FileSystem &fs, const QString &directory, const
 
 } // namespace
 
-int Deliver(Context &c, const std::optional<QString> &to)
+namespace {
+
+// Delivers the converted message to one registered user: its attachments
+// first, then the record. Failure EX_TEMPFAIL when a step fails, with what
+// was published of it removed again.
+void deliverTo(Context &c, const store::PostOffice &po, const Incoming &message, const store::RegisteredUser &recipient)
 {
     Session &s = c.s;
-    // A pipe hands a message over a piece at a time: read until its end,
-    // and no further than one byte past the limit.
-    QByteArray input;
-    while (input.size() <= c.config.maxSize) {
-        const QByteArray piece = c.io.in.read(std::min<qint64>(kReadPiece, c.config.maxSize + 1 - input.size()));
-        if (piece.isEmpty())
-            break;
-        input += piece;
-    }
-    // A read that failed is no end of the message: the MTA is to try again.
-    if (const auto *file = qobject_cast<QFileDevice *>(&c.io.in); file && file->error() != QFileDevice::NoError)
-        throw Failure{EX_TEMPFAIL, QStringLiteral("standard input: ") + file->errorString()};
-    if (input.size() > c.config.maxSize)
-        throw Failure{EX_DATAERR,
-                      QStringLiteral("the message is over the size limit of %1 bytes").arg(c.config.maxSize)};
-
-    Incoming message = ConvertMessage(input);
-    if (!message.refused.isEmpty())
-        throw Failure{EX_DATAERR, message.refused};
-
-    QString address = to.value_or(QString());
-    for (const char *variable : {"ORIGINAL_RECIPIENT", "RECIPIENT"}) {
-        if (address.isEmpty())
-            address = s.sys.env.value(QString::fromLatin1(variable));
-    }
-    if (address.isEmpty())
-        address = message.deliveredTo;
-    if (address.isEmpty())
-        address = message.firstTo;
-    if (address.isEmpty())
-        throw Failure{EX_NOUSER, QStringLiteral("the message names no recipient")};
-
-    const store::PostOffice po = EnterGatewayPostOffice(s);
-    EnterAsGatewayUser(c, po);
-    const store::RegisteredUser recipient = recipientOf(c, address);
-    if (recipient.id.isEmpty())
-        throw Failure{EX_NOUSER, QStringLiteral("no user of the address ") + address};
-
     QString text = message.text;
     platform::FileSystem &fs = s.sys.fs;
     const QString directory = recipient.id + u'\\';
@@ -145,9 +112,86 @@ int Deliver(Context &c, const std::optional<QString> &to)
     const store::Outcome outcome = store::SendMail(s, po, recipient, message.subject, text);
     if (!outcome.isDone()) {
         giveBack();
-        throw Failure{EX_TEMPFAIL, outcome.text()};
+        throw Failure{EX_TEMPFAIL, recipient.id + QStringLiteral(": ") + outcome.text()};
     }
     c.line({QStringLiteral("delivered"), recipient.id, QString::number(saved.size())});
+}
+
+} // namespace
+
+int Deliver(Context &c, const QStringList &to)
+{
+    Session &s = c.s;
+    // A pipe hands a message over a piece at a time: read until its end,
+    // and no further than one byte past the limit.
+    QByteArray input;
+    while (input.size() <= c.config.maxSize) {
+        const QByteArray piece = c.io.in.read(std::min<qint64>(kReadPiece, c.config.maxSize + 1 - input.size()));
+        if (piece.isEmpty())
+            break;
+        input += piece;
+    }
+    // A read that failed is no end of the message: the MTA is to try again.
+    if (const auto *file = qobject_cast<QFileDevice *>(&c.io.in); file && file->error() != QFileDevice::NoError)
+        throw Failure{EX_TEMPFAIL, QStringLiteral("standard input: ") + file->errorString()};
+    if (input.size() > c.config.maxSize)
+        throw Failure{EX_DATAERR,
+                      QStringLiteral("the message is over the size limit of %1 bytes").arg(c.config.maxSize)};
+
+    Incoming message = ConvertMessage(input);
+    if (!message.refused.isEmpty())
+        throw Failure{EX_DATAERR, message.refused};
+
+    QStringList addresses = to;
+    for (const char *variable : {"ORIGINAL_RECIPIENT", "RECIPIENT"}) {
+        if (addresses.isEmpty() && !s.sys.env.value(QString::fromLatin1(variable)).isEmpty())
+            addresses = {s.sys.env.value(QString::fromLatin1(variable))};
+    }
+    if (addresses.isEmpty() && !message.deliveredTo.isEmpty())
+        addresses = {message.deliveredTo};
+    if (addresses.isEmpty() && !message.firstTo.isEmpty())
+        addresses = {message.firstTo};
+    if (addresses.isEmpty())
+        throw Failure{EX_NOUSER, QStringLiteral("the message names no recipient")};
+
+    const store::PostOffice po = EnterGatewayPostOffice(s);
+    EnterAsGatewayUser(c, po);
+    // Several recipients (fetchmail's multidrop hands over every one of the
+    // office it found in one run): each is delivered; the run's exit code is
+    // the message's, since the MTA keeps or drops it whole. One that waits
+    // (a full mailbox) makes the MTA try the whole message again later, and
+    // the others then get it twice rather than one of them never; an
+    // unknown address among known ones is told and left out, as keeping the
+    // message for it would hand the known ones a copy at every run.
+    QStringList unknown;
+    std::optional<Failure> waiting;
+    bool delivered = false;
+    QStringList done;
+    for (const QString &address : std::as_const(addresses)) {
+        const store::RegisteredUser recipient = recipientOf(c, address);
+        if (recipient.id.isEmpty()) {
+            unknown.append(address);
+            continue;
+        }
+        if (done.contains(recipient.id, Qt::CaseInsensitive))
+            continue;
+        done.append(recipient.id);
+        try {
+            deliverTo(c, po, message, recipient);
+            delivered = true;
+        } catch (const Failure &f) {
+            if (waiting)
+                c.message(waiting->message);
+            waiting = f;
+        }
+    }
+    if (waiting)
+        throw *waiting;
+    for (const QString &address : std::as_const(unknown)) {
+        if (!delivered)
+            throw Failure{EX_NOUSER, QStringLiteral("no user of the address ") + address};
+        c.message(QStringLiteral("no user of the address ") + address + QStringLiteral(", left out"));
+    }
     return EX_OK;
 }
 

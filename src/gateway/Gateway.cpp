@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryFile>
 
@@ -192,7 +193,8 @@ QString HelpText()
                           "            outgoing\\failed\\ with a notice to its sender; on any other\n"
                           "            failing exit it stays in outgoing\\ for the next run\n"
                           "  deliver   reads one message on standard input and delivers it into\n"
-                          "            the mailbox of its recipient: --to ADDRESS, else\n"
+                          "            the mailbox of its recipient: --to ADDRESS (several,\n"
+                          "            separated by blanks or commas: each), else\n"
                           "            $ORIGINAL_RECIPIENT or $RECIPIENT, else Delivered-To: or To:\n"
                           "\n"
                           "Options (they override the configuration file):\n"
@@ -304,6 +306,12 @@ int Run(const QStringList &arguments, platform::FileSystem &fs, platform::Clock 
     return (status == EX_CONFIG || status == EX_USAGE) && IsDeliverCommand(arguments) ? EX_TEMPFAIL : status;
 }
 
+QStringList RecipientsOf(const QString &to)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    return to.split(separators, Qt::SkipEmptyParts);
+}
+
 bool IsDeliverCommand(const QStringList &arguments)
 {
     return arguments.contains(QStringLiteral("deliver"));
@@ -410,7 +418,7 @@ int runCommand(const QStringList &arguments, platform::FileSystem &fs, platform:
     Context c{s, io, config, outside};
     try {
         if (*command == u"deliver")
-            return Deliver(c, to);
+            return Deliver(c, to ? RecipientsOf(*to) : QStringList{});
         if (watchSeconds == 0)
             return SendAll(c);
         // A post office out of reach for a while (a share that reconnects)

@@ -100,6 +100,11 @@ struct Outside
 // lost).
 bool IsDeliverCommand(const QStringList &arguments);
 
+// The addresses of deliver's --to: several separated by blanks or commas, as
+// fetchmail's %T hands over every recipient of the office it found in one
+// message (one argument, the addresses separated by blanks).
+QStringList RecipientsOf(const QString &to);
+
 int Run(const QStringList &arguments, platform::FileSystem &fs, platform::Clock &clock, platform::Environment &env,
         Io &io, const Outside &outside);
 

@@ -79,6 +79,8 @@ QString ToAnsiRepertoire(const QString &text);
 QString SendableAttachmentName(const QString &given);
 
 int SendAll(Context &c);
-int Deliver(Context &c, const std::optional<QString> &to);
+// The recipients: `to` (--to and the addresses after it), else the
+// envelope's, else the message's own.
+int Deliver(Context &c, const QStringList &to);
 
 } // namespace parcelo::gateway

@@ -640,6 +640,55 @@ private Q_SLOTS:
             QCOMPARE(o.po.exists(id + "/EMAIL001.YMS"), id == user);
     }
 
+    // Several recipients in --to (fetchmail's %T in multidrop mode, the
+    // addresses separated by blanks): each gets the message with its
+    // attachment; the exit code is the message's.
+    void deliverToSeveralRecipients_data()
+    {
+        QTest::addColumn<QStringList>("to");
+        QTest::addColumn<bool>("klausFull");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("got"); // the ids whose mailbox holds the message
+        QTest::addColumn<QString>("err");     // a part of what standard error says
+        QTest::newRow("two users") << QStringList{"anna@buero.example", "klaus@buero.example"} << false << EX_OK
+                                   << QStringList{"ANNA", "KLAUS"} << "";
+        QTest::newRow("one user twice, a comma") << QStringList{"anna@buero.example,", "Anna.Schmidt@buero.example"}
+                                                 << false << EX_OK << QStringList{"ANNA"} << "";
+        QTest::newRow("an unknown one beside a user")
+            << QStringList{"bernd@buero.example", "klaus@buero.example"} << false << EX_OK << QStringList{"KLAUS"}
+            << "no user of the address bernd@buero.example, left out";
+        QTest::newRow("no user among them")
+            << QStringList{"bernd@buero.example", "..@buero.example"} << false << EX_NOUSER << QStringList{}
+            << "no user of the address bernd@buero.example";
+        QTest::newRow("one mailbox full") << QStringList{"anna@buero.example", "klaus@buero.example"} << true
+                                          << EX_TEMPFAIL << QStringList{"ANNA"} << "KLAUS: ";
+    }
+    void deliverToSeveralRecipients()
+    {
+        QFETCH(QStringList, to);
+        QFETCH(bool, klausFull);
+        QFETCH(int, code);
+        QFETCH(QStringList, got);
+        QFETCH(QString, err);
+        Office o;
+        if (klausFull) {
+            for (int n = 1; n <= 999; ++n)
+                o.po.writeFile(QStringLiteral("KLAUS/EMAIL%1.YMM").arg(n, 3, 10, QLatin1Char('0')),
+                               record(QStringLiteral("alt"), QStringLiteral("alt")));
+        }
+        const QByteArray mail("Subject: An alle\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+                              "--b\nContent-Type: text/plain\n\nText\n"
+                              "--b\nContent-Disposition: attachment; filename=Plan.txt\n\nPlan\n--b--\n");
+        const Result r = o.run({"deliver", "--to", to.join(u' ')}, mail);
+        QVERIFY2(r.code == code, qPrintable(r.err));
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+        for (const QString &id : {QStringLiteral("ANNA"), QStringLiteral("KLAUS"), QStringLiteral("POST")}) {
+            const bool wanted = got.contains(id);
+            QCOMPARE(o.po.exists(id + "/EMAIL001.YMS"), wanted);
+            QCOMPARE(o.po.exists(id + "/Plan.txt"), wanted);
+        }
+    }
+
     void deliverWritesTheRecord_data()
     {
         QTest::addColumn<QByteArray>("mail");

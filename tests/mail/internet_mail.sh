@@ -24,7 +24,8 @@
 #   and arrives once there is room;
 # - fetchmail, run by the guide's cron line as the gateway's account, takes
 #   a collecting mailbox (multidrop) and one user's own (single-drop) into
-#   the users' mailboxes; a message the gateway refuses (an unknown id, a
+#   the users' mailboxes (a copy without the envelope header to both users
+#   its To: names); a message the gateway refuses (an unknown id, a
 #   full mailbox) stays at the provider, and the one for the full mailbox
 #   arrives at the next run once there is room;
 # - a message written in the built program's editor (under Xvfb), "WAN"
@@ -464,6 +465,9 @@ provider_message "$state/pop/buero/0001.eml" "$envelope" "john@$domain" "$list_a
 provider_message "$state/pop/buero/0002.eml" "$envelope" "niemand@$domain" "$list_address" "Abgeholt fuer niemand"
 provider_message "$state/pop/buero/0003.eml" "$envelope" "bernd@$domain" "$list_address" "Abgeholt fuer Bernd"
 provider_message "$state/pop/buero/0004.eml" "$envelope" "anna@$domain" "$list_address" "Abgeholt fuer Anna"
+# A copy without the envelope header: fetchmail finds the office's
+# recipients in To: and hands them over together.
+provider_message "$state/pop/buero/0005.eml" X-Kein-Umschlag "-" "john@$domain, anna@$domain" "Abgeholt fuer zwei"
 provider_message "$state/pop/anna.schmidt/0001.eml" Delivered-To anna.schmidt@mail.provider.example \
     anna.schmidt@mail.provider.example "Aus Annas Postfach"
 for n in $(seq -w 1 999); do
@@ -486,7 +490,8 @@ fetch() { # one run of the cron line; fetchmail's exit code 1 is "no mail"
 }
 pop_left() { (cd "$state/pop/$1" && ls -- *.eml 2>/dev/null | tr '\n' ' '); }
 fetch
-for want in "JOHN|Abgeholt fuer John" "ANNA|Abgeholt fuer Anna" "ANNA|Aus Annas Postfach"; do
+for want in "JOHN|Abgeholt fuer John" "ANNA|Abgeholt fuer Anna" "ANNA|Aus Annas Postfach" \
+    "JOHN|Abgeholt fuer zwei" "ANNA|Abgeholt fuer zwei"; do
     listed "${want%%|*}" "${want#*|}" ||
         { cat "$state/fetchmail.log" >&2; fail "fetchmail: \"${want#*|}\" is not in ${want%%|*}'s mailbox: $(listing "${want%%|*}")"; }
 done
