@@ -21,12 +21,13 @@ import asyncio
 import hmac
 import os
 import signal
-import socket
 import ssl
 import sys
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
+
+from local_server import announce_port, free_port
 
 
 class Keeper:
@@ -73,12 +74,6 @@ class Authenticator:
         return AuthResult(success=False, handled=False)
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 def main():
     maildir, port_file, cert, key, login, password_file = sys.argv[1:7]
     with open(password_file) as f:
@@ -97,9 +92,7 @@ def main():
         authenticator=Authenticator(maildir, login, password),
     )
     controller.start()
-    with open(port_file + ".tmp", "w") as f:
-        f.write("%d\n" % port)
-    os.rename(port_file + ".tmp", port_file)
+    announce_port(port_file, port)
     stop = asyncio.Event()
     loop = asyncio.new_event_loop()
     for sig in (signal.SIGTERM, signal.SIGINT):

@@ -22,9 +22,10 @@ import asyncio
 import hmac
 import os
 import signal
-import socket
 import ssl
 import sys
+
+from local_server import announce_port, free_port
 
 
 class Accounts:
@@ -151,17 +152,9 @@ async def session(box, reader, writer):
         writer.close()
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 async def serve(box, port, tls, port_file):
     server = await asyncio.start_server(lambda r, w: session(box, r, w), "127.0.0.1", port, ssl=tls)
-    with open(port_file + ".tmp", "w") as f:
-        f.write("%d\n" % port)
-    os.rename(port_file + ".tmp", port_file)
+    announce_port(port_file, port)
     stop = asyncio.Event()
     loop = asyncio.get_running_loop()
     for sig in (signal.SIGTERM, signal.SIGINT):
