@@ -54,6 +54,13 @@ set -euo pipefail
     echo "usage: $0 PARCELO PARCELO_ADMIN PARCELO_GATEWAY WORKSTATION_DRIVER" >&2
     exit 2
 }
+# One run at a time on a machine: the test's account and group have fixed
+# names, and a run stops the Postfix of any other it finds. A second run
+# waits for the first. flock holds the lock and the script runs without its
+# descriptor, so that nothing the script starts keeps it.
+if [[ -z ${PARCELO_MAIL_RUN_LOCKED:-} ]]; then
+    PARCELO_MAIL_RUN_LOCKED=1 exec flock -o /tmp/parcelo-internet-mail.lock bash "$0" "$@"
+fi
 if [[ $(id -u) -ne 0 ]]; then
     echo "skipped: needs root (Postfix's master and the test's account)"
     exit 77
