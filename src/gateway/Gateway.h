@@ -117,6 +117,10 @@ QString HelpText();
 // and a later run takes it back.
 inline const QString kSendClaimExtension = QStringLiteral("YTG");
 inline constexpr qint64 kStaleSendClaimSeconds = 2 * kSubmitTimeoutSeconds;
+// A message the MTA has not taken for this long (by the time its file was
+// written) goes back to its sender as refused: as long as Postfix keeps a
+// message in its queue.
+inline constexpr qint64 kGiveUpSendSeconds = 5 * 86400;
 // Where a message the MTA refused for good is moved, below outgoing\.
 inline const QString kFailedDirectory = QStringLiteral("failed");
 

@@ -320,10 +320,18 @@ Result sendClaimed(Context &c, const store::PostOffice &po, const QString &claim
     // temporary 4xx as much as a 5xx; Postfix's sendmail exits EX_TEMPFAIL
     // on all of its faults.
     const bool refused = result.started && (result.exitCode == EX_DATAERR || result.exitCode == EX_NOUSER);
+    const QString said = result.errorText.isEmpty() ? QStringLiteral("exit %1").arg(result.exitCode) : result.errorText;
+    // msmtp gives a refusal for good after the text (a 554 of a spam
+    // filter) the same code as a temporary one: a message the MTA has not
+    // taken for as long as an MTA keeps one in its queue goes back to its
+    // sender, as an MTA's would.
+    if (!refused && c.s.sys.clock.now().toSecsSinceEpoch() - written >= kGiveUpSendSeconds)
+        return fail(QStringLiteral("Der Mailserver hat die Nachricht in %1 Tagen nicht angenommen: ")
+                        .arg(kGiveUpSendSeconds / 86400) +
+                    said);
     if (!refused) {
         fs.rename(claimPath, store::kOutgoingDirectory + u'\\' + fileName);
-        c.message(fileName + QStringLiteral(": left for the next run: ") +
-                  (result.errorText.isEmpty() ? QStringLiteral("exit %1").arg(result.exitCode) : result.errorText));
+        c.message(fileName + QStringLiteral(": left for the next run: ") + said);
         c.line({QStringLiteral("deferred"), fileName});
         return Result::Deferred;
     }

@@ -376,12 +376,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("left");
         QTest::addColumn<QStringList>("failed");
         QTest::addColumn<bool>("notice");
-        QTest::newRow("taken") << true << 0 << EX_OK << QStringList{} << QStringList{} << false;
+        QTest::addColumn<qint64>("age"); // of the file, by the gateway's clock
+        QTest::newRow("taken") << true << 0 << EX_OK << QStringList{} << QStringList{} << false << qint64(0);
         QTest::newRow("temporary") << true << EX_TEMPFAIL << EX_TEMPFAIL << QStringList{"EMAIL007.OGM"} << QStringList{}
-                                   << false;
-        QTest::newRow("killed") << true << -1 << EX_TEMPFAIL << QStringList{"EMAIL007.OGM"} << QStringList{} << false;
+                                   << false << qint64(0);
+        QTest::newRow("killed") << true << -1 << EX_TEMPFAIL << QStringList{"EMAIL007.OGM"} << QStringList{} << false
+                                << qint64(0);
         QTest::newRow("not started") << false << -1 << EX_TEMPFAIL << QStringList{"EMAIL007.OGM"} << QStringList{}
-                                     << false;
+                                     << false << qint64(0);
         // msmtp's codes for a provider it cannot reach (68: no such host,
         // 69: any refusal of the server, 4xx as well as 5xx), its local
         // faults (64, 74 a missing configuration file, 77 a refused
@@ -391,11 +393,23 @@ private Q_SLOTS:
         for (const int mta : {EX_USAGE, EX_NOINPUT, EX_NOHOST, EX_UNAVAILABLE, EX_SOFTWARE, EX_OSERR, EX_IOERR,
                               EX_PROTOCOL, EX_NOPERM, EX_CONFIG, 1})
             QTest::addRow("exit %d", mta)
-                << true << mta << EX_TEMPFAIL << QStringList{"EMAIL007.OGM"} << QStringList{} << false;
+                << true << mta << EX_TEMPFAIL << QStringList{"EMAIL007.OGM"} << QStringList{} << false << qint64(0);
         QTest::newRow("no such user") << true << EX_NOUSER << EX_OK << QStringList{} << QStringList{"EMAIL007.OGM"}
-                                      << true;
+                                      << true << qint64(0);
+        // Not taken for five days (msmtp's 69 for a 554 after the text, an
+        // MTA that never starts): back to its sender, as an MTA's queue
+        // gives up.
+        QTest::newRow("exit 69, written 5 days ago")
+            << true << EX_UNAVAILABLE << EX_OK << QStringList{} << QStringList{"EMAIL007.OGM"} << true
+            << gateway::kGiveUpSendSeconds;
+        QTest::newRow("not started, written 5 days ago")
+            << false << -1 << EX_OK << QStringList{} << QStringList{"EMAIL007.OGM"} << true
+            << gateway::kGiveUpSendSeconds;
+        QTest::newRow("exit 69, written nearly 5 days ago")
+            << true << EX_UNAVAILABLE << EX_TEMPFAIL << QStringList{"EMAIL007.OGM"} << QStringList{} << false
+            << gateway::kGiveUpSendSeconds - 60;
         QTest::newRow("data error") << true << EX_DATAERR << EX_OK << QStringList{} << QStringList{"EMAIL007.OGM"}
-                                    << true;
+                                    << true << qint64(0);
     }
     void whatTheMtaSaysDecides()
     {
@@ -407,6 +421,11 @@ private Q_SLOTS:
         QFETCH(bool, notice);
         Office o;
         o.addOutgoing("EMAIL007.OGM", "bob@example.com", "Anna Schmidt", "Angebot", "Der Text\r\nzweite Zeile");
+        QFETCH(qint64, age);
+        QFile file(o.po.hostPath("outgoing/EMAIL007.OGM"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(o.po.clock().now().addSecs(-age), QFileDevice::FileModificationTime));
+        file.close();
         o.mtaStarts = starts;
         o.mtaExit = exit;
         const Result r = o.run({"send"});
@@ -420,7 +439,10 @@ private Q_SLOTS:
             const QString text = platform::fromAnsi(got);
             QVERIFY(text.contains("Ihre Nachricht konnte nicht zugestellt werden."));
             QVERIFY(text.contains(
-                QStringLiteral("Grund: Der Mailserver hat die Nachricht abgewiesen (%1): sendmail said no").arg(exit)));
+                age > 0 ? QStringLiteral("Grund: Der Mailserver hat die Nachricht in 5 Tagen nicht angenommen: ") +
+                              (starts ? QStringLiteral("sendmail said no") : QStringLiteral("not found"))
+                        : QStringLiteral("Grund: Der Mailserver hat die Nachricht abgewiesen (%1): sendmail said no")
+                              .arg(exit)));
             QVERIFY(text.contains("Der Text\r\nzweite Zeile"));
         }
     }
