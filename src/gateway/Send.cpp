@@ -93,17 +93,20 @@ OutgoingMessage parseOutgoing(const QByteArray &bytes)
 store::RegisteredUser senderOf(Context &c, const store::PostOffice &po, const QString &von)
 {
     Session &s = c.s;
-    if (!s.CurrentUserName.isEmpty() && store::DisplayName(s.CurrentUserName) == von)
+    // The Von: line is read without the blanks around it ("Miller," shows
+    // as " Miller").
+    const auto shows = [&von](const QString &name) { return store::DisplayName(name).trimmed() == von; };
+    if (!s.CurrentUserName.isEmpty() && shows(s.CurrentUserName))
         return {s.CurrentUserName, s.CurrentUserId};
     for (const QString &line : s.Registry) {
         const QString name = store::RegistryLineName(line);
         const QString id = store::RegistryLineId(line);
-        if (store::DisplayName(name) == von)
+        if (shows(name))
             return {name, id};
         if (name.size() >= 22) {
             try {
                 const QString whole = store::ReadRegistryName(s, po, id + QStringLiteral(".USR"));
-                if (store::DisplayName(whole) == von)
+                if (shows(whole))
                     return {whole, id};
             } catch (const SystemError &) {
             }

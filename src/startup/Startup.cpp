@@ -292,9 +292,11 @@ bool IsNameTaken(const Session &s, const QString &name)
     // "John Miller" beside "Miller, John": the same name to whoever reads
     // it, and one Von: line of remote mail, which the gateway sends under
     // the first one's address.
-    const QString shown = store::NameLookupKey(store::DisplayName(name));
+    // Blanks around the form do not count: "Miller," shows as " Miller".
+    const auto shownKey = [](const QString &n) { return store::NameLookupKey(store::DisplayName(n).trimmed()); };
+    const QString shown = shownKey(name);
     for (const QString &line : s.Registry) {
-        if (!shown.isEmpty() && store::NameLookupKey(store::DisplayName(store::RegistryLineName(line))) == shown)
+        if (!shown.isEmpty() && shownKey(store::RegistryLineName(line)) == shown)
             return true;
     }
     return false;

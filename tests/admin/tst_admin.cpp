@@ -613,6 +613,11 @@ private slots:
                                                       << "Anna Schmidt"
                                                       << "" << int(admin::ExitRefused) << ""
                                                       << "parcelo-admin: Name bereits vergeben: Anna Schmidt\n";
+        QTest::newRow("namesake in the display form, a comma at the end") << "AS2"
+                                                                          << "Anna Schmidt,"
+                                                                          << "" << int(admin::ExitRefused) << ""
+                                                                          << "parcelo-admin: Name bereits vergeben: "
+                                                                             "Anna Schmidt,\n";
         QTest::newRow("empty name") << "JDOE"
                                     << "   "
                                     << "" << int(admin::ExitRefused) << ""

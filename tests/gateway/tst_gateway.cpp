@@ -41,7 +41,7 @@ struct Result
     QString out, err;
 };
 
-// A post office with ANNA, a user of a long name and the gateway's user POST.
+// A post office with ANNA, a user of a long name, LEA and the gateway's user POST.
 struct Office
 {
     TestPostOffice po;
@@ -58,6 +58,7 @@ struct Office
         po.addUser("ANNA", "Schmidt, Anna");
         po.addUser("POST", "Internet, Post");
         po.addUser("KLAUS", "Oberbürgermeister, Klaus-Dieter");
+        po.addUser("LEA", "Lang , Lea"); // a blank before the comma
         po.env().set("EMAH", "F:\\");
         config = dir.filePath("gateway.conf");
         writeConfig("domain = Buero.Example\ngateway-user = POST\naddress anna.schmidt@buero.example = ANNA\n");
@@ -277,6 +278,11 @@ private Q_SLOTS:
             << "Grüße aus Köln – €"
             << "Schöne Grüße\r\n.\r\nEnde"
             << "klaus@buero.example" << QStringList{"bob@example.com", "eve@x.example"};
+        QTest::newRow("a blank before the comma of the name") << "Lea Lang"
+                                                              << "bob@example.com"
+                                                              << "Hallo"
+                                                              << "Text"
+                                                              << "lea@buero.example" << QStringList{"bob@example.com"};
         QTest::newRow("typed list") << "Anna Schmidt"
                                     << "bob@example.com; eve@x.example"
                                     << ""
