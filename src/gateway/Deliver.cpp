@@ -32,18 +32,30 @@ namespace {
 // How much of standard input one read asks for.
 constexpr qint64 kReadPiece = 1 << 20;
 
+// The user an address names; none when nobody is registered under it.
+// Failure EX_TEMPFAIL when its registry file is there but could not be read:
+// an unknown user is bounced for good, this one is only out of reach.
 store::RegisteredUser recipientOf(Context &c, const QString &address)
 {
     const QString lower = BareAddress(address).toLower();
-    for (const auto &[entry, id] : c.config.addresses) {
-        if (entry == lower)
-            return store::FindRegisteredUser(c.s, id);
+    QString id;
+    for (const auto &[entry, tableId] : c.config.addresses) {
+        if (entry == lower) {
+            id = tableId;
+            break;
+        }
     }
-    const qsizetype at = lower.lastIndexOf(u'@');
-    const QString local = at < 0 ? lower : lower.left(at);
-    if (local.isEmpty() || !store::IsValidUserId(local))
-        return {};
-    return store::FindRegisteredUser(c.s, local);
+    if (id.isEmpty()) {
+        const qsizetype at = lower.lastIndexOf(u'@');
+        id = at < 0 ? lower : lower.left(at);
+        if (id.isEmpty() || !store::IsValidUserId(id))
+            return {};
+    }
+    const store::RegisteredUser user = store::FindRegisteredUser(c.s, id);
+    if (user.id.isEmpty() && c.unreadableRegistryFiles.contains(id + QStringLiteral(".USR"), Qt::CaseInsensitive))
+        throw Failure{EX_TEMPFAIL,
+                      QStringLiteral("the registry file of ") + id + QStringLiteral(" cannot be read now")};
+    return user;
 }
 
 // Publishes one attachment into `directory` (with its backslash) under its
@@ -168,15 +180,15 @@ int Deliver(Context &c, const QStringList &to)
     bool delivered = false;
     QStringList done;
     for (const QString &address : std::as_const(addresses)) {
-        const store::RegisteredUser recipient = recipientOf(c, address);
-        if (recipient.id.isEmpty()) {
-            unknown.append(address);
-            continue;
-        }
-        if (done.contains(recipient.id, Qt::CaseInsensitive))
-            continue;
-        done.append(recipient.id);
         try {
+            const store::RegisteredUser recipient = recipientOf(c, address);
+            if (recipient.id.isEmpty()) {
+                unknown.append(address);
+                continue;
+            }
+            if (done.contains(recipient.id, Qt::CaseInsensitive))
+                continue;
+            done.append(recipient.id);
             deliverTo(c, po, message, recipient);
             delivered = true;
         } catch (const Failure &f) {

@@ -284,7 +284,8 @@ void EnterAsGatewayUser(Context &c, const store::PostOffice &po)
     s.CurrentUserId = id;
     s.CurrentUserName = name;
     try {
-        store::ScanRegistry(s, po, {});
+        store::ScanRegistry(s, po,
+                            [&c](const QString &file, const QString &) { c.unreadableRegistryFiles.append(file); });
     } catch (const SystemError &e) {
         throw Failure{EX_TEMPFAIL, QStringLiteral("registry: ") + e.text()};
     }

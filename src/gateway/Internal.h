@@ -40,6 +40,9 @@ struct Context
     Io &io;
     const Config &config;
     const Outside &outside;
+    // The registry files the scan could not read (names as listed): their
+    // users are not unknown, only out of reach for now.
+    QStringList unreadableRegistryFiles = {};
 
     // A line on standard error, control characters shown as "?".
     void message(const QString &text) const;

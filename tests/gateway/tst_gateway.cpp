@@ -674,32 +674,38 @@ private Q_SLOTS:
     void deliverToSeveralRecipients_data()
     {
         QTest::addColumn<QStringList>("to");
-        QTest::addColumn<bool>("klausFull");
+        QTest::addColumn<QString>("fault"); // "full": KLAUS's mailbox; "unreadable": ANNA.USR
         QTest::addColumn<int>("code");
         QTest::addColumn<QStringList>("got"); // the ids whose mailbox holds the message
         QTest::addColumn<QString>("err");     // a part of what standard error says
-        QTest::newRow("two users") << QStringList{"anna@buero.example", "klaus@buero.example"} << false << EX_OK
+        QTest::newRow("two users") << QStringList{"anna@buero.example", "klaus@buero.example"} << "" << EX_OK
                                    << QStringList{"ANNA", "KLAUS"} << "";
         QTest::newRow("one user twice, a comma") << QStringList{"anna@buero.example,", "Anna.Schmidt@buero.example"}
-                                                 << false << EX_OK << QStringList{"ANNA"} << "";
+                                                 << "" << EX_OK << QStringList{"ANNA"} << "";
         QTest::newRow("an unknown one beside a user")
-            << QStringList{"bernd@buero.example", "klaus@buero.example"} << false << EX_OK << QStringList{"KLAUS"}
+            << QStringList{"bernd@buero.example", "klaus@buero.example"} << "" << EX_OK << QStringList{"KLAUS"}
             << "no user of the address bernd@buero.example, left out";
-        QTest::newRow("no user among them")
-            << QStringList{"bernd@buero.example", "..@buero.example"} << false << EX_NOUSER << QStringList{}
-            << "no user of the address bernd@buero.example";
-        QTest::newRow("one mailbox full") << QStringList{"anna@buero.example", "klaus@buero.example"} << true
+        QTest::newRow("no user among them") << QStringList{"bernd@buero.example", "..@buero.example"} << "" << EX_NOUSER
+                                            << QStringList{} << "no user of the address bernd@buero.example";
+        QTest::newRow("a registry file that cannot be read")
+            << QStringList{"anna@buero.example", "klaus@buero.example"} << "unreadable" << EX_TEMPFAIL
+            << QStringList{"KLAUS"} << "the registry file of anna cannot be read now";
+        QTest::newRow("one mailbox full") << QStringList{"anna@buero.example", "klaus@buero.example"} << "full"
                                           << EX_TEMPFAIL << QStringList{"ANNA"} << "KLAUS: ";
     }
     void deliverToSeveralRecipients()
     {
         QFETCH(QStringList, to);
-        QFETCH(bool, klausFull);
+        QFETCH(QString, fault);
         QFETCH(int, code);
         QFETCH(QStringList, got);
         QFETCH(QString, err);
         Office o;
-        if (klausFull) {
+        // A registry file that holds no record, as one read while a disk
+        // or share fails: its user is not unknown.
+        if (fault == u"unreadable")
+            o.po.writeFile("ANNA.USR", "");
+        if (fault == u"full") {
             for (int n = 1; n <= 999; ++n)
                 o.po.writeFile(QStringLiteral("KLAUS/EMAIL%1.YMM").arg(n, 3, 10, QLatin1Char('0')),
                                record(QStringLiteral("alt"), QStringLiteral("alt")));
