@@ -340,18 +340,6 @@ QString SendableAttachmentName(const QString &given)
         name.chop(1);
     while (name.startsWith(u'.'))
         name.remove(0, 1);
-    // At most kLongest characters, and bytes as the host stores the name
-    // (where "€" or a curly quote takes three) so that the next free name's
-    // "-999" fits as well: a name the file system refuses would fail the
-    // delivery on every try.
-    constexpr qsizetype kLongest = 120;
-    constexpr qsizetype kLongestBytes = platform::FileSystem::kNameMax - 4;
-    if (name.size() > kLongest || QFile::encodeName(name).size() > kLongestBytes) {
-        const qsizetype dot = name.lastIndexOf(u'.');
-        const QString ext = dot >= 0 && name.size() - dot <= 10 ? name.mid(dot) : QString();
-        const QString stem = name.left(std::min(name.size() - ext.size(), kLongest - ext.size()));
-        name = platform::FileSystem::leadingPartWithin(stem, kLongestBytes - QFile::encodeName(ext).size()) + ext;
-    }
     // A name the mailbox counts as a message's number (EMAILnnn with any
     // extension or none) is made another as a Y extension is: a message
     // with 999 such attachments would leave no number free.
@@ -361,7 +349,19 @@ QString SendableAttachmentName(const QString &given)
             name += u'_';
         name = (name.isEmpty() ? QStringLiteral("anhang") : name) + QStringLiteral(".dat");
     }
-    if (!store::IsSendableFileName(name))
+    // Last, with the extension it ends with: at most kLongest characters,
+    // and bytes as the host stores the name (where "€" or a curly quote
+    // takes three) so that the next free name's "-999" fits as well: a name
+    // the file system refuses would fail the delivery on every try.
+    constexpr qsizetype kLongest = 120;
+    constexpr qsizetype kLongestBytes = platform::FileSystem::kNameMax - 4;
+    if (name.size() > kLongest || QFile::encodeName(name).size() > kLongestBytes) {
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const QString ext = dot >= 0 && name.size() - dot <= 10 ? name.mid(dot) : QString();
+        const QString stem = name.left(std::min(name.size() - ext.size(), kLongest - ext.size()));
+        name = platform::FileSystem::leadingPartWithin(stem, kLongestBytes - QFile::encodeName(ext).size()) + ext;
+    }
+    if (!store::IsSendableFileName(name) || store::MessageNumberOf(name) >= 0)
         name = QStringLiteral("anhang.dat");
     return name;
 }

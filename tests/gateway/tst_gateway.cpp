@@ -923,6 +923,9 @@ private Q_SLOTS:
             // Three bytes each on the disk: 120 characters would be 352 bytes,
             // more than a name may have; cut so that "-999" still fits.
             {"filename*=UTF-8''" + QByteArray("%E2%82%AC").repeated(116) + ".txt", QString(82, u'€') + ".txt"},
+            // Without an extension ".dat" is added, and the cut leaves room
+            // for it too.
+            {"filename*=UTF-8''" + QByteArray("%E2%82%AC").repeated(120), QString(82, u'€') + ".dat"},
         };
         QByteArray mail = "From: bob@example.com\nTo: anna@buero.example\nSubject: Anhang\nMIME-Version: 1.0\n"
                           "Content-Type: multipart/mixed; boundary=xx\n\n--xx\nContent-Type: text/plain\n\nText\n";
