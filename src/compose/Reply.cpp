@@ -141,6 +141,19 @@ QString GatewaySenderAddress(const QString &text)
         const qsizetype open = line.lastIndexOf(u'<');
         if (open < 0)
             return QString();
+        // Before it only a name: a comma or another address outside quotes
+        // makes the line name more than one sender ("Anna <a@x>, Bernd
+        // <b@y>"), whom the answer goes to as the line stands.
+        bool quoted = false;
+        for (qsizetype i = 0; i < open; ++i) {
+            const QChar ch = line.at(i);
+            if (ch == u'\\' && quoted)
+                ++i;
+            else if (ch == u'"')
+                quoted = !quoted;
+            else if (!quoted && (ch == u',' || ch == u'<' || ch == u'>'))
+                return QString();
+        }
         line = line.mid(open + 1, line.size() - open - 2);
     }
     return isAddress(line) ? line : QString();

@@ -1141,6 +1141,10 @@ private slots:
                                                   << "POST"
                                                   << "Von: Anna <anna@>"
                                                   << "Anna <anna@>";
+        QTest::newRow("two senders with names") << "POST"
+                                                << "POST"
+                                                << "Von: Anna <anna@x.example>, \"Weber, B.\" <bernd@y.example>"
+                                                << "Anna <anna@x.example>, \"Weber, B.\" <bernd@y.example>";
         QTest::newRow("two addresses") << "POST"
                                        << "POST"
                                        << "Von: anna@example.org, bernd@example.org"
