@@ -544,6 +544,22 @@ private Q_SLOTS:
         QCOMPARE(QDir(o.po.hostPath("ANNA")).entryList({"EMAIL*"}, QDir::Files).size(), 1);
     }
 
+    // A refused message that cannot leave outgoing\ (failed\ cannot be
+    // made: a file of that name stands there) tells its sender nothing: its
+    // claim is taken back later, and a notice sent first would be sent again
+    // each time.
+    void aRefusedMessageThatCannotLeaveTellsNobody()
+    {
+        Office o;
+        o.addOutgoing("EMAIL007.OGM", "bob@example.com", "Anna Schmidt", "Angebot", "Text");
+        o.po.writeFile("outgoing/failed", "a file, not the directory");
+        o.mtaExit = EX_NOUSER;
+        const Result r = o.run({"send"});
+        QVERIFY2(r.code != EX_OK, qPrintable(r.err));
+        QVERIFY(!o.po.exists("ANNA/EMAIL001.YMS"));
+        QCOMPARE(o.po.readFile("outgoing/failed"), QByteArray("a file, not the directory"));
+    }
+
     void claims_data()
     {
         QTest::addColumn<QString>("name");
@@ -811,22 +827,26 @@ private Q_SLOTS:
     // Hostile HTML of blocks that are never closed converts in time that
     // grows with its size, not with its square: a megabyte of them took
     // the better part of a minute, the default size limit would take hours.
-    // 25 MB (the default size limit) of blocks that are never closed. A scan
-    // that looks for the close tag again from every open tag takes hours on
-    // them (a minute already for 1 MB), which the test's time-out catches;
-    // a single pass takes a fraction of a second.
+    // Blocks that are never closed, 2 MB and the size limit's 25 MB. A scan
+    // that looks for the close tag again from every open tag takes minutes
+    // on 2 MB (a minute already for 1 MB), which the test's time-out
+    // catches (and a regular expression gives up on 25 MB and leaves the
+    // text as it was); a single pass takes a fraction of a second.
     void unclosedHtmlBlocksConvertInLinearTime_data()
     {
         QTest::addColumn<QByteArray>("piece");
-        QTest::newRow("script") << QByteArray("<script>");
-        QTest::newRow("style with an attribute") << QByteArray("<STYLE x>");
-        QTest::newRow("head") << QByteArray("<head>");
+        QTest::addColumn<int>("megabytes");
+        QTest::newRow("script") << QByteArray("<script>") << 2;
+        QTest::newRow("style with an attribute") << QByteArray("<STYLE x>") << 2;
+        QTest::newRow("head") << QByteArray("<head>") << 2;
+        QTest::newRow("head, 25 MB") << QByteArray("<head>") << 25;
     }
     void unclosedHtmlBlocksConvertInLinearTime()
     {
         QFETCH(QByteArray, piece);
+        QFETCH(int, megabytes);
         QByteArray mail("To: anna@buero.example\nSubject: h\nMIME-Version: 1.0\nContent-Type: text/html\n\nText");
-        mail += piece.repeated(25 * (1 << 20) / piece.size()) + "\n";
+        mail += piece.repeated(megabytes * (1 << 20) / piece.size()) + "\n";
         const gateway::Incoming in = gateway::ConvertMessage(mail);
         QVERIFY(in.text.endsWith("\r\n\r\nText"));
     }
