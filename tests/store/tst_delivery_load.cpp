@@ -220,8 +220,10 @@ void TestDeliveryLoad::concurrentDeliveries()
             QThread::msleep(20);
     }
     // The rest, as the next ticks take it; a pick-up that failed is tried
-    // again, a few times.
-    for (int failures = 0; failures < 20;) {
+    // again, a few times (two seconds of tries locally; on the share, whose
+    // listings lag behind renames for longer on a loaded machine, ten).
+    const int tries = m_base2.isEmpty() ? 20 : 100;
+    for (int failures = 0; failures < tries;) {
         if (pickUpOne())
             continue;
         bool more = true;
