@@ -77,6 +77,7 @@ driver_bin=$(readlink -f "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 guide=$top/docs/DEPLOY.md
+source "$top/tests/support/guide-blocks.bash"
 source "$top/tests/e2e/x11-lib.bash"
 
 account=pmail-gw
@@ -138,16 +139,6 @@ getent group "$group" >/dev/null && fail "a group $group that this test did not 
 
 # --- reading the guide ----------------------------------------------------------
 
-# The Nth indented block of the section "## HEADING", its indent removed.
-guide_block() { # HEADING N
-    awk -v heading="## $1" -v want="$2" '
-        /^## / { inside = ($0 == heading); inblock = 0; next }
-        !inside { next }
-        /^    / { if (!inblock) { inblock = 1; n++ } if (n == want) print substr($0, 5); next }
-        /^$/ { next }
-        { inblock = 0 }
-    ' "$guide"
-}
 po=$state/srv/parcelo
 # The guide's names put into this machine's: the post office, the programs,
 # the gateway's account and group, the configuration files, the provider.

@@ -43,6 +43,7 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 top=$(cd "$(dirname "$0")/../.." && pwd)
 guide=$top/docs/DEPLOY.md
+source "$top/tests/support/guide-blocks.bash"
 smbshare=$top/scripts/smbshare.sh
 
 # The guide's names, and the test's in their place. The workstation has a
@@ -102,17 +103,6 @@ chmod 0755 "$state" # the users reach their homes and the programs below it
 server=$state/srv/parcelo
 
 # --- reading the guide ----------------------------------------------------------
-
-# The Nth indented block of the section "## HEADING", its indent removed.
-guide_block() { # HEADING N
-    awk -v heading="## $1" -v want="$2" '
-        /^## / { inside = ($0 == heading); inblock = 0; next }
-        !inside { next }
-        /^    / { if (!inblock) { inblock = 1; n++ } if (n == want) print substr($0, 5); next }
-        /^$/ { next }
-        { inblock = 0 }
-    ' "$guide"
-}
 
 # A block with the guide's names put into this machine's: server paths, the
 # group, the user (anna), the workstation's paths and group (for "ws").
